@@ -1,0 +1,41 @@
+// orvek-install: registers the Quorix Orvek IGM with LORD.
+
+#include <unistd.h>
+
+#include <clocale>
+#include <cstdio>
+#include <string>
+
+#include "app/command_line.h"
+#include "app/main_menu.h"
+#include "runtime/console.h"
+#include "runtime/program_exit.h"
+#include "runtime/signals.h"
+#include "runtime/terminal.h"
+
+int main(int argc, char** argv) {
+  if (auto text = command_line_text(argc, argv)) {
+    std::fputs(text->c_str(), stdout);
+    return 0;
+  }
+  std::setlocale(LC_ALL, "");
+  signals_install();
+  std::string problem;
+  auto terminal = open_terminal(&problem);
+  if (!terminal) {
+    std::fprintf(stderr, "orvek-install: %s\n", problem.c_str());
+    return 1;
+  }
+  console_start(*terminal->keys, *terminal->display, terminal->clock);
+  try {
+    main_menu();
+  } catch (const ProgramExit& end) {
+    console_stop();
+    return end.status;
+  } catch (...) {
+    console_stop();
+    throw;
+  }
+  console_stop();
+  return 0;
+}

@@ -1,0 +1,3 @@
+#include "config/configure_screen.h"
+
+void configure_screen() {}

@@ -1,0 +1,3 @@
+#include "install/install_module.h"
+
+void install_module() {}

@@ -1,0 +1,43 @@
+// The text console every screen draws and reads through: an 80x25 colour
+// text screen with one cursor, and the PC keyboard.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "runtime/colors.h"
+#include "runtime/console_io.h"
+#include "runtime/screen_model.h"
+
+// The longest line read_line takes.
+inline constexpr int LINE_MAX_LENGTH = 126;
+
+// Binds the console to its keys, display and clock and takes the screen as
+// it stands. The parts must outlive the console's use.
+void console_start(KeySource& keys, Display& display, Clock& clock);
+
+// Puts the terminal back in its normal modes with the last screen shown.
+// Safe to call more than once, and before console_start.
+void console_stop();
+
+void clear_screen();
+void set_text_color(std::uint8_t color);
+void move_cursor(int col, int row);
+void write_text(std::string_view s);
+void write_line(std::string_view s);
+
+// One key, without echo. A key with no character gives 0, and the next call
+// its scan code.
+std::uint8_t read_key();
+
+// A line typed with echo at the cursor, without its line end.
+std::string read_line();
+
+void pause(int ms);
+
+// The screen as it stands, for the final reprint and for tests.
+const ScreenModel& console_screen();
+
+// Ends the program with the status (see program_exit.h).
+[[noreturn]] void end_program(int status);

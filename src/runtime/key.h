@@ -1,0 +1,45 @@
+// What the keyboard and the host can hand the console while it waits.
+#pragma once
+
+#include <cstdint>
+
+enum class KeyKind : std::uint8_t {
+  Char,    // a character: its code page 437 byte, or a control byte
+  Scan,    // a key with no character: its PC scan code
+  Break,   // the interrupt key (Ctrl-C), or SIGINT
+  Signal,  // SIGTERM or SIGHUP arrived: value is the signal number
+  Resize,  // the terminal changed size
+  None,    // nothing happened (a wait that ran its course)
+};
+
+struct Key {
+  KeyKind kind = KeyKind::None;
+  std::uint8_t value = 0;
+  bool operator==(const Key&) const = default;
+};
+
+inline constexpr Key char_key(std::uint8_t c) { return Key{KeyKind::Char, c}; }
+inline constexpr Key scan_key(std::uint8_t code) { return Key{KeyKind::Scan, code}; }
+
+// PC scan codes the program and its tests name.
+namespace scan {
+inline constexpr std::uint8_t F1 = 59;
+inline constexpr std::uint8_t F8 = 66;
+inline constexpr std::uint8_t F9 = 67;
+inline constexpr std::uint8_t F10 = 68;
+inline constexpr std::uint8_t F11 = 133;
+inline constexpr std::uint8_t F12 = 134;
+inline constexpr std::uint8_t HOME = 71;
+inline constexpr std::uint8_t UP = 72;
+inline constexpr std::uint8_t PAGE_UP = 73;
+inline constexpr std::uint8_t LEFT = 75;
+inline constexpr std::uint8_t CENTER = 76;
+inline constexpr std::uint8_t RIGHT = 77;
+inline constexpr std::uint8_t END = 79;
+inline constexpr std::uint8_t DOWN = 80;
+inline constexpr std::uint8_t PAGE_DOWN = 81;
+inline constexpr std::uint8_t INSERT = 82;
+inline constexpr std::uint8_t DELETE = 83;
+inline constexpr std::uint8_t SHIFT_TAB = 15;
+inline constexpr std::uint8_t CTRL_AT = 3;
+}  // namespace scan

@@ -1,0 +1,53 @@
+#include "runtime/runtime_error.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "runtime/console.h"
+
+namespace {
+
+void write_all(int fd, std::string_view s) {
+  while (!s.empty()) {
+    const ssize_t n = ::write(fd, s.data(), s.size());
+    if (n <= 0) return;  // nothing more can be done about a closed stream
+    s.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
+std::string_view base_name(std::string_view path) {
+  const auto slash = path.find_last_of('/');
+  return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
+
+ErrorLocation error_location(const std::source_location& where) {
+  std::uint32_t hash = 2166136261u;  // FNV-1a, folded to 16 bits
+  for (unsigned char c : base_name(where.file_name())) {
+    hash ^= c;
+    hash *= 16777619u;
+  }
+  return ErrorLocation{static_cast<std::uint16_t>((hash >> 16) ^ (hash & 0xFFFF)),
+                       static_cast<std::uint16_t>(where.line())};
+}
+
+std::string format_runtime_error(int code, ErrorLocation location) {
+  char text[64];
+  std::snprintf(text, sizeof text, "Runtime error %03d at %04X:%04X.\n", code, location.segment,
+                location.offset);
+  return text;
+}
+
+void runtime_error(int code, std::string_view detail, std::source_location where) {
+  console_stop();
+  write_all(STDOUT_FILENO, format_runtime_error(code, error_location(where)));
+  if (!detail.empty()) {
+    std::string line = "orvek-install: ";
+    line.append(detail);
+    line.push_back('\n');
+    write_all(STDERR_FILENO, line);
+  }
+  end_program(code);
+}

@@ -1,0 +1,62 @@
+// The checked, line-oriented file layer. Every operation but
+// text_try_open_read ends the program with a runtime error when it fails.
+// Bytes go to the host through open, read, write, fsync, close, rename and
+// unlink directly, so that every result is checked.
+#pragma once
+
+#include <cstdint>
+#include <source_location>
+#include <string>
+#include <string_view>
+#include <vector>
+
+enum class FileMode { Closed, Read, Write };
+
+struct TextFile {
+  std::string name;  // as the program named it
+  int fd = -1;
+  FileMode mode = FileMode::Closed;
+  std::vector<std::uint8_t> buffer;
+  std::size_t pos = 0;  // next byte to read
+  std::size_t len = 0;  // bytes held: read ahead, or waiting to be written
+  bool physical_end = false;
+
+  TextFile() = default;
+  TextFile(const TextFile&) = delete;
+  TextFile& operator=(const TextFile&) = delete;
+  ~TextFile();  // a file still open when the program ends is closed unchecked
+};
+
+// Byte 26, Ctrl-Z: the end of a DOS text file.
+inline constexpr std::uint8_t END_OF_TEXT = 26;
+// Lines read are cut to this many bytes.
+inline constexpr std::size_t TEXT_MAX_LENGTH = 255;
+
+using Site = std::source_location;
+
+void text_bind(TextFile& f, std::string_view name);
+void text_open_read(TextFile& f, Site where = Site::current());
+int text_try_open_read(TextFile& f);
+void text_create(TextFile& f, Site where = Site::current());
+// Creates a new file under the bound name; a file or link of that name is
+// removed first, never followed or written through.
+void text_create_fresh(TextFile& f, Site where = Site::current());
+void text_open_append(TextFile& f, Site where = Site::current());
+
+std::string text_read_line(TextFile& f, Site where = Site::current());
+std::uint8_t text_read_char(TextFile& f, Site where = Site::current());
+bool text_at_end(TextFile& f, Site where = Site::current());
+
+void text_write(TextFile& f, std::string_view s, Site where = Site::current());
+void text_write_line(TextFile& f, std::string_view s, Site where = Site::current());
+// Writes out buffered output and waits until the disk holds it.
+void text_sync(TextFile& f, Site where = Site::current());
+void text_close(TextFile& f, Site where = Site::current());
+
+void file_erase(std::string_view name, Site where = Site::current());
+// Renames in one step, replacing `to` if it exists.
+void file_rename(std::string_view from, std::string_view to, Site where = Site::current());
+
+// The runtime error number of a host error. `writing` tells an I/O error on
+// a write (160) from one on a read (161).
+int dos_error_code(int host_errno, bool writing);
