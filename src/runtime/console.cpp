@@ -90,6 +90,13 @@ void console_stop() {
   c.display->restore(c.screen);
 }
 
+void console_detach() {
+  ConsoleState& c = state();
+  c.keys = nullptr;
+  c.display = nullptr;
+  c.clock = nullptr;
+}
+
 void clear_screen() {
   check_break();
   model_clear(state().screen);

@@ -21,6 +21,9 @@ void console_start(KeySource& keys, Display& display, Clock& clock);
 // Safe to call more than once, and before console_start.
 void console_stop();
 
+// Forgets the parts console_start was given, once they are gone.
+void console_detach();
+
 void clear_screen();
 void set_text_color(std::uint8_t color);
 void move_cursor(int col, int row);

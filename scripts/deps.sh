@@ -1,0 +1,38 @@
+#!/bin/sh
+# Makes sure the Debian packages a target needs are installed: installs the
+# missing ones when run as root (or with sudo at hand), otherwise names them.
+# Usage: scripts/deps.sh build|test|bench
+set -eu
+
+build="cmake ninja-build g++ pkg-config libncurses-dev"
+test="$build libgtest-dev libvterm-dev fiu-utils libfiu-dev clang libclang-rt-14-dev tmux"
+bench="$build libbenchmark-dev libvterm-dev"
+
+case "${1:-build}" in
+  build) wanted=$build ;;
+  test) wanted=$test ;;
+  bench) wanted=$bench ;;
+  *) echo "usage: $0 build|test|bench" >&2; exit 2 ;;
+esac
+
+missing=""
+for p in $wanted; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing="$missing $p"
+  fi
+done
+[ -z "$missing" ] && exit 0
+
+if [ "$(id -u)" = 0 ]; then
+  echo "Installing:$missing"
+  apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends $missing
+elif command -v sudo >/dev/null 2>&1 && sudo -n true 2>/dev/null; then
+  echo "Installing:$missing"
+  sudo apt-get update -qq
+  sudo DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends $missing
+else
+  echo "Missing Debian packages:$missing" >&2
+  echo "Install them with:  sudo apt-get install$missing" >&2
+  exit 1
+fi

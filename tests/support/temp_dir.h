@@ -1,0 +1,27 @@
+// A fresh directory for a test, made the current directory while it lives,
+// with small helpers to lay out and read back files byte for byte.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  const std::string& path() const { return path_; }
+  // Absolute path of a name inside the directory.
+  std::string operator/(std::string_view name) const;
+
+  void write(std::string_view name, std::string_view bytes) const;
+  void mkdir(std::string_view name) const;
+  bool exists(std::string_view name) const;
+  std::string read(std::string_view name) const;
+
+ private:
+  std::string path_;
+  std::string previous_cwd_;
+};
