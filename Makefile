@@ -21,9 +21,21 @@ test:
 	cmake --preset asan
 	cmake --build --preset asan
 	ctest --preset asan
+	cmake --preset fuzz -DORVEK_FUZZ_SECONDS=$(FUZZ_TEST_SECONDS)
+	cmake --build --preset fuzz
+	ctest --preset fuzz
 
 install: build
 	cmake --install build/default
+
+# Seconds each fuzz target runs: briefly in `make test`, longer in `make fuzz`.
+FUZZ_TEST_SECONDS ?= 20
+FUZZ_SECONDS ?= 300
+fuzz:
+	@scripts/deps.sh test
+	cmake --preset fuzz -DORVEK_FUZZ_SECONDS=$(FUZZ_SECONDS)
+	cmake --build --preset fuzz
+	ctest --preset fuzz
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
