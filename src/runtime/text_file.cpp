@@ -75,7 +75,8 @@ int open_dos(std::string_view name, int flags, int* code, int* host_errno) {
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) {
     *host_errno = errno;
-    *code = dos_error_code(errno, false);
+    // An I/O error while creating or opening for writing is a write fault.
+    *code = dos_error_code(errno, (flags & O_ACCMODE) != O_RDONLY);
     return -1;
   }
   struct stat st;

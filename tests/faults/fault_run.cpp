@@ -1,0 +1,257 @@
+#include "faults/fault_run.h"
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <stdexcept>
+
+#include "e2e/pty_terminal.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The fault library is preloaded into the program only, not into the shell
+// or stty around it.
+constexpr const char* kWrapper =
+    "stty -g >\"$OUT/before\"\n"
+    "LD_PRELOAD=\"$SHIM\" \"$BIN\" >\"$OUT/stdout\" 2>\"$OUT/stderr\"\n"
+    "echo $? >\"$OUT/status\"\n"
+    "stty -g >\"$OUT/after\"\n";
+
+constexpr int kStepTimeoutMs = 10000;
+
+constexpr const char* kLordPrompt = "Please enter full path to your LORD dir (including slash) :";
+constexpr const char* kModulePrompt = "Please enter full path to this IGM (including slash) :";
+constexpr const char* kNamePrompt = "Please enter your name :";
+constexpr const char* kBbsPrompt = "Please enter BBS name :";
+
+std::string slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void put(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << bytes;
+  if (!out) throw std::runtime_error("cannot write " + path);
+}
+
+std::vector<Operation> parse_report(const std::string& text) {
+  std::vector<Operation> ops;
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) {
+    Operation op;
+    if (!line.empty() && line[0] == '*') {
+      op.failed = true;
+      line.erase(0, 1);
+    }
+    const auto a = line.find(' ');
+    if (a == std::string::npos || a + 3 > line.size()) continue;
+    op.op = line.substr(0, a);
+    op.writing = line[a + 1] == 'w';
+    op.name = line.substr(a + 3);
+    ops.push_back(op);
+  }
+  return ops;
+}
+
+enum class Seen { Screen, Ended, Timeout };
+
+// Drives the program through its screens, waiting on what the screen shows
+// rather than on time. A step that finds the program ended stops the drive.
+class Driver {
+ public:
+  Driver(PtyTerminal& t, RunOutcome& out) : t_(t), out_(out) {}
+
+  Seen await(const std::function<bool()>& condition, int timeout_ms = kStepTimeoutMs) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (t_.wait_for(condition, 50)) return Seen::Screen;
+      if (t_.wait_exit(0)) return Seen::Ended;
+    }
+    out_.stuck_screen.clear();
+    for (int r = 1; r <= t_.rows(); ++r) out_.stuck_screen += t_.row_text(r) + "\n";
+    return Seen::Timeout;
+  }
+
+  bool main_menu() const {
+    return t_.row_text(1).find("Quorix Orvek LORD IGM Installation") != std::string::npos &&
+           t_.row_text(6) == "[Q] Quit" && t_.row_text(10).empty() && t_.cursor_row() == 8 &&
+           t_.cursor_col() == 1;
+  }
+  bool configuration_menu() const {
+    return t_.row_text(1) == "Please enter your configuration information ..." &&
+           t_.row_text(8) == "[Q] Quit & Save" && t_.row_text(10).empty() && t_.cursor_row() == 9 &&
+           t_.cursor_col() == 1;
+  }
+  int rows_holding(const std::string& text) const {
+    int n = 0;
+    for (int r = 1; r <= t_.rows(); ++r) n += t_.row_text(r) == text;
+    return n;
+  }
+  // The prompt stands for the `nth` time with the cursor on the empty row
+  // below it.
+  bool prompt_ready(const std::string& prompt, int nth) const {
+    const int row = t_.cursor_row();
+    return rows_holding(prompt) == nth && row > 1 && t_.row_text(row - 1) == prompt &&
+           t_.row_text(row).empty() && t_.cursor_col() == 1;
+  }
+
+  // Answers a directory dialogue until the configuration menu is back: a
+  // failed probe shows its miss, waits two seconds and asks again.
+  bool directory(char key, const char* prompt, const std::string& dir) {
+    t_.send(std::string(1, key));
+    for (int asked = 1;; ++asked) {
+      if (await([&] { return prompt_ready(prompt, asked); }) != Seen::Screen) return false;
+      t_.send(dir + "\r");
+      const Seen s =
+          await([&] { return configuration_menu() || prompt_ready(prompt, asked + 1); }, 15000);
+      if (s != Seen::Screen) return false;
+      if (configuration_menu()) return true;
+      ++out_.misses_shown;
+    }
+  }
+
+  bool name(char key, const char* prompt, const std::string& text) {
+    t_.send(std::string(1, key));
+    if (await([&] { return prompt_ready(prompt, 1); }) != Seen::Screen) return false;
+    t_.send(text + "\r");
+    return await([&] { return configuration_menu(); }) == Seen::Screen;
+  }
+
+  bool quit() {
+    t_.send("Q");
+    if (await([&] {
+          return t_.row_text(10) == "Really Wanna Quit [Y/N] ?" && t_.cursor_row() == 10 &&
+                 t_.cursor_col() == 27;
+        }) != Seen::Screen) {
+      return false;
+    }
+    t_.send("Y");
+    return true;
+  }
+
+  void configure(const Sandbox& box, const std::string& sysop, const std::string& bbs) {
+    if (await([&] { return main_menu(); }) != Seen::Screen) return;
+    t_.send("C");
+    if (await([&] { return configuration_menu(); }) != Seen::Screen) return;
+    if (!directory('L', kLordPrompt, box.lord_dir())) return;
+    if (!directory('M', kModulePrompt, box.module_dir())) return;
+    if (!name('S', kNamePrompt, sysop)) return;
+    if (!name('B', kBbsPrompt, bbs)) return;
+    t_.send("Q");
+    if (await([&] { return main_menu(); }) != Seen::Screen) return;
+    quit();
+  }
+
+  void install() {
+    if (await([&] { return main_menu(); }) != Seen::Screen) return;
+    t_.send("I");
+    auto installed = [&] {
+      return t_.row_text(1) == "Quorix Orvek IGM successfully installed ...";
+    };
+    auto refused = [&] { return t_.row_text(1) == "Please run CONFIG first!!"; };
+    if (await([&] { return installed() || refused(); }) != Seen::Screen) return;
+    if (refused()) {
+      ++out_.misses_shown;
+      t_.send(" ");
+    }
+    if (await([&] { return main_menu(); }) != Seen::Screen) return;
+    quit();
+  }
+
+ private:
+  PtyTerminal& t_;
+  RunOutcome& out_;
+};
+
+}  // namespace
+
+const Operation* RunOutcome::failed_operation() const {
+  for (const Operation& op : operations) {
+    if (op.failed) return &op;
+  }
+  return nullptr;
+}
+
+Sandbox::Sandbox() {
+  dir_.mkdir("box");
+  dir_.mkdir("box/work");
+  dir_.mkdir("box/lord");
+  dir_.mkdir("box/igm");
+  dir_.mkdir("out");
+  dir_.write("out/run.sh", kWrapper);
+}
+
+void Sandbox::reset(const std::string& registry, const std::string& log,
+                    const std::optional<std::string>& settings) {
+  for (const auto& e : fs::directory_iterator(work_dir())) fs::remove_all(e.path());
+  put(lord_dir() + "3RDPARTY.DAT", registry);
+  put(lord_dir() + "LOGNOW.TXT", log);
+  put(module_dir() + "ORVEKCFG.EXE", "MZ module configuration program");
+  if (settings) put(work_dir() + "/ORVEK.DAT", *settings);
+  for (const char* name : {"before", "after", "status", "stdout", "stderr", "report"}) {
+    fs::remove(dir_ / (std::string("out/") + name));
+  }
+}
+
+std::optional<std::string> Sandbox::read(const std::string& path) const {
+  if (!fs::is_regular_file(path)) return std::nullopt;
+  return slurp(path);
+}
+
+std::vector<std::string> Sandbox::work_files() const {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(work_dir())) {
+    names.push_back(e.path().filename().string());
+  }
+  return names;
+}
+
+RunOutcome Sandbox::run(Script script, const Fault& fault, const std::string& sysop,
+                        const std::string& bbs) {
+  const std::string out = dir_ / "out";
+  PtyOptions pty;
+  pty.argv = {"/bin/sh", out + "/run.sh"};
+  pty.env = {"PATH=/usr/bin:/bin",
+             "HOME=" + dir_.path(),
+             "TERM=xterm-256color",
+             "LANG=C.UTF-8",
+             "LC_ALL=C.UTF-8",
+             "OUT=" + out,
+             "BIN=" + orvek_binary(),
+             std::string("SHIM=") + FAULT_SHIM,
+             "ORVEK_FAULT_DIR=" + root(),
+             "ORVEK_FAULT_NTH=" + std::to_string(fault.nth),
+             "ORVEK_FAULT_ERRNO=" + std::to_string(fault.error),
+             std::string("ORVEK_FAULT_SHORT=") + (fault.short_write ? "1" : "0"),
+             "ORVEK_FAULT_REPORT=" + out + "/report"};
+  pty.cwd = work_dir();
+
+  RunOutcome outcome;
+  {
+    PtyTerminal t(pty);
+    Driver drive(t, outcome);
+    if (script == Script::Configure) {
+      drive.configure(*this, sysop, bbs);
+    } else {
+      drive.install();
+    }
+    if (outcome.stuck_screen.empty() && t.wait_exit(kStepTimeoutMs)) {
+      const std::string status = slurp(out + "/status");
+      if (!status.empty()) outcome.status = std::stoi(status);
+    }
+  }
+  outcome.stdout_text = slurp(out + "/stdout");
+  outcome.stderr_text = slurp(out + "/stderr");
+  outcome.modes_before = slurp(out + "/before");
+  outcome.modes_after = slurp(out + "/after");
+  outcome.operations = parse_report(slurp(out + "/report"));
+  return outcome;
+}

@@ -1,0 +1,74 @@
+// One run of the real orvek-install in a pseudo-terminal, in a sandbox
+// whose file operations the fault library counts and, when asked, makes
+// fail. A shell wrapper records the terminal's modes before and after the
+// run, the exit status, standard output and standard error.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "support/temp_dir.h"
+
+// The fault to inject: the nth counted operation fails with `error`, or,
+// with `short_write`, the nth write stores only half its bytes. nth 0
+// injects nothing and only counts.
+struct Fault {
+  int nth = 0;
+  int error = 0;
+  bool short_write = false;
+};
+
+// One file operation the library saw, as it reported it.
+struct Operation {
+  std::string op;  // open, read, write, fsync, ftruncate, close, rename, unlink
+  bool writing = false;
+  std::string name;
+  bool failed = false;
+};
+
+// What the operator does in a run.
+enum class Script {
+  Configure,  // C, L dir, M dir, S name, B name, Q; then Q Y
+  Install,    // I; then Q Y
+};
+
+struct RunOutcome {
+  std::optional<int> status;  // nothing: the run did not end in time
+  std::string stdout_text;
+  std::string stderr_text;
+  std::string modes_before;
+  std::string modes_after;
+  std::vector<Operation> operations;
+  int misses_shown = 0;      // "not found" or "Please run CONFIG first!!" seen
+  std::string stuck_screen;  // the screen when a wait timed out, else empty
+
+  const Operation* failed_operation() const;
+};
+
+// The sandbox: the program's working directory, a LORD directory and the
+// module's directory, all under one directory the fault library watches.
+class Sandbox {
+ public:
+  Sandbox();
+  std::string root() const { return dir_ / "box"; }
+  std::string work_dir() const { return dir_ / "box/work"; }
+  std::string lord_dir() const { return dir_ / "box/lord/"; }
+  std::string module_dir() const { return dir_ / "box/igm/"; }
+
+  // Lays the files out afresh: LORD's two files with `registry` and `log`,
+  // the module's executable, and "ORVEK.DAT" holding `settings` (none:
+  // absent). Anything else in the working directory is removed.
+  void reset(const std::string& registry, const std::string& log,
+             const std::optional<std::string>& settings);
+
+  // A file's bytes, or nothing when it is missing.
+  std::optional<std::string> read(const std::string& path) const;
+  std::vector<std::string> work_files() const;
+
+  RunOutcome run(Script script, const Fault& fault, const std::string& sysop,
+                 const std::string& bbs);
+
+ private:
+  TempDir dir_;
+};

@@ -1,0 +1,318 @@
+// A preloaded library that makes one file operation fail, for the fault
+// sweep. It counts the operations on files under one directory and fails
+// the Nth of them; the terminal, the libraries and every other file are
+// left alone. Set in the environment:
+//
+//   ORVEK_FAULT_DIR     the directory whose files count (required)
+//   ORVEK_FAULT_NTH     the operation to fail, from 1; 0 or unset: none
+//   ORVEK_FAULT_ERRNO   the error it fails with
+//   ORVEK_FAULT_SHORT   when 1, only writes count, and the chosen one
+//                       stores half of its bytes and says so
+//   ORVEK_FAULT_REPORT  a file that gets, at the end, one line per
+//                       operation seen: its name, "r" or "w" for a file
+//                       open for reading or for writing (renames and
+//                       unlinks count as writing), and the file's name, as
+//                       in "open w /tmp/box/ORVEK.DAT"; the failed one is
+//                       marked with a leading "*"
+//
+// The operations: open, openat, creat, read, write, fsync, fdatasync,
+// ftruncate, close, rename, renameat, unlink, unlinkat.
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <stdarg.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <string>
+
+namespace {
+
+template <typename F>
+F real(const char* name) {
+  return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
+}
+
+using OpenFn = int (*)(const char*, int, ...);
+using OpenatFn = int (*)(int, const char*, int, ...);
+using ReadFn = ssize_t (*)(int, void*, size_t);
+using WriteFn = ssize_t (*)(int, const void*, size_t);
+using FdFn = int (*)(int);
+using TruncateFn = int (*)(int, off_t);
+using RenameFn = int (*)(const char*, const char*);
+using RenameatFn = int (*)(int, const char*, int, const char*);
+using UnlinkFn = int (*)(const char*);
+using UnlinkatFn = int (*)(int, const char*, int);
+
+constexpr int kMaxFd = 4096;
+
+struct Shim {
+  bool active = false;
+  std::string dir;  // with a trailing '/'
+  long nth = 0;
+  int error = 0;
+  bool short_write = false;
+  std::string report;
+
+  long seen = 0;
+  std::string log;
+  bool tracked[kMaxFd] = {};
+  bool writable[kMaxFd] = {};
+  std::string names[kMaxFd];
+
+  OpenFn open = nullptr;
+  OpenFn open64 = nullptr;
+  OpenatFn openat = nullptr;
+  OpenatFn openat64 = nullptr;
+  ReadFn read = nullptr;
+  WriteFn write = nullptr;
+  FdFn close = nullptr;
+  FdFn fsync = nullptr;
+  FdFn fdatasync = nullptr;
+  TruncateFn ftruncate = nullptr;
+  RenameFn rename = nullptr;
+  RenameatFn renameat = nullptr;
+  UnlinkFn unlink = nullptr;
+  UnlinkatFn unlinkat = nullptr;
+};
+
+Shim& shim() {
+  static Shim* s = [] {
+    auto* n = new Shim;
+    n->open = real<OpenFn>("open");
+    n->open64 = real<OpenFn>("open64");
+    n->openat = real<OpenatFn>("openat");
+    n->openat64 = real<OpenatFn>("openat64");
+    n->read = real<ReadFn>("read");
+    n->write = real<WriteFn>("write");
+    n->close = real<FdFn>("close");
+    n->fsync = real<FdFn>("fsync");
+    n->fdatasync = real<FdFn>("fdatasync");
+    n->ftruncate = real<TruncateFn>("ftruncate");
+    n->rename = real<RenameFn>("rename");
+    n->renameat = real<RenameatFn>("renameat");
+    n->unlink = real<UnlinkFn>("unlink");
+    n->unlinkat = real<UnlinkatFn>("unlinkat");
+    if (const char* d = getenv("ORVEK_FAULT_DIR")) {
+      char resolved[PATH_MAX];
+      if (realpath(d, resolved) != nullptr) {
+        n->dir = resolved;
+        n->dir += '/';
+        n->active = true;
+      }
+    }
+    if (const char* v = getenv("ORVEK_FAULT_NTH")) n->nth = atol(v);
+    if (const char* v = getenv("ORVEK_FAULT_ERRNO")) n->error = atoi(v);
+    if (const char* v = getenv("ORVEK_FAULT_SHORT")) n->short_write = strcmp(v, "1") == 0;
+    if (const char* v = getenv("ORVEK_FAULT_REPORT")) n->report = v;
+    return n;
+  }();
+  return *s;
+}
+
+// The absolute form of a name as the caller gave it, without resolving
+// links: enough to tell whether it lies in the sandbox.
+std::string absolute(int dirfd, const char* path) {
+  if (path == nullptr) return {};
+  if (path[0] == '/') return path;
+  std::string base;
+  if (dirfd == AT_FDCWD) {
+    char cwd[PATH_MAX];
+    if (getcwd(cwd, sizeof cwd) == nullptr) return {};
+    base = cwd;
+  } else {
+    char link[64];
+    char target[PATH_MAX];
+    snprintf(link, sizeof link, "/proc/self/fd/%d", dirfd);
+    const ssize_t n = readlink(link, target, sizeof target - 1);
+    if (n <= 0) return {};
+    base.assign(target, static_cast<std::size_t>(n));
+  }
+  return base + "/" + path;
+}
+
+bool in_sandbox(const std::string& path) {
+  const Shim& s = shim();
+  return s.active && path.compare(0, s.dir.size(), s.dir) == 0;
+}
+
+bool tracked(int fd) {
+  return fd >= 0 && fd < kMaxFd && shim().tracked[fd];
+}
+
+// Counts one operation; true when it is the one to fail.
+bool count(const char* op, bool writing, const std::string& name) {
+  Shim& s = shim();
+  if (s.short_write && strcmp(op, "write") != 0) return false;
+  ++s.seen;
+  const bool fail = s.nth > 0 && s.seen == s.nth;
+  if (fail) s.log += '*';
+  s.log.append(op).append(writing ? " w " : " r ").append(name).append("\n");
+  return fail;
+}
+
+// Counts an operation on a descriptor of the sandbox.
+bool count_fd(const char* op, int fd) {
+  return count(op, shim().writable[fd], shim().names[fd]);
+}
+
+void remember(int fd, const std::string& name, bool writing) {
+  if (fd >= 0 && fd < kMaxFd) {
+    shim().tracked[fd] = true;
+    shim().writable[fd] = writing;
+    shim().names[fd] = name;
+  }
+}
+
+void forget(int fd) {
+  if (fd >= 0 && fd < kMaxFd) shim().tracked[fd] = false;
+}
+
+int failed() {
+  errno = shim().error;
+  return -1;
+}
+
+mode_t mode_of(int flags, va_list ap) {
+  return (flags & (O_CREAT | O_TMPFILE)) ? static_cast<mode_t>(va_arg(ap, int)) : 0;
+}
+
+int do_open(int dirfd, const char* path, int flags, mode_t mode) {
+  Shim& s = shim();
+  const std::string name = absolute(dirfd, path);
+  const bool watched = in_sandbox(name);
+  const bool writing = (flags & O_ACCMODE) != O_RDONLY;
+  if (watched && count("open", writing, name)) return failed();
+  const int fd = dirfd == AT_FDCWD ? s.open(path, flags, mode) : s.openat(dirfd, path, flags, mode);
+  if (watched && fd >= 0) remember(fd, name, writing);
+  return fd;
+}
+
+__attribute__((destructor)) void write_report() {
+  Shim& s = shim();
+  if (s.report.empty()) return;
+  const int fd = s.open(s.report.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return;
+  const char* p = s.log.data();
+  std::size_t left = s.log.size();
+  while (left > 0) {
+    const ssize_t n = s.write(fd, p, left);
+    if (n <= 0) break;
+    p += n;
+    left -= static_cast<std::size_t>(n);
+  }
+  s.close(fd);
+}
+
+}  // namespace
+
+extern "C" {
+
+int open(const char* path, int flags, ...) {
+  va_list ap;
+  va_start(ap, flags);
+  const mode_t mode = mode_of(flags, ap);
+  va_end(ap);
+  return do_open(AT_FDCWD, path, flags, mode);
+}
+
+int open64(const char* path, int flags, ...) {
+  va_list ap;
+  va_start(ap, flags);
+  const mode_t mode = mode_of(flags, ap);
+  va_end(ap);
+  return do_open(AT_FDCWD, path, flags, mode);
+}
+
+int openat(int dirfd, const char* path, int flags, ...) {
+  va_list ap;
+  va_start(ap, flags);
+  const mode_t mode = mode_of(flags, ap);
+  va_end(ap);
+  return do_open(dirfd, path, flags, mode);
+}
+
+int openat64(int dirfd, const char* path, int flags, ...) {
+  va_list ap;
+  va_start(ap, flags);
+  const mode_t mode = mode_of(flags, ap);
+  va_end(ap);
+  return do_open(dirfd, path, flags, mode);
+}
+
+int creat(const char* path, mode_t mode) {
+  return do_open(AT_FDCWD, path, O_WRONLY | O_CREAT | O_TRUNC, mode);
+}
+
+ssize_t read(int fd, void* buf, size_t n) {
+  if (tracked(fd) && count_fd("read", fd)) return failed();
+  return shim().read(fd, buf, n);
+}
+
+ssize_t write(int fd, const void* buf, size_t n) {
+  Shim& s = shim();
+  if (tracked(fd) && count_fd("write", fd)) {
+    if (!s.short_write) return failed();
+    return s.write(fd, buf, n / 2);
+  }
+  return s.write(fd, buf, n);
+}
+
+int fsync(int fd) {
+  if (tracked(fd) && count_fd("fsync", fd)) return failed();
+  return shim().fsync(fd);
+}
+
+int fdatasync(int fd) {
+  if (tracked(fd) && count_fd("fdatasync", fd)) return failed();
+  return shim().fdatasync(fd);
+}
+
+int ftruncate(int fd, off_t length) {
+  if (tracked(fd) && count_fd("ftruncate", fd)) return failed();
+  return shim().ftruncate(fd, length);
+}
+
+int close(int fd) {
+  Shim& s = shim();
+  if (!tracked(fd)) return s.close(fd);
+  const bool fail = count_fd("close", fd);
+  forget(fd);
+  // A close that fails has still let go of the descriptor, as on Linux.
+  const int rc = s.close(fd);
+  return fail ? failed() : rc;
+}
+
+int rename(const char* from, const char* to) {
+  const std::string a = absolute(AT_FDCWD, from);
+  const std::string b = absolute(AT_FDCWD, to);
+  if ((in_sandbox(a) || in_sandbox(b)) && count("rename", true, a + " " + b)) return failed();
+  return shim().rename(from, to);
+}
+
+int renameat(int fromfd, const char* from, int tofd, const char* to) {
+  const std::string a = absolute(fromfd, from);
+  const std::string b = absolute(tofd, to);
+  if ((in_sandbox(a) || in_sandbox(b)) && count("rename", true, a + " " + b)) return failed();
+  return shim().renameat(fromfd, from, tofd, to);
+}
+
+int unlink(const char* path) {
+  const std::string name = absolute(AT_FDCWD, path);
+  if (in_sandbox(name) && count("unlink", true, name)) return failed();
+  return shim().unlink(path);
+}
+
+int unlinkat(int dirfd, const char* path, int flags) {
+  const std::string name = absolute(dirfd, path);
+  if (in_sandbox(name) && count("unlink", true, name)) return failed();
+  return shim().unlinkat(dirfd, path, flags);
+}
+
+}  // extern "C"

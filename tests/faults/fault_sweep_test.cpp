@@ -1,0 +1,293 @@
+// The fault sweep. A configuration save and an install are run again and
+// again in the real binary, failing the 1st, the 2nd, the 3rd ... file
+// operation in turn with each kind of fault, until a run passes its last
+// operation untouched. Every run must end with the runtime error that the
+// fault maps to, print exactly one runtime error line, leave the terminal
+// in its modes, and lose nothing: the settings file holds its old stored
+// bytes or its new ones, and LORD's files their old bytes or their old
+// bytes and the complete new lines.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <functional>
+#include <optional>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "faults/fault_run.h"
+
+namespace {
+
+struct FaultKind {
+  const char* label;
+  int error;
+  bool short_write;
+};
+
+constexpr FaultKind kKinds[] = {
+    {"ENOSPC", 28, false}, {"EIO", 5, false},        {"EACCES", 13, false},
+    {"EMFILE", 24, false}, {"short write", 0, true},
+};
+
+// No run of either script comes near this many file operations.
+constexpr int kMostOperations = 200;
+
+struct Figures {
+  int runs = 0;
+  int faults = 0;
+  int ends = 0;
+  int files = 0;
+  int probes_missed = 0;     // a probe's open failed: shown as a miss, no error
+  int partly_installed = 0;  // one LORD file has the new lines, the other not
+  int temporaries_left = 0;  // runs that left "encode.$$$" or "decode.$$$"
+};
+
+Figures& totals() {
+  static Figures f;
+  return f;
+}
+
+void print_figures(const char* what, const Figures& f) {
+  std::printf(
+      "[fault sweep] %s: %d runs, %d faults injected, %d ends observed, %d files checked, "
+      "%d probe misses, %d runs with one LORD file appended, %d runs leaving a temporary file\n",
+      what, f.runs, f.faults, f.ends, f.files, f.probes_missed, f.partly_installed,
+      f.temporaries_left);
+}
+
+class PrintTotals : public ::testing::Environment {
+ public:
+  void TearDown() override { print_figures("total", totals()); }
+};
+
+const auto* const kPrintTotals = ::testing::AddGlobalTestEnvironment(new PrintTotals);
+
+// The runtime error a fault ends the program with: the host's error number
+// mapped to DOS's, a full disk for a short write, and for an I/O error a
+// write fault (160) or a read fault (161) by what the file was open for.
+int expected_code(const FaultKind& kind, const Operation& op) {
+  if (kind.short_write) return 101;
+  switch (kind.error) {
+    case 28:
+      return 101;
+    case 13:
+      return 5;
+    case 24:
+      return 4;
+    case 5:
+      return op.op == "read" ? 161 : (op.writing ? 160 : 161);
+  }
+  return -1;
+}
+
+const std::string kOldRegistry =
+    "C:\\DOORS\\DRAGON\\DRAGON.EXE * C:\\LORD\\\r\n`2Dragon's Lair\r\n\x1a";
+const std::string kOldRegistryCut =
+    "C:\\DOORS\\DRAGON\\DRAGON.EXE * C:\\LORD\\\r\n`2Dragon's Lair\r\n";
+const std::string kOldLog = "  `2The bard sang of a dragon.\r\n";
+const std::string kAnnouncement =
+    "  `8A crazed old man spread rumors about an old `%Q`7u`8or`7i`%x O`7r`8v`7e`%k ..\r\n"
+    "                                 `8\xFA`7\xF9`%\xFE`7\xF9`8\xFA\r\n";
+
+std::string entry_for(const Sandbox& box) {
+  return box.module_dir() + "ORVEK.EXE * " + box.lord_dir() + "\r\n`%Qu`7or`8ix O`7rv`%ek\r\n";
+}
+
+bool has_temporary(const Sandbox& box) {
+  for (const std::string& name : box.work_files()) {
+    if (name == "encode.$$$" || name == "decode.$$$") return true;
+  }
+  return false;
+}
+
+class FaultSweep : public ::testing::Test {
+ protected:
+  // Two clean configuration runs give the settings file's old and new
+  // stored bytes.
+  static void SetUpTestSuite() {
+    box_ = new Sandbox;
+    box_->reset(kOldRegistry, kOldLog, std::nullopt);
+    RunOutcome first = box_->run(Script::Configure, Fault{}, "old sysop", "old bbs");
+    ASSERT_EQ(first.status, 0) << first.stuck_screen << first.stderr_text;
+    old_settings_ = *box_->read(box_->work_dir() + "/ORVEK.DAT");
+    box_->reset(kOldRegistry, kOldLog, old_settings_);
+    RunOutcome second = box_->run(Script::Configure, Fault{}, "new sysop", "the orvek bbs");
+    ASSERT_EQ(second.status, 0) << second.stuck_screen << second.stderr_text;
+    new_settings_ = *box_->read(box_->work_dir() + "/ORVEK.DAT");
+  }
+  static void TearDownTestSuite() {
+    delete box_;
+    box_ = nullptr;
+  }
+
+  // Runs `script` under every fault of `kind`, one operation at a time,
+  // calling `check` on each run; returns the number of operations of the
+  // untouched run.
+  int sweep(
+      Script script, const FaultKind& kind, const std::string& sysop, const std::string& bbs,
+      const std::optional<std::string>& settings,
+      const std::function<void(const RunOutcome&, const Operation*, const std::string&)>& check) {
+    for (int nth = 1; nth <= kMostOperations; ++nth) {
+      box_->reset(kOldRegistry, kOldLog, settings);
+      const RunOutcome run =
+          box_->run(script, Fault{nth, kind.error, kind.short_write}, sysop, bbs);
+      const Operation* failed = run.failed_operation();
+      const std::string where = std::string(kind.label) + " on operation " + std::to_string(nth) +
+                                (failed ? " (" + failed->op + " " + failed->name + ")" : "");
+      ++figures_.runs;
+      if (failed) ++figures_.faults;
+      if (run.status) ++figures_.ends;
+      if (has_temporary(*box_)) ++figures_.temporaries_left;
+      EXPECT_TRUE(run.stuck_screen.empty()) << where << ": the run stuck at\n" << run.stuck_screen;
+      EXPECT_TRUE(run.status.has_value()) << where << ": the run did not end";
+      EXPECT_FALSE(run.modes_before.empty()) << where;
+      EXPECT_EQ(run.modes_after, run.modes_before) << where << ": terminal modes not restored";
+      check(run, failed, where);
+      if (!failed) {
+        std::printf("[fault sweep] %s: %zu operations, each failed in turn\n", kind.label,
+                    run.operations.size());
+        return static_cast<int>(run.operations.size());
+      }
+      if (::testing::Test::HasFatalFailure()) return nth;
+    }
+    ADD_FAILURE() << kind.label << ": no run got past the last operation";
+    return kMostOperations;
+  }
+
+  // The end a failed operation must give: its runtime error, one line of it.
+  void expect_runtime_error(const RunOutcome& run, int code, const std::string& where) {
+    EXPECT_EQ(run.status, code) << where << "\nstdout: " << run.stdout_text
+                                << "stderr: " << run.stderr_text;
+    static const std::regex line(R"(Runtime error (\d{3}) at [0-9A-F]{4}:[0-9A-F]{4}\.\n)");
+    std::smatch m;
+    const bool one_line = std::regex_match(run.stdout_text, m, line);
+    EXPECT_TRUE(one_line) << where << ": standard output is \"" << run.stdout_text << "\"";
+    if (one_line) {
+      EXPECT_EQ(std::stoi(m[1].str()), code) << where;
+    }
+    EXPECT_EQ(run.stderr_text.rfind("orvek-install: ", 0), 0u)
+        << where << ": standard error is \"" << run.stderr_text << "\"";
+  }
+
+  void expect_clean_end(const RunOutcome& run, const std::string& where) {
+    EXPECT_EQ(run.status, 0) << where << "\nstdout: " << run.stdout_text
+                             << "stderr: " << run.stderr_text;
+    EXPECT_EQ(run.stdout_text, "") << where;
+  }
+
+  // A file that must hold one of the given contents.
+  void expect_one_of(const std::string& path, const std::vector<const std::string*>& allowed,
+                     const std::string& what, const std::string& where) {
+    ++figures_.files;
+    const std::optional<std::string> bytes = box_->read(path);
+    ASSERT_TRUE(bytes.has_value()) << where << ": " << what << " is missing";
+    bool found = false;
+    for (const std::string* a : allowed) found = found || *bytes == *a;
+    EXPECT_TRUE(found) << where << ": " << what << " holds " << bytes->size()
+                       << " bytes that are none of its allowed contents";
+  }
+
+  static Sandbox* box_;
+  static std::string old_settings_;
+  static std::string new_settings_;
+  Figures figures_;
+
+  void TearDown() override {
+    Figures& t = totals();
+    t.runs += figures_.runs;
+    t.faults += figures_.faults;
+    t.ends += figures_.ends;
+    t.files += figures_.files;
+    t.probes_missed += figures_.probes_missed;
+    t.partly_installed += figures_.partly_installed;
+    t.temporaries_left += figures_.temporaries_left;
+  }
+};
+
+Sandbox* FaultSweep::box_ = nullptr;
+std::string FaultSweep::old_settings_;
+std::string FaultSweep::new_settings_;
+
+TEST_F(FaultSweep, TheCleanRunsStoreTheSettingsScrambled) {
+  const std::string plain =
+      "NEW SYSOP\r\nTHE ORVEK BBS\r\n" + box_->lord_dir() + "\r\n" + box_->module_dir() + "\r\n";
+  EXPECT_EQ(new_settings_.size(), plain.size());
+  EXPECT_NE(new_settings_, plain);
+  EXPECT_EQ(new_settings_.find("SYSOP"), std::string::npos);
+  EXPECT_NE(old_settings_, new_settings_);
+}
+
+TEST_F(FaultSweep, ConfigurationSaveUnderEveryFault) {
+  const std::string empty;
+  for (const FaultKind& kind : kKinds) {
+    const int operations = sweep(
+        Script::Configure, kind, "new sysop", "the orvek bbs", old_settings_,
+        [&](const RunOutcome& run, const Operation* failed, const std::string& where) {
+          // A failed probe is a directory not found: shown, then asked again.
+          const bool probe = failed && failed->op == "open" &&
+                             (failed->name == box_->lord_dir() + "3RDPARTY.DAT" ||
+                              failed->name == box_->module_dir() + "ORVEKCFG.EXE");
+          if (!failed || probe) {
+            expect_clean_end(run, where);
+            EXPECT_EQ(run.misses_shown, probe ? 1 : 0) << where;
+            if (probe) ++figures_.probes_missed;
+            expect_one_of(box_->work_dir() + "/ORVEK.DAT", {&new_settings_}, "ORVEK.DAT", where);
+          } else {
+            expect_runtime_error(run, expected_code(kind, *failed), where);
+            expect_one_of(box_->work_dir() + "/ORVEK.DAT", {&old_settings_, &empty, &new_settings_},
+                          "ORVEK.DAT", where);
+          }
+          expect_one_of(box_->lord_dir() + "3RDPARTY.DAT", {&kOldRegistry}, "3RDPARTY.DAT", where);
+          expect_one_of(box_->lord_dir() + "LOGNOW.TXT", {&kOldLog}, "LOGNOW.TXT", where);
+        });
+    EXPECT_GT(operations, kind.short_write ? 0 : 8) << kind.label;
+  }
+  print_figures("configuration save", figures_);
+}
+
+TEST_F(FaultSweep, InstallUnderEveryFault) {
+  const std::string new_registry = kOldRegistryCut + entry_for(*box_);
+  const std::string new_log = kOldLog + kAnnouncement;
+  for (const FaultKind& kind : kKinds) {
+    const int operations = sweep(
+        Script::Install, kind, "", "", new_settings_,
+        [&](const RunOutcome& run, const Operation* failed, const std::string& where) {
+          // The first open of the settings file is the probe for it: a
+          // failure there reads as no settings, and nothing is installed.
+          bool probe = false;
+          for (const Operation& op : run.operations) {
+            if (op.op == "open" && op.name == box_->work_dir() + "/ORVEK.DAT") {
+              probe = op.failed;
+              break;
+            }
+          }
+          const std::string registry = box_->lord_dir() + "3RDPARTY.DAT";
+          const std::string log = box_->lord_dir() + "LOGNOW.TXT";
+          if (!failed || probe) {
+            expect_clean_end(run, where);
+            EXPECT_EQ(run.misses_shown, probe ? 1 : 0) << where;
+            if (probe) ++figures_.probes_missed;
+            expect_one_of(registry, {probe ? &kOldRegistry : &new_registry}, "3RDPARTY.DAT", where);
+            expect_one_of(log, {probe ? &kOldLog : &new_log}, "LOGNOW.TXT", where);
+          } else {
+            expect_runtime_error(run, expected_code(kind, *failed), where);
+            expect_one_of(registry, {&kOldRegistry, &new_registry}, "3RDPARTY.DAT", where);
+            expect_one_of(log, {&kOldLog, &new_log}, "LOGNOW.TXT", where);
+            const bool registered = box_->read(registry) == new_registry;
+            const bool announced = box_->read(log) == new_log;
+            if (registered != announced) {
+              ++figures_.partly_installed;
+              std::printf("[fault sweep] %s: only %s has the new lines\n", where.c_str(),
+                          registered ? "3RDPARTY.DAT" : "LOGNOW.TXT");
+            }
+          }
+          expect_one_of(box_->work_dir() + "/ORVEK.DAT", {&new_settings_}, "ORVEK.DAT", where);
+        });
+    EXPECT_GT(operations, kind.short_write ? 1 : 10) << kind.label;
+  }
+  print_figures("install", figures_);
+}
+
+}  // namespace
