@@ -39,6 +39,10 @@ void install_module() {
   text_write(log, lord_announcement());
   text_sync(registry);  // each text reaches its file in one write
   text_sync(log);
+  // Both are on the disk now: a failed close of one must not take back the
+  // other's lines, or a retry would register the module twice.
+  text_keep_appended(registry);
+  text_keep_appended(log);
   text_close(registry);
   text_close(log);
 

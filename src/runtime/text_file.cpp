@@ -324,6 +324,10 @@ void text_sync(TextFile& f, Site where) {
   }
 }
 
+void text_keep_appended(TextFile& f) {
+  if (f.len == 0 && f.cut_at < 0) f.append_base = -1;
+}
+
 void text_close(TextFile& f, Site where) {
   if (f.mode == FileMode::Closed) fail(103, EBADF, "close", f.name, where);
   const bool writing = f.mode == FileMode::Write;

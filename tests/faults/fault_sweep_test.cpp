@@ -39,9 +39,9 @@ struct Figures {
   int faults = 0;
   int ends = 0;
   int files = 0;
-  int probes_missed = 0;     // a probe's open failed: shown as a miss, no error
-  int partly_installed = 0;  // one LORD file has the new lines, the other not
-  int temporaries_left = 0;  // runs that left "encode.$$$" or "decode.$$$"
+  int probes_missed = 0;          // a probe's open failed: shown as a miss, no error
+  int installed_then_failed = 0;  // both LORD files kept their lines, yet an error
+  int temporaries_left = 0;       // runs that left "encode.$$$" or "decode.$$$"
 };
 
 Figures& totals() {
@@ -52,8 +52,8 @@ Figures& totals() {
 void print_figures(const char* what, const Figures& f) {
   std::printf(
       "[fault sweep] %s: %d runs, %d faults injected, %d ends observed, %d files checked, "
-      "%d probe misses, %d runs with one LORD file appended, %d runs leaving a temporary file\n",
-      what, f.runs, f.faults, f.ends, f.files, f.probes_missed, f.partly_installed,
+      "%d probe misses, %d runs installed before their error, %d runs leaving a temporary file\n",
+      what, f.runs, f.faults, f.ends, f.files, f.probes_missed, f.installed_then_failed,
       f.temporaries_left);
 }
 
@@ -201,7 +201,7 @@ class FaultSweep : public ::testing::Test {
     t.ends += figures_.ends;
     t.files += figures_.files;
     t.probes_missed += figures_.probes_missed;
-    t.partly_installed += figures_.partly_installed;
+    t.installed_then_failed += figures_.installed_then_failed;
     t.temporaries_left += figures_.temporaries_left;
   }
 };
@@ -275,13 +275,9 @@ TEST_F(FaultSweep, InstallUnderEveryFault) {
             expect_runtime_error(run, expected_code(kind, *failed), where);
             expect_one_of(registry, {&kOldRegistry, &new_registry}, "3RDPARTY.DAT", where);
             expect_one_of(log, {&kOldLog, &new_log}, "LOGNOW.TXT", where);
-            const bool registered = box_->read(registry) == new_registry;
-            const bool announced = box_->read(log) == new_log;
-            if (registered != announced) {
-              ++figures_.partly_installed;
-              std::printf("[fault sweep] %s: only %s has the new lines\n", where.c_str(),
-                          registered ? "3RDPARTY.DAT" : "LOGNOW.TXT");
-            }
+            // Both of LORD's files have the new lines, or neither has.
+            EXPECT_EQ(box_->read(registry) == new_registry, box_->read(log) == new_log) << where;
+            if (box_->read(registry) == new_registry) ++figures_.installed_then_failed;
           }
           expect_one_of(box_->work_dir() + "/ORVEK.DAT", {&new_settings_}, "ORVEK.DAT", where);
         });
