@@ -1,9 +1,11 @@
 #include "runtime/text_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <csignal>
 #include <string>
 
 #include "runtime/program_exit.h"
@@ -50,7 +52,9 @@ TEST_F(TextFileTest, ReadLineKeeps255BytesAndSkipsTheRest) {
 }
 
 TEST_F(TextFileTest, ReadLineStopsBeforeCtrlZAndStaysThere) {
-  dir.write("z.txt", "ab\x1a" "cd\r\nef\r\n");
+  dir.write("z.txt",
+            "ab\x1a"
+            "cd\r\nef\r\n");
   EXPECT_EQ(read_lines("z.txt", 3), (std::vector<std::string>{"ab", "", ""}));
 }
 
@@ -67,7 +71,9 @@ TEST_F(TextFileTest, LinesAcrossTheBufferEdgeAreWhole) {
 }
 
 TEST_F(TextFileTest, ReadCharAndAtEndFollowTheCtrlZRules) {
-  dir.write("c.bin", std::string("\x1a" "a\x1a", 3));
+  dir.write("c.bin", std::string("\x1a"
+                                 "a\x1a",
+                                 3));
   TextFile f;
   text_bind(f, "c.bin");
   text_open_read(f);
@@ -101,7 +107,9 @@ TEST_F(TextFileTest, AppendCutsAtTheFirstCtrlZWithinTheLast128Bytes) {
     std::string before, after;
   } cases[] = {
       {"abc\x1a", "abcNEW\r\n"},
-      {"abc\x1a\x1a" "junk", "abcNEW\r\n"},
+      {"abc\x1a\x1a"
+       "junk",
+       "abcNEW\r\n"},
       {"x\x1a" + std::string(127, 'y'), "xNEW\r\n"},
       {"x\x1a" + std::string(128, 'y'), "x\x1a" + std::string(128, 'y') + "NEW\r\n"},
       {"", "NEW\r\n"},
@@ -195,17 +203,58 @@ TEST_F(TextFileTest, CreateFreshRemovesALinkInsteadOfWritingThroughIt) {
   EXPECT_EQ(dir.read("encode.$$$"), "fresh");
 }
 
+// Appending past the file size limit fails the write part-way, as a full
+// disk does: the file is taken back to its old bytes, its Ctrl-Z tail too.
+TEST_F(TextFileTest, AFailedAppendTakesBackWhatItWrote) {
+  const std::string old = "entries\r\n\x1a\x1a";
+  dir.write("3RDPARTY.DAT", old);
+  rlimit saved;
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  auto previous = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit small = saved;
+  small.rlim_cur = 100;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  ::testing::internal::CaptureStdout();
+  ::testing::internal::CaptureStderr();
+  const int status = end_status([] {
+    TextFile f;
+    text_bind(f, "3RDPARTY.DAT");
+    text_open_append(f);
+    text_write_line(f, std::string(200, 'n'));
+    text_close(f);
+  });
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, previous);
+  ::testing::internal::GetCapturedStdout();
+  ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(status, 101) << "a short write is a full disk";
+  EXPECT_EQ(dir.read("3RDPARTY.DAT"), old);
+}
+
+TEST_F(TextFileTest, AnAppendLeftOpenWhenTheProgramEndsIsTakenBack) {
+  dir.write("LOGNOW.TXT", "day\r\n");
+  {
+    TextFile f;
+    text_bind(f, "LOGNOW.TXT");
+    text_open_append(f);
+    text_write(f, "half an entry");
+    text_sync(f);
+    EXPECT_EQ(dir.read("LOGNOW.TXT"), "day\r\nhalf an entry");
+  }  // the program ended here without closing it
+  EXPECT_EQ(dir.read("LOGNOW.TXT"), "day\r\n");
+}
+
 TEST(ErrorCodes, HostErrorsMapToDosNumbers) {
   struct Case {
     int host;
     bool writing;
     int code;
-  } cases[] = {{ENOENT, false, 2},  {ENOTDIR, false, 3}, {ENAMETOOLONG, false, 3},
-               {ELOOP, false, 3},   {EMFILE, false, 4},  {ENFILE, false, 4},
-               {EACCES, false, 5},  {EPERM, true, 5},    {EISDIR, false, 5},
-               {ENOSPC, true, 101}, {EDQUOT, true, 101}, {EROFS, true, 150},
+  } cases[] = {{ENOENT, false, 2},  {ENOTDIR, false, 3},  {ENAMETOOLONG, false, 3},
+               {ELOOP, false, 3},   {EMFILE, false, 4},   {ENFILE, false, 4},
+               {EACCES, false, 5},  {EPERM, true, 5},     {EISDIR, false, 5},
+               {ENOSPC, true, 101}, {EDQUOT, true, 101},  {EROFS, true, 150},
                {ENXIO, false, 152}, {ENODEV, false, 152}, {ENOMEDIUM, false, 152},
-               {EIO, true, 160},    {EIO, false, 161},   {EBUSY, true, 162}};
+               {EIO, true, 160},    {EIO, false, 161},    {EBUSY, true, 162}};
   for (const Case& c : cases) EXPECT_EQ(dos_error_code(c.host, c.writing), c.code) << c.host;
 }
 
