@@ -41,15 +41,16 @@ std::size_t sequence_length(std::string_view s, std::size_t i) {
   return j < s.size() && s[j] >= 0x30 && s[j] <= 0x7E ? j + 1 - i : 0;
 }
 
-// A sequence with its numbers replaced by '#': cursor addressing to any
-// place has one shape.
+// A sequence with its numbers left out: cursor addressing to any place,
+// or a colour change with any set of attributes, has one shape.
 std::string shape(std::string_view seq) {
+  const bool csi = seq.size() > 1 && seq[1] == '[';
   std::string out;
-  for (std::size_t i = 0; i < seq.size(); ++i) {
-    if (std::isdigit(static_cast<unsigned char>(seq[i]))) {
+  for (char c : seq) {
+    if (std::isdigit(static_cast<unsigned char>(c)) || (csi && (c == ';' || c == ':'))) {
       if (out.empty() || out.back() != '#') out.push_back('#');
     } else {
-      out.push_back(seq[i]);
+      out.push_back(c);
     }
   }
   return out;
@@ -188,4 +189,19 @@ int count_of(std::string_view raw, std::string_view sequence) {
     ++n;
   }
   return n;
+}
+
+std::string terminfo_string(const std::string& term, const char* cap) {
+  TERMINAL* saved = cur_term;
+  const int null_fd = ::open("/dev/null", O_RDWR);
+  int err = 0;
+  std::string value;
+  if (setupterm(term.c_str(), null_fd, &err) == OK) {
+    const char* s = tigetstr(cap);
+    if (s != nullptr && s != reinterpret_cast<const char*>(-1)) value = s;
+    del_curterm(cur_term);
+  }
+  set_curterm(saved);
+  if (null_fd >= 0) ::close(null_fd);
+  return value;
 }

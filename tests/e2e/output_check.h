@@ -14,3 +14,6 @@ std::vector<std::string> unsafe_output(std::string_view raw, const std::string& 
 
 // How often an escape sequence occurs in the output.
 int count_of(std::string_view raw, std::string_view sequence);
+
+// A string from the terminal's terminfo description, empty when it has none.
+std::string terminfo_string(const std::string& term, const char* cap);

@@ -18,6 +18,8 @@ struct PtyEmulator {
   VTerm* vt = nullptr;
   VTermScreen* screen = nullptr;
   int master = -1;
+  std::string sequence;   // a control sequence cut by the end of a read
+  std::string last_char;  // the last character shown, for the repeat sequence
 };
 
 namespace {
@@ -157,9 +159,47 @@ void PtyTerminal::send(std::string_view bytes) {
   }
 }
 
+// libvterm 0.1.4 gets the repeat sequence (CSI n b) wrong when it runs up
+// to the last column: the next character wraps a column early. Real
+// terminals and curses agree on it, so the emulator is fed the repeated
+// character spelled out instead.
 void PtyTerminal::feed(const char* bytes, std::size_t n) {
   raw_.append(bytes, n);
-  vterm_input_write(emulator_->vt, bytes, n);
+  std::string out;
+  for (std::size_t i = 0; i < n; ++i) {
+    const char b = bytes[i];
+    if (!emulator_->sequence.empty()) {
+      emulator_->sequence.push_back(b);
+      const std::string& seq = emulator_->sequence;
+      if (seq.size() == 2 && b != '[') {
+        out += seq;  // not a control sequence
+        emulator_->sequence.clear();
+      } else if (seq.size() > 2 && b >= 0x40 && b <= 0x7E) {
+        if (b == 'b' && seq.find_first_not_of("0123456789", 2) == seq.size() - 1) {
+          const int count = seq.size() > 3 ? std::stoi(seq.substr(2, seq.size() - 3)) : 1;
+          for (int k = 0; k < count && k < 1000; ++k) out += emulator_->last_char;
+        } else {
+          out += seq;
+        }
+        emulator_->sequence.clear();
+      }
+      continue;
+    }
+    if (b == '\x1b') {
+      emulator_->sequence.push_back(b);
+      continue;
+    }
+    out.push_back(b);
+    const auto u = static_cast<unsigned char>(b);
+    if (u >= 0x20 && u < 0x7F) {
+      emulator_->last_char.assign(1, b);
+    } else if (u >= 0xC0) {
+      emulator_->last_char.assign(1, b);
+    } else if (u >= 0x80 && u < 0xC0 && !emulator_->last_char.empty()) {
+      emulator_->last_char.push_back(b);
+    }
+  }
+  vterm_input_write(emulator_->vt, out.data(), out.size());
 }
 
 bool PtyTerminal::pump(int timeout_ms) {
