@@ -1,5 +1,6 @@
 # The front door: `make run` builds the installer and starts it in a demo
-# sandbox; `make test` builds both presets and runs every test.
+# sandbox; `make test` builds the plain, sanitizer and fuzzing presets and
+# runs every test, the fuzz targets for a bounded time.
 
 .PHONY: all build run test install bench fuzz format clean
 

@@ -1,6 +1,7 @@
 #include "faults/fault_run.h"
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -17,7 +18,7 @@ namespace {
 // or stty around it.
 constexpr const char* kWrapper =
     "stty -g >\"$OUT/before\"\n"
-    "LD_PRELOAD=\"$SHIM\" \"$BIN\" >\"$OUT/stdout\" 2>\"$OUT/stderr\"\n"
+    "LD_PRELOAD=\"$PRELOAD\" \"$BIN\" >\"$OUT/stdout\" 2>\"$OUT/stderr\"\n"
     "echo $? >\"$OUT/status\"\n"
     "stty -g >\"$OUT/after\"\n";
 
@@ -226,12 +227,16 @@ RunOutcome Sandbox::run(Script script, const Fault& fault, const std::string& sy
              "LC_ALL=C.UTF-8",
              "OUT=" + out,
              "BIN=" + orvek_binary(),
-             std::string("SHIM=") + FAULT_SHIM,
+             std::string("PRELOAD=") + FAULT_PRELOAD,
              "ORVEK_FAULT_DIR=" + root(),
              "ORVEK_FAULT_NTH=" + std::to_string(fault.nth),
              "ORVEK_FAULT_ERRNO=" + std::to_string(fault.error),
              std::string("ORVEK_FAULT_SHORT=") + (fault.short_write ? "1" : "0"),
              "ORVEK_FAULT_REPORT=" + out + "/report"};
+  // A sanitizer build reports through these.
+  for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
+    if (const char* v = std::getenv(name)) pty.env.push_back(std::string(name) + "=" + v);
+  }
   pty.cwd = work_dir();
 
   RunOutcome outcome;
