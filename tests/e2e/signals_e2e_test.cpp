@@ -69,6 +69,14 @@ struct Delivery {
 };
 constexpr Delivery kSignals[] = {{SIGHUP, 129}, {SIGTERM, 143}, {SIGINT, 255}};
 
+// Readable names in failure messages.
+void PrintTo(const Screen& s, std::ostream* os) {
+  *os << s.name;
+}
+void PrintTo(const Delivery& d, std::ostream* os) {
+  *os << "signal " << d.signal;
+}
+
 class SignalInScreen : public testing::TestWithParam<std::tuple<Screen, Delivery>> {};
 
 TEST_P(SignalInScreen, EndsCleanlyWithTheFilesWhole) {
