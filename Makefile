@@ -19,9 +19,11 @@ test:
 	cmake --preset default
 	cmake --build --preset default
 	ctest --preset default
+	@cat build/default/*-figures.txt 2>/dev/null || true
 	cmake --preset asan
 	cmake --build --preset asan
 	ctest --preset asan
+	@cat build/asan/*-figures.txt 2>/dev/null || true
 	cmake --preset fuzz -DORVEK_FUZZ_SECONDS=$(FUZZ_TEST_SECONDS)
 	cmake --build --preset fuzz
 	ctest --preset fuzz

@@ -42,4 +42,16 @@ TEST(RuntimeError, PrintsBothLinesAndEndsWithTheCode) {
   EXPECT_EQ(err, "orvek-install: cannot create X: access denied\n");
 }
 
+TEST(RuntimeError, NamesOnStandardErrorCannotControlTheTerminal) {
+  ::testing::internal::CaptureStdout();
+  ::testing::internal::CaptureStderr();
+  try {
+    runtime_error(2, "cannot open \x1b]0;owned\x07/lord\x9b/3RDPARTY.DAT: no such file");
+  } catch (const ProgramExit&) {
+  }
+  ::testing::internal::GetCapturedStdout();
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "orvek-install: cannot open \\x1B]0;owned\\x07/lord\\x9B/3RDPARTY.DAT: no such file\n");
+}
+
 }  // namespace

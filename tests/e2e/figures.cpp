@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <fstream>
 
 void Figures::terminal_tried(const std::string& term) {
   ++runs_;
@@ -29,7 +30,13 @@ namespace {
 
 class FiguresPrinter : public testing::Environment {
  public:
-  void TearDown() override { std::printf("%s\n", figures().summary().c_str()); }
+  // Also kept in a file beside the build, since the test runner shows a
+  // passing test's output only when asked.
+  void TearDown() override {
+    const std::string line = figures().summary();
+    std::printf("%s\n", line.c_str());
+    std::ofstream(ORVEK_FIGURES_FILE) << line << '\n';
+  }
 };
 
 [[maybe_unused]] testing::Environment* const printer =

@@ -12,18 +12,21 @@
 namespace {
 
 // The program's own process id comes from an inner shell that then execs it.
-constexpr const char* kWrapper =
-    "stty -g >\"$OUT/before\"\n"
-    "sh -c 'echo $$ >\"$OUT/pid\"; exec \"$0\"' \"$BIN\" 2>\"$OUT/stderr\"\n"
-    "echo $? >\"$OUT/status\"\n"
-    "stty -g >\"$OUT/after\"\n";
+std::string wrapper(bool stderr_to_terminal) {
+  return std::string("stty -g >\"$OUT/before\"\n") +
+         "sh -c 'echo $$ >\"$OUT/pid\"; exec \"$0\"' \"$BIN\"" +
+         (stderr_to_terminal ? "" : " 2>\"$OUT/stderr\"") +
+         "\n"
+         "echo $? >\"$OUT/status\"\n"
+         "stty -g >\"$OUT/after\"\n";
+}
 
 }  // namespace
 
 OrvekSession::OrvekSession(const SessionOptions& options) {
   dir_.mkdir("work");
   dir_.mkdir("out");
-  dir_.write("out/run.sh", kWrapper);
+  dir_.write("out/run.sh", wrapper(options.stderr_to_terminal));
   env_ = {"PATH=/usr/bin:/bin",    "HOME=" + dir_.path(),    "OUT=" + (dir_ / "out"),
           "BIN=" + orvek_binary(), "LANG=" + options.locale, "LC_ALL=" + options.locale};
   if (options.term) env_.push_back("TERM=" + *options.term);

@@ -16,6 +16,7 @@ struct SessionOptions {
   std::optional<std::string> term = "xterm-256color";  // nothing: TERM unset
   std::string locale = "C.UTF-8";                      // LANG and LC_ALL
   int cols = 80, rows = 25;
+  bool stderr_to_terminal = false;  // else standard error goes to a file
 };
 
 class OrvekSession {

@@ -41,13 +41,13 @@ std::size_t sequence_length(std::string_view s, std::size_t i) {
   return j < s.size() && s[j] >= 0x30 && s[j] <= 0x7E ? j + 1 - i : 0;
 }
 
-// A sequence with its numbers left out: cursor addressing to any place,
-// or a colour change with any set of attributes, has one shape.
+// A control sequence with its numbers left out: cursor addressing to any
+// place, or a colour change with any set of attributes, has one shape.
 std::string shape(std::string_view seq) {
-  const bool csi = seq.size() > 1 && seq[1] == '[';
+  if (seq.size() < 2 || seq[1] != '[') return std::string(seq);  // no numbers to leave out
   std::string out;
   for (char c : seq) {
-    if (std::isdigit(static_cast<unsigned char>(c)) || (csi && (c == ';' || c == ':'))) {
+    if (std::isdigit(static_cast<unsigned char>(c)) || c == ';' || c == ':') {
       if (out.empty() || out.back() != '#') out.push_back('#');
     } else {
       out.push_back(c);

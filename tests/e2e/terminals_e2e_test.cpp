@@ -29,6 +29,10 @@ constexpr TermCase kTerms[] = {
     {"vt100", -1, -1, -1, false, false},
 };
 
+void PrintTo(const TermCase& c, std::ostream* os) {
+  *os << c.term;
+}
+
 std::string repeated(const char* s, int n) {
   std::string out;
   for (int i = 0; i < n; ++i) out += s;
