@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <regex>
@@ -49,17 +50,29 @@ Figures& totals() {
   return f;
 }
 
-void print_figures(const char* what, const Figures& f) {
-  std::printf(
-      "[fault sweep] %s: %d runs, %d faults injected, %d ends observed, %d files checked, "
-      "%d probe misses, %d runs installed before their error, %d runs leaving a temporary file\n",
-      what, f.runs, f.faults, f.ends, f.files, f.probes_missed, f.installed_then_failed,
-      f.temporaries_left);
+std::string figures_line(const char* what, const Figures& f) {
+  char line[400];
+  std::snprintf(line, sizeof line,
+                "[fault sweep] %s: %d runs, %d faults injected, %d ends observed, %d files "
+                "checked, %d probe misses, %d runs installed before their error, %d runs leaving "
+                "a temporary file",
+                what, f.runs, f.faults, f.ends, f.files, f.probes_missed, f.installed_then_failed,
+                f.temporaries_left);
+  return line;
 }
 
+void print_figures(const char* what, const Figures& f) {
+  std::printf("%s\n", figures_line(what, f).c_str());
+}
+
+// The totals are also kept in a file beside the build, since the test
+// runner shows a passing test's output only when asked.
 class PrintTotals : public ::testing::Environment {
  public:
-  void TearDown() override { print_figures("total", totals()); }
+  void TearDown() override {
+    print_figures("total", totals());
+    std::ofstream(ORVEK_FIGURES_FILE) << figures_line("total", totals()) << '\n';
+  }
 };
 
 const auto* const kPrintTotals = ::testing::AddGlobalTestEnvironment(new PrintTotals);
