@@ -232,6 +232,7 @@ RunOutcome Sandbox::run(Script script, const Fault& fault, const std::string& sy
              "ORVEK_FAULT_NTH=" + std::to_string(fault.nth),
              "ORVEK_FAULT_ERRNO=" + std::to_string(fault.error),
              std::string("ORVEK_FAULT_SHORT=") + (fault.short_write ? "1" : "0"),
+             std::string("ORVEK_FAULT_KILL=") + (fault.kill ? "1" : "0"),
              "ORVEK_FAULT_REPORT=" + out + "/report"};
   // A sanitizer build reports through these.
   for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {

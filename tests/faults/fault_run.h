@@ -11,12 +11,14 @@
 #include "support/temp_dir.h"
 
 // The fault to inject: the nth counted operation fails with `error`, or,
-// with `short_write`, the nth write stores only half its bytes. nth 0
+// with `short_write`, the nth write stores only half its bytes, or, with
+// `kill`, the program is killed just before the nth operation. nth 0
 // injects nothing and only counts.
 struct Fault {
   int nth = 0;
   int error = 0;
   bool short_write = false;
+  bool kill = false;
 };
 
 // One file operation the library saw, as it reported it.

@@ -8,6 +8,10 @@
 //   ORVEK_FAULT_ERRNO   the error it fails with
 //   ORVEK_FAULT_SHORT   when 1, only writes count, and the chosen one
 //                       stores half of its bytes and says so
+//   ORVEK_FAULT_KILL    when 1, the chosen operation is not failed: the
+//                       process ends at once just before it, as by a crash,
+//                       with no chance to clean up (status 137, as after
+//                       SIGKILL)
 //   ORVEK_FAULT_REPORT  a file that gets, at the end, one line per
 //                       operation seen: its name, "r" or "w" for a file
 //                       open for reading or for writing (renames and
@@ -20,6 +24,7 @@
 
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -58,6 +63,7 @@ struct Shim {
   long nth = 0;
   int error = 0;
   bool short_write = false;
+  bool kill = false;
   std::string report;
 
   long seen = 0;
@@ -110,6 +116,7 @@ Shim& shim() {
     if (const char* v = getenv("ORVEK_FAULT_NTH")) n->nth = atol(v);
     if (const char* v = getenv("ORVEK_FAULT_ERRNO")) n->error = atoi(v);
     if (const char* v = getenv("ORVEK_FAULT_SHORT")) n->short_write = strcmp(v, "1") == 0;
+    if (const char* v = getenv("ORVEK_FAULT_KILL")) n->kill = strcmp(v, "1") == 0;
     if (const char* v = getenv("ORVEK_FAULT_REPORT")) n->report = v;
     return n;
   }();
@@ -146,7 +153,10 @@ bool tracked(int fd) {
   return fd >= 0 && fd < kMaxFd && shim().tracked[fd];
 }
 
-// Counts one operation; true when it is the one to fail.
+void write_report();
+
+// Counts one operation; true when it is the one to fail. When the process
+// is to be killed instead, that happens here.
 bool count(const char* op, bool writing, const std::string& name) {
   Shim& s = shim();
   if (s.short_write && strcmp(op, "write") != 0) return false;
@@ -154,6 +164,10 @@ bool count(const char* op, bool writing, const std::string& name) {
   const bool fail = s.nth > 0 && s.seen == s.nth;
   if (fail) s.log += '*';
   s.log.append(op).append(writing ? " w " : " r ").append(name).append("\n");
+  if (fail && s.kill) {
+    write_report();
+    _exit(128 + SIGKILL);
+  }
   return fail;
 }
 

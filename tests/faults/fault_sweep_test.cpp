@@ -5,7 +5,8 @@
 // fault maps to, print exactly one runtime error line, leave the terminal
 // in its modes, and lose nothing: the settings file holds its old stored
 // bytes or its new ones, and LORD's files their old bytes or their old
-// bytes and the complete new lines.
+// bytes and the complete new lines. The same sweep with the program killed
+// before each operation shows what is left when it cannot clean up.
 
 #include <gtest/gtest.h>
 
@@ -25,12 +26,18 @@ struct FaultKind {
   const char* label;
   int error;
   bool short_write;
+  bool kill = false;
 };
 
 constexpr FaultKind kKinds[] = {
     {"ENOSPC", 28, false}, {"EIO", 5, false},        {"EACCES", 13, false},
     {"EMFILE", 24, false}, {"short write", 0, true},
 };
+
+// The program killed before an operation: what a crash or a power cut
+// leaves, less what the disk's cache loses.
+constexpr FaultKind kKilled = {"killed", 0, false, true};
+constexpr int kKilledStatus = 128 + 9;
 
 // No run of either script comes near this many file operations.
 constexpr int kMostOperations = 200;
@@ -42,6 +49,8 @@ struct Figures {
   int files = 0;
   int probes_missed = 0;          // a probe's open failed: shown as a miss, no error
   int installed_then_failed = 0;  // both LORD files kept their lines, yet an error
+  int partly_installed = 0;       // killed with one LORD file appended, not the other
+  int left_cut = 0;               // killed with 3RDPARTY.DAT cut at its Ctrl-Z
   int temporaries_left = 0;       // runs that left "encode.$$$" or "decode.$$$"
 };
 
@@ -54,10 +63,11 @@ std::string figures_line(const char* what, const Figures& f) {
   char line[400];
   std::snprintf(line, sizeof line,
                 "[fault sweep] %s: %d runs, %d faults injected, %d ends observed, %d files "
-                "checked, %d probe misses, %d runs installed before their error, %d runs leaving "
-                "a temporary file",
+                "checked, %d probe misses, %d runs installed before their error, %d runs killed "
+                "with one LORD file appended, %d killed with its Ctrl-Z cut, %d runs leaving a "
+                "temporary file",
                 what, f.runs, f.faults, f.ends, f.files, f.probes_missed, f.installed_then_failed,
-                f.temporaries_left);
+                f.partly_installed, f.left_cut, f.temporaries_left);
   return line;
 }
 
@@ -145,7 +155,7 @@ class FaultSweep : public ::testing::Test {
     for (int nth = 1; nth <= kMostOperations; ++nth) {
       box_->reset(kOldRegistry, kOldLog, settings);
       const RunOutcome run =
-          box_->run(script, Fault{nth, kind.error, kind.short_write}, sysop, bbs);
+          box_->run(script, Fault{nth, kind.error, kind.short_write, kind.kill}, sysop, bbs);
       const Operation* failed = run.failed_operation();
       const std::string where = std::string(kind.label) + " on operation " + std::to_string(nth) +
                                 (failed ? " (" + failed->op + " " + failed->name + ")" : "");
@@ -156,7 +166,10 @@ class FaultSweep : public ::testing::Test {
       EXPECT_TRUE(run.stuck_screen.empty()) << where << ": the run stuck at\n" << run.stuck_screen;
       EXPECT_TRUE(run.status.has_value()) << where << ": the run did not end";
       EXPECT_FALSE(run.modes_before.empty()) << where;
-      EXPECT_EQ(run.modes_after, run.modes_before) << where << ": terminal modes not restored";
+      // A killed program cannot put the terminal back.
+      if (!(kind.kill && failed)) {
+        EXPECT_EQ(run.modes_after, run.modes_before) << where << ": terminal modes not restored";
+      }
       check(run, failed, where);
       if (!failed) {
         std::printf("[fault sweep] %s: %zu operations, each failed in turn\n", kind.label,
@@ -215,6 +228,8 @@ class FaultSweep : public ::testing::Test {
     t.files += figures_.files;
     t.probes_missed += figures_.probes_missed;
     t.installed_then_failed += figures_.installed_then_failed;
+    t.partly_installed += figures_.partly_installed;
+    t.left_cut += figures_.left_cut;
     t.temporaries_left += figures_.temporaries_left;
   }
 };
@@ -297,6 +312,61 @@ TEST_F(FaultSweep, InstallUnderEveryFault) {
     EXPECT_GT(operations, kind.short_write ? 1 : 10) << kind.label;
   }
   print_figures("install", figures_);
+}
+
+TEST_F(FaultSweep, ConfigurationSaveKilledBeforeEveryOperation) {
+  const std::string empty;
+  const int operations = sweep(
+      Script::Configure, kKilled, "new sysop", "the orvek bbs", old_settings_,
+      [&](const RunOutcome& run, const Operation* failed, const std::string& where) {
+        const std::string settings = box_->work_dir() + "/ORVEK.DAT";
+        if (failed) {
+          EXPECT_EQ(run.status, kKilledStatus) << where;
+          EXPECT_EQ(run.stdout_text, "") << where;
+          expect_one_of(settings, {&old_settings_, &empty, &new_settings_}, "ORVEK.DAT", where);
+        } else {
+          expect_clean_end(run, where);
+          expect_one_of(settings, {&new_settings_}, "ORVEK.DAT", where);
+        }
+        expect_one_of(box_->lord_dir() + "3RDPARTY.DAT", {&kOldRegistry}, "3RDPARTY.DAT", where);
+        expect_one_of(box_->lord_dir() + "LOGNOW.TXT", {&kOldLog}, "LOGNOW.TXT", where);
+      });
+  EXPECT_GT(operations, 8);
+  print_figures("configuration save, killed", figures_);
+}
+
+// Killed, the program cannot take back what it appended: each of LORD's
+// files still holds its old bytes or its old bytes and the complete new
+// lines, but one may have them while the other has not. A file whose text
+// ended in a Ctrl-Z may also be left cut at it: the text is the same, only
+// the end mark is gone (the cut is made just before the new lines go out).
+TEST_F(FaultSweep, InstallKilledBeforeEveryOperation) {
+  const std::string new_registry = kOldRegistryCut + entry_for(*box_);
+  const std::string new_log = kOldLog + kAnnouncement;
+  const int operations =
+      sweep(Script::Install, kKilled, "", "", new_settings_,
+            [&](const RunOutcome& run, const Operation* failed, const std::string& where) {
+              const std::string registry = box_->lord_dir() + "3RDPARTY.DAT";
+              const std::string log = box_->lord_dir() + "LOGNOW.TXT";
+              if (failed) {
+                EXPECT_EQ(run.status, kKilledStatus) << where;
+                EXPECT_EQ(run.stdout_text, "") << where;
+                expect_one_of(registry, {&kOldRegistry, &kOldRegistryCut, &new_registry},
+                              "3RDPARTY.DAT", where);
+                expect_one_of(log, {&kOldLog, &new_log}, "LOGNOW.TXT", where);
+                if (box_->read(registry) == kOldRegistryCut) ++figures_.left_cut;
+                if ((box_->read(registry) == new_registry) != (box_->read(log) == new_log)) {
+                  ++figures_.partly_installed;
+                }
+              } else {
+                expect_clean_end(run, where);
+                expect_one_of(registry, {&new_registry}, "3RDPARTY.DAT", where);
+                expect_one_of(log, {&new_log}, "LOGNOW.TXT", where);
+              }
+              expect_one_of(box_->work_dir() + "/ORVEK.DAT", {&new_settings_}, "ORVEK.DAT", where);
+            });
+  EXPECT_GT(operations, 10);
+  print_figures("install, killed", figures_);
 }
 
 }  // namespace
