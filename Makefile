@@ -27,6 +27,7 @@ test:
 	cmake --preset fuzz -DORVEK_FUZZ_SECONDS=$(FUZZ_TEST_SECONDS)
 	cmake --build --preset fuzz
 	ctest --preset fuzz
+	@cat build/fuzz/*-figures.txt 2>/dev/null || true
 
 install: build
 	cmake --install build/default
@@ -39,6 +40,7 @@ fuzz:
 	cmake --preset fuzz -DORVEK_FUZZ_SECONDS=$(FUZZ_SECONDS)
 	cmake --build --preset fuzz
 	ctest --preset fuzz
+	@cat build/fuzz/*-figures.txt 2>/dev/null || true
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
