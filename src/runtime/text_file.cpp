@@ -325,7 +325,11 @@ void text_sync(TextFile& f, Site where) {
 }
 
 void text_keep_appended(TextFile& f) {
-  if (f.len == 0 && f.cut_at < 0) f.append_base = -1;
+  if (f.fd < 0 || f.append_base < 0 || f.cut_at >= 0) return;  // nothing written out yet
+  // What the file holds now is its own; a later failure goes back only to here.
+  struct stat st;
+  f.append_base = ::fstat(f.fd, &st) == 0 ? st.st_size : -1;
+  f.cut_tail.clear();
 }
 
 void text_close(TextFile& f, Site where) {

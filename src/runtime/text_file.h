@@ -64,9 +64,10 @@ void text_write(TextFile& f, std::string_view s, Site where = Site::current());
 void text_write_line(TextFile& f, std::string_view s, Site where = Site::current());
 // Writes out buffered output and waits until the disk holds it.
 void text_sync(TextFile& f, Site where = Site::current());
-// Keeps the text appended so far: a failure after this no longer takes it
-// back. For a change spread over several files, once every one of them
-// holds its text on the disk.
+// Keeps the text appended and written out so far (see text_sync): should
+// the program end before the file is closed, only text written after this
+// is taken back. For a change spread over several files, once every one of
+// them holds its text on the disk.
 void text_keep_appended(TextFile& f);
 void text_close(TextFile& f, Site where = Site::current());
 
