@@ -75,8 +75,9 @@ void draw(TerminalScreen& t, const ScreenModel& m) {
     const auto& cells = m.cells[r];
     for (int c = 0; c < cols; ++c) attrs[c] = color_attr(t, cells[c].fg, &pairs[c]);
     // A blank on the default background looks the same in any colour, so it
-    // takes whatever costs least on the wire: plain at the ends of a row and
-    // around colour changes, its neighbours' colour inside a run of one.
+    // takes whatever costs least on the wire: plain at the ends of a row (so
+    // it matches the cleared screen and is not sent at all), and inside a row
+    // the colour of the text before it, so that no colour reset is sent.
     for (int c = 0; c < cols;) {
       if (!is_blank(cells[c])) {
         ++c;
@@ -84,8 +85,7 @@ void draw(TerminalScreen& t, const ScreenModel& m) {
       }
       int end = c;
       while (end < cols && is_blank(cells[end])) ++end;
-      const bool inside = c > 0 && end < cols && attrs[c - 1] == attrs[end] &&
-                          pairs[c - 1] == pairs[end];
+      const bool inside = c > 0 && end < cols;
       for (int i = c; i < end; ++i) {
         attrs[i] = inside ? attrs[c - 1] : A_NORMAL;
         pairs[i] = inside ? pairs[c - 1] : 0;
@@ -412,11 +412,12 @@ std::unique_ptr<TerminalSession> open_terminal(std::string* problem) {
   noecho();
   nonl();
   intrflush(stdscr, FALSE);
-  keypad(stdscr, TRUE);
   t.alternate_screen = has_string("smcup") && has_string("rmcup");
 
+  // Asked for before the colours start, so that the terminal is sent its
+  // default colours once rather than twice.
+  const bool default_bg = has_colors() && use_default_colors() == OK;
   if (has_colors() && start_color() == OK) {
-    const bool default_bg = use_default_colors() == OK;
     t.colors = COLORS >= 16 ? 16 : (COLORS >= 8 ? 8 : 0);
     for (int i = 0; i < 16 && t.colors > 0; ++i) {
       const short fg = t.colors == 16 ? kAnsi[i] : static_cast<short>(kAnsi[i] & 7);
