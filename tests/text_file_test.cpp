@@ -1,7 +1,10 @@
 #include "runtime/text_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+
+#include <csignal>
 
 #include <cerrno>
 #include <string>
@@ -193,6 +196,47 @@ TEST_F(TextFileTest, CreateFreshRemovesALinkInsteadOfWritingThroughIt) {
   ASSERT_EQ(::lstat((dir / "encode.$$$").c_str(), &st), 0);
   EXPECT_TRUE(S_ISREG(st.st_mode));
   EXPECT_EQ(dir.read("encode.$$$"), "fresh");
+}
+
+// Appending past the file size limit fails the write part-way, as a full
+// disk does: the file is taken back to its old bytes, its Ctrl-Z tail too.
+TEST_F(TextFileTest, AFailedAppendTakesBackWhatItWrote) {
+  const std::string old = "entries\r\n\x1a\x1a";
+  dir.write("3RDPARTY.DAT", old);
+  rlimit saved;
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  auto previous = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit small = saved;
+  small.rlim_cur = 100;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  ::testing::internal::CaptureStdout();
+  ::testing::internal::CaptureStderr();
+  const int status = end_status([] {
+    TextFile f;
+    text_bind(f, "3RDPARTY.DAT");
+    text_open_append(f);
+    text_write_line(f, std::string(200, 'n'));
+    text_close(f);
+  });
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, previous);
+  ::testing::internal::GetCapturedStdout();
+  ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(status, 101) << "a short write is a full disk";
+  EXPECT_EQ(dir.read("3RDPARTY.DAT"), old);
+}
+
+TEST_F(TextFileTest, AnAppendLeftOpenWhenTheProgramEndsIsTakenBack) {
+  dir.write("LOGNOW.TXT", "day\r\n");
+  {
+    TextFile f;
+    text_bind(f, "LOGNOW.TXT");
+    text_open_append(f);
+    text_write(f, "half an entry");
+    text_sync(f);
+    EXPECT_EQ(dir.read("LOGNOW.TXT"), "day\r\nhalf an entry");
+  }  // the program ended here without closing it
+  EXPECT_EQ(dir.read("LOGNOW.TXT"), "day\r\n");
 }
 
 TEST(ErrorCodes, HostErrorsMapToDosNumbers) {

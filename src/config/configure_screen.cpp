@@ -1,3 +1,86 @@
 #include "config/configure_screen.h"
 
-void configure_screen() {}
+#include <string>
+
+#include "config/settings_file.h"
+#include "runtime/console.h"
+#include "util/file_exists.h"
+#include "util/upper_case.h"
+
+namespace {
+
+void draw_configuration_menu() {
+  clear_screen();
+  set_text_color(DARK_GRAY);
+  write_line("Please enter your configuration information ...");
+  write_line(std::string(80, '\xFA'));  // the wrap leaves row 3 empty
+  write_line("[ ] Path to Lord");
+  write_line("[ ] Path to Quorix Orvek IGM");
+  write_line("[ ] Sysops Name");
+  write_line("[ ] BBS Name");
+  write_line("[ ] Quit & Save");
+  write_line("");
+  set_text_color(WHITE);
+  int row = 4;
+  for (const char* letter : {"L", "M", "S", "B", "Q"}) {
+    move_cursor(2, row++);
+    write_line(letter);
+  }
+}
+
+// Asks until the typed directory holds the LORD file the installer appends to.
+std::string ask_lord_dir() {
+  for (;;) {
+    set_text_color(DARK_GRAY);
+    write_line("");
+    write_line("Please enter full path to your LORD dir (including slash) :");
+    const std::string dir = read_line();
+    if (file_exists(dir + "3RDParty.dat")) return dir;
+    set_text_color(RED);
+    write_line("3RDParty.DAT not found in " + dir);
+    pause(2000);
+  }
+}
+
+// Asks until the typed directory holds this IGM's configuration program.
+std::string ask_module_dir() {
+  for (;;) {
+    set_text_color(DARK_GRAY);
+    write_line("");
+    write_line("Please enter full path to this IGM (including slash) :");
+    const std::string dir = read_line();
+    if (file_exists(dir + "ORVEKCFG.EXE")) return dir;
+    write_line("Main Executables not found in " + dir);  // in the prompt's dark grey
+    pause(2000);
+  }
+}
+
+std::string ask_name(const char* prompt) {
+  set_text_color(DARK_GRAY);
+  write_line("");
+  write_line(prompt);
+  return upper_case(read_line());
+}
+
+}  // namespace
+
+void configure_screen() {
+  clear_settings_file();  // the old settings are gone from here on
+  Settings record;        // a field not set during this visit is saved empty
+  for (;;) {
+    draw_configuration_menu();
+    const std::uint8_t key = read_key();
+    if (key == 'L' || key == 'l') {
+      record.lord_dir = ask_lord_dir();
+    } else if (key == 'M' || key == 'm') {
+      record.module_dir = ask_module_dir();
+    } else if (key == 'S' || key == 's') {
+      record.sysop_name = ask_name("Please enter your name :");
+    } else if (key == 'B' || key == 'b') {
+      record.bbs_name = ask_name("Please enter BBS name :");
+    } else if (key == 'Q' || key == 'q') {
+      save_settings(record);
+      return;
+    }
+  }
+}

@@ -1,4 +1,6 @@
-// The configuration screen: where the operator records the four settings.
+// The configuration screen: the operator sets the LORD directory, this
+// IGM's directory, their name and the BBS name, in any order, then saves.
 #pragma once
 
+// Empties the settings file at once; Quit & Save writes the four fields.
 void configure_screen();

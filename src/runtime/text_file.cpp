@@ -82,6 +82,9 @@ int open_dos(std::string_view name, int flags, int* code, int* host_errno) {
 }
 
 void attach(TextFile& f, int fd, FileMode mode) {
+  f.append_base = -1;
+  f.cut_at = -1;
+  f.cut_tail.clear();
   f.fd = fd;
   f.mode = mode;
   f.buffer.resize(kBufferSize);
@@ -94,19 +97,36 @@ void require_mode(TextFile& f, FileMode mode, const Site& where) {
   if (f.mode != mode) fail(103, EBADF, mode == FileMode::Read ? "read" : "write", f.name, where);
 }
 
+// Takes back what was appended to a file, and puts back the Ctrl-Z tail it
+// was cut at. Best effort: it runs on the way out of a failure.
+void undo_append(TextFile& f) {
+  if (f.fd < 0 || f.append_base < 0) return;
+  if (f.cut_at < 0) {  // the file was changed, the cut included
+    if (::ftruncate(f.fd, f.append_base) == 0 && !f.cut_tail.empty()) {
+      [[maybe_unused]] const ssize_t n = ::write(f.fd, f.cut_tail.data(), f.cut_tail.size());
+    }
+  }
+  f.append_base = -1;
+}
+
 // Writes out what the buffer holds; a short write means a full disk.
 void flush(TextFile& f, const Site& where) {
+  if (f.len == 0) return;
+  if (f.cut_at >= 0) {
+    if (::ftruncate(f.fd, f.cut_at) != 0) fail_errno(errno, true, "write", f.name, where);
+    f.append_base = f.cut_at;
+    f.cut_at = -1;
+  }
   std::size_t done = 0;
   while (done < f.len) {
     const ssize_t n = ::write(f.fd, f.buffer.data() + done, f.len - done);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
+    if (n <= 0 || static_cast<std::size_t>(n) < f.len - done) {
+      const int host_errno = n < 0 ? errno : ENOSPC;
+      const int code = n < 0 ? dos_error_code(host_errno, true) : kDiskFull;
       f.len = 0;
-      fail_errno(errno, true, "write", f.name, where);
-    }
-    if (static_cast<std::size_t>(n) < f.len - done) {
-      f.len = 0;
-      fail(kDiskFull, ENOSPC, "write", f.name, where);
+      undo_append(f);
+      fail(code, host_errno, "write", f.name, where);
     }
     done += static_cast<std::size_t>(n);
   }
@@ -162,6 +182,7 @@ int dos_error_code(int host_errno, bool writing) {
 }
 
 TextFile::~TextFile() {
+  undo_append(*this);
   if (fd >= 0) ::close(fd);
 }
 
@@ -208,10 +229,11 @@ void text_open_append(TextFile& f, Site where) {
   struct stat st;
   if (::fstat(f.fd, &st) != 0) fail_errno(errno, false, "open for appending", f.name, where);
   const off_t size = st.st_size;
+  f.append_base = size;
   if (size <= 0) return;
   const off_t start = size > static_cast<off_t>(kAppendWindow) ? size - kAppendWindow : 0;
   if (::lseek(f.fd, start, SEEK_SET) < 0) fail_errno(errno, false, "read", f.name, where);
-  std::uint8_t tail[kAppendWindow];
+  char tail[kAppendWindow];
   std::size_t got = 0;
   while (got < static_cast<std::size_t>(size - start)) {
     const ssize_t n = ::read(f.fd, tail + got, static_cast<std::size_t>(size - start) - got);
@@ -221,10 +243,9 @@ void text_open_append(TextFile& f, Site where) {
     got += static_cast<std::size_t>(n);
   }
   for (std::size_t i = 0; i < got; ++i) {
-    if (tail[i] == END_OF_TEXT) {
-      if (::ftruncate(f.fd, start + static_cast<off_t>(i)) != 0) {
-        fail_errno(errno, true, "write", f.name, where);
-      }
+    if (tail[i] == static_cast<char>(END_OF_TEXT)) {
+      f.cut_at = start + static_cast<off_t>(i);
+      f.cut_tail.assign(tail + i, got - i);
       break;
     }
   }
@@ -280,27 +301,21 @@ void text_sync(TextFile& f, Site where) {
   do {
     rc = ::fsync(f.fd);
   } while (rc != 0 && errno == EINTR);
-  if (rc != 0) fail_errno(errno, true, "write", f.name, where);
+  if (rc != 0) {
+    const int host_errno = errno;
+    undo_append(f);
+    fail_errno(host_errno, true, "write", f.name, where);
+  }
 }
 
 void text_close(TextFile& f, Site where) {
   if (f.mode == FileMode::Closed) fail(103, EBADF, "close", f.name, where);
-  const int fd = f.fd;
   const bool writing = f.mode == FileMode::Write;
+  if (writing) flush(f, where);  // on failure the descriptor is closed on the way out
+  const int fd = f.fd;
   f.fd = -1;
   f.mode = FileMode::Closed;
-  if (writing && f.len > 0) {
-    // Write out what is left; the descriptor is closed even when that fails.
-    TextFile pending;
-    pending.name = f.name;
-    pending.fd = fd;
-    pending.mode = FileMode::Write;
-    pending.buffer.swap(f.buffer);
-    pending.len = f.len;
-    f.len = 0;
-    flush(pending, where);
-    pending.fd = -1;
-  }
+  f.append_base = -1;  // what was appended is the file's now
   if (::close(fd) != 0 && errno != EINTR) fail_errno(errno, writing, "close", f.name, where);
 }
 

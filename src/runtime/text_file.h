@@ -4,6 +4,8 @@
 // unlink directly, so that every result is checked.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <source_location>
 #include <string>
@@ -20,11 +22,19 @@ struct TextFile {
   std::size_t pos = 0;  // next byte to read
   std::size_t len = 0;  // bytes held: read ahead, or waiting to be written
   bool physical_end = false;
+  // A file opened for appending: the size to go back to should the program
+  // end before the appended text is complete (-1 once it is closed), and a
+  // Ctrl-Z found near its end, cut off when the first new bytes go out.
+  off_t append_base = -1;
+  off_t cut_at = -1;
+  std::string cut_tail;
 
   TextFile() = default;
   TextFile(const TextFile&) = delete;
   TextFile& operator=(const TextFile&) = delete;
-  ~TextFile();  // a file still open when the program ends is closed unchecked
+  // A file still open when the program ends is closed unchecked; text
+  // appended to it is taken back, so that no half entry is left behind.
+  ~TextFile();
 };
 
 // Byte 26, Ctrl-Z: the end of a DOS text file.
@@ -41,6 +51,9 @@ void text_create(TextFile& f, Site where = Site::current());
 // Creates a new file under the bound name; a file or link of that name is
 // removed first, never followed or written through.
 void text_create_fresh(TextFile& f, Site where = Site::current());
+// Opens an existing file for appending. A Ctrl-Z within its last 128 bytes
+// is overwritten by the new text: the file is cut there when the text is
+// written, not before, so a run that ends first leaves the file as it was.
 void text_open_append(TextFile& f, Site where = Site::current());
 
 std::string text_read_line(TextFile& f, Site where = Site::current());

@@ -1,0 +1,26 @@
+// "ORVEK.DAT", the settings file: the four answers of the configuration
+// screen, one line each ended by CR LF, every byte scrambled on disk.
+#pragma once
+
+#include <string>
+
+struct Settings {
+  std::string sysop_name;  // upper-cased
+  std::string bbs_name;    // upper-cased
+  std::string lord_dir;    // as typed, with its trailing separator
+  std::string module_dir;  // as typed, with its trailing separator
+};
+
+inline constexpr const char* SETTINGS_FILE = "ORVEK.DAT";
+
+// Creates or empties the settings file. The empty file is left unscrambled.
+void clear_settings_file();
+
+// Writes the four fields in stored form: the scrambled lines go to
+// "encode.$$$" and that replaces the settings file in one step.
+void save_settings(const Settings& s);
+
+// Reads the four fields back. The caller has made sure the file exists. The
+// stored file is not rewritten: it is unscrambled into "decode.$$$", read
+// from there, and the copy removed. Missing lines load empty.
+Settings load_settings();

@@ -1,0 +1,40 @@
+// The byte shift that keeps the settings file from being read at a glance.
+// It protects nothing: it is a file format, not a secret.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+// Scrambling adds the key to every byte (mod 256); unscrambling takes it off.
+inline constexpr std::uint8_t SCRAMBLE_KEY = 7;
+
+// No byte that can stand in the settings text (10, 13, 32-255) may scramble
+// to 26, or reading the scrambled file back would stop at it.
+constexpr bool scramble_key_is_safe(std::uint8_t key) {
+  if (key == 0) return false;
+  for (int b = 0; b < 256; ++b) {
+    const bool in_text = b == 10 || b == 13 || b >= 32;
+    if (in_text && ((b + key) & 0xFF) == 26) return false;
+  }
+  return true;
+}
+static_assert(scramble_key_is_safe(SCRAMBLE_KEY), "SCRAMBLE_KEY would cut scrambled files short");
+
+inline constexpr std::uint8_t scramble_byte(std::uint8_t b) {
+  return static_cast<std::uint8_t>(b + SCRAMBLE_KEY);
+}
+inline constexpr std::uint8_t unscramble_byte(std::uint8_t b) {
+  return static_cast<std::uint8_t>(b - SCRAMBLE_KEY);
+}
+
+// Copies `from` into a fresh file `to`, adding `shift` to every byte. The copy
+// runs up to the end of the text: the first byte is always copied (an empty
+// file gives one byte, 26 shifted), and a later byte 26 ends it. The copy is
+// on the disk when this returns.
+void shift_copy(std::string_view from, std::string_view to, std::uint8_t shift);
+
+// Replace the file's bytes by their scrambled or unscrambled form, through
+// "encode.$$$" or "decode.$$$" in the current directory. The file is replaced
+// in one step: at every instant it holds its old bytes or its new ones.
+void scramble_file(std::string_view name);
+void unscramble_file(std::string_view name);

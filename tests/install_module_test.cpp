@@ -1,0 +1,164 @@
+#include "install/install_module.h"
+
+#include <string>
+
+#include "app/main_menu.h"
+#include "config/settings_file.h"
+#include "support/scripted_console.h"
+#include "support/temp_dir.h"
+#include "util/scrambler.h"
+
+namespace {
+
+// The bytes LORD gets, written out by hand.
+const std::string kAnnouncement =
+    "  `8A crazed old man spread rumors about an old `%Q`7u`8or`7i`%x O`7r`8v`7e`%k ..\r\n"
+    "                                 "
+    "`8\xFA`7\xF9`%\xFE`7\xF9`8\xFA\r\n";
+
+std::string stored(std::string plain) {
+  for (char& c : plain) c = static_cast<char>(static_cast<unsigned char>(c) + SCRAMBLE_KEY);
+  return plain;
+}
+
+class InstallModule : public ConsoleTest {
+ protected:
+  void SetUp() override {
+    ConsoleTest::SetUp();
+    dir.mkdir("LORD");
+    dir.write("LORD/3RDPARTY.DAT", kRegistry);
+    dir.write("LORD/LOGNOW.TXT", kLog);
+  }
+  void configure(const std::string& plain) { dir.write("ORVEK.DAT", stored(plain)); }
+  RunResult install() {
+    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
+    const RunResult r = run(install_module);
+    stdout_text = ::testing::internal::GetCapturedStdout();
+    stderr_text = ::testing::internal::GetCapturedStderr();
+    return r;
+  }
+
+  const std::string kRegistry = "OTHERIGM.EXE * C:\\LORD\\\r\n`2Other\r\n";
+  const std::string kLog = "`2Hello\r\n";
+  TempDir dir;
+  std::string stdout_text, stderr_text;
+};
+
+TEST_F(InstallModule, AppendsTheEntryAndTheAnnouncementByteForByte) {
+  const std::string settings = "SYSOP\r\nBBS\r\nlord/\r\nC:\\DOORS\\ORVEK\\\r\n";
+  configure(settings);
+  const RunResult r = install();
+  EXPECT_FALSE(r.ended);
+  EXPECT_EQ(dir.read("LORD/3RDPARTY.DAT"),
+            kRegistry + "C:\\DOORS\\ORVEK\\ORVEK.EXE * lord/\r\n`%Qu`7or`8ix O`7rv`%ek\r\n");
+  EXPECT_EQ(dir.read("LORD/LOGNOW.TXT"), kLog + kAnnouncement);
+  ASSERT_EQ(kAnnouncement.size(), 81u + 2 + 48 + 2);
+  EXPECT_EQ(dir.read("ORVEK.DAT"), stored(settings)) << "the settings are left as they were";
+  EXPECT_FALSE(dir.exists("decode.$$$"));
+  EXPECT_FALSE(dir.exists("encode.$$$"));
+
+  EXPECT_EQ(row_text(1), "Quorix Orvek IGM successfully installed ...");
+  EXPECT_EQ(fg(1, 1), LIGHT_BLUE);
+  EXPECT_EQ(cursor_row(), 2);
+  EXPECT_EQ(clock.pauses, std::vector<std::uint64_t>{2000});
+  EXPECT_EQ(keys.waits, 0);
+}
+
+TEST_F(InstallModule, TwoInstallsLeaveTwoEntries) {
+  configure("S\r\nB\r\nLORD\\\r\n/m/\r\n");
+  install();
+  install();
+  const std::string entry = "/m/ORVEK.EXE * LORD\\\r\n`%Qu`7or`8ix O`7rv`%ek\r\n";
+  EXPECT_EQ(dir.read("LORD/3RDPARTY.DAT"), kRegistry + entry + entry);
+  EXPECT_EQ(dir.read("LORD/LOGNOW.TXT"), kLog + kAnnouncement + kAnnouncement);
+}
+
+TEST_F(InstallModule, ACtrlZNearTheEndIsOverwrittenAndOneFurtherBackKept) {
+  const std::string far_back = "old\x1a" + std::string(200, 'x') + "\r\n";
+  dir.write("LORD/3RDPARTY.DAT", "list\r\n\x1a\x1a");
+  dir.write("LORD/LOGNOW.TXT", far_back);
+  configure("S\r\nB\r\nLORD/\r\n\r\n");
+  install();
+  EXPECT_EQ(dir.read("LORD/3RDPARTY.DAT"),
+            "list\r\nORVEK.EXE * LORD/\r\n`%Qu`7or`8ix O`7rv`%ek\r\n");
+  EXPECT_EQ(dir.read("LORD/LOGNOW.TXT"), far_back + kAnnouncement);
+}
+
+TEST_F(InstallModule, WithoutSettingsItAsksForConfigAndWritesNothing) {
+  keys.type("x");
+  const RunResult r = install();
+  EXPECT_FALSE(r.ended);
+  EXPECT_EQ(row_text(1), "Please run CONFIG first!!");
+  EXPECT_EQ(fg(1, 1), RED);
+  EXPECT_EQ(keys.waits, 1);
+  EXPECT_EQ(keys.left(), 0u);
+  EXPECT_EQ(dir.read("LORD/3RDPARTY.DAT"), kRegistry);
+  EXPECT_EQ(dir.read("LORD/LOGNOW.TXT"), kLog);
+  EXPECT_FALSE(dir.exists("ORVEK.DAT"));
+}
+
+TEST_F(InstallModule, AFunctionKeyAtTheConfigWaitLeavesItsScanCodeForTheMenu) {
+  keys.press_scan(scan::PAGE_DOWN);  // its 0 ends the wait; 81 ("Q") asks to quit
+  keys.type("y");
+  const RunResult r = run([] {
+    install_module();
+    main_menu();
+  });
+  EXPECT_TRUE(r.ended);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(row_text(10), "Really Wanna Quit [Y/N] ?");
+}
+
+TEST_F(InstallModule, ShortSettingsFilesUseTheCurrentDirectory) {
+  dir.write("3RDPARTY.DAT", "");
+  dir.write("LOGNOW.TXT", "");
+  configure("S\r\nB\r\n");  // no LORD directory: LORD's files are looked for here
+  install();
+  EXPECT_EQ(dir.read("3RDPARTY.DAT"), "ORVEK.EXE * \r\n`%Qu`7or`8ix O`7rv`%ek\r\n");
+  EXPECT_EQ(dir.read("LOGNOW.TXT"), kAnnouncement);
+
+  configure("S\r\nB\r\nLORD/\r\n");  // three lines: no module directory
+  install();
+  EXPECT_EQ(dir.read("LORD/3RDPARTY.DAT"),
+            kRegistry + "ORVEK.EXE * LORD/\r\n`%Qu`7or`8ix O`7rv`%ek\r\n");
+}
+
+TEST_F(InstallModule, AMissingLordFileEndsWithError2AndChangesNeitherFile) {
+  for (const char* missing : {"LORD/3RDPARTY.DAT", "LORD/LOGNOW.TXT"}) {
+    dir.write("LORD/3RDPARTY.DAT", kRegistry + "\x1a");  // a cut would show
+    dir.write("LORD/LOGNOW.TXT", kLog);
+    ::unlink((dir / missing).c_str());
+    configure("S\r\nB\r\nLORD/\r\n/m/\r\n");
+    const RunResult r = install();
+    EXPECT_TRUE(r.ended) << missing;
+    EXPECT_EQ(r.status, 2) << missing;
+    EXPECT_EQ(stdout_text.rfind("Runtime error 002 at ", 0), 0u) << stdout_text;
+    EXPECT_NE(stderr_text.find("for appending: no such file"), std::string::npos) << stderr_text;
+    if (dir.exists("LORD/3RDPARTY.DAT")) {
+      EXPECT_EQ(dir.read("LORD/3RDPARTY.DAT"), kRegistry + "\x1a") << missing;
+    }
+    if (dir.exists("LORD/LOGNOW.TXT")) {
+      EXPECT_EQ(dir.read("LORD/LOGNOW.TXT"), kLog) << missing;
+    }
+    EXPECT_EQ(dir.read("ORVEK.DAT"), stored("S\r\nB\r\nLORD/\r\n/m/\r\n"));
+  }
+}
+
+TEST_F(InstallModule, AMissingLordDirectoryEndsWithError3) {
+  configure("S\r\nB\r\n/no/such/lord/\r\n/m/\r\n");
+  const RunResult r = install();
+  EXPECT_TRUE(r.ended);
+  EXPECT_EQ(r.status, 3);
+}
+
+TEST_F(InstallModule, TheEntryLineIsCutTo255Bytes) {
+  const std::string module(126, 'm'), lord(126, 'l');
+  Settings s{"S", "B", lord, module};
+  const std::string entry = lord_entry(s);
+  const std::string first = entry.substr(0, entry.find("\r\n"));
+  EXPECT_EQ(first.size(), 255u);
+  EXPECT_EQ(first, (module + "ORVEK.EXE * " + lord).substr(0, 255));
+}
+
+}  // namespace

@@ -1,0 +1,103 @@
+#include "config/settings_file.h"
+
+#include <gtest/gtest.h>
+
+#include "runtime/program_exit.h"
+#include "support/temp_dir.h"
+#include "util/scrambler.h"
+
+namespace {
+
+std::string stored(std::string plain) {
+  for (char& c : plain) c = static_cast<char>(static_cast<unsigned char>(c) + SCRAMBLE_KEY);
+  return plain;
+}
+
+class SettingsFile : public ::testing::Test {
+ protected:
+  TempDir dir;
+};
+
+TEST_F(SettingsFile, SavedSettingsAreStoredShiftedAndLoadBack) {
+  const Settings s{"J\x82R\x99ME", "THE DARK \x8e" "BBS", "C:\\BBS\\LORD\\", "/bbs/orvek/"};
+  clear_settings_file();
+  save_settings(s);
+  // Every byte shifted, line ends included, nothing else.
+  const std::string expected =
+      stored("J\x82R\x99ME\r\nTHE DARK \x8e" "BBS\r\nC:\\BBS\\LORD\\\r\n/bbs/orvek/\r\n");
+  EXPECT_EQ(dir.read("ORVEK.DAT"), expected);
+  const Settings back = load_settings();
+  EXPECT_EQ(back.sysop_name, s.sysop_name);
+  EXPECT_EQ(back.bbs_name, s.bbs_name);
+  EXPECT_EQ(back.lord_dir, s.lord_dir);
+  EXPECT_EQ(back.module_dir, s.module_dir);
+  EXPECT_EQ(dir.read("ORVEK.DAT"), expected) << "loading leaves the stored bytes alone";
+  EXPECT_FALSE(dir.exists("encode.$$$"));
+  EXPECT_FALSE(dir.exists("decode.$$$"));
+}
+
+TEST_F(SettingsFile, ClearLeavesAnEmptyFile) {
+  dir.write("orvek.dat", stored("old\r\n"));
+  clear_settings_file();
+  EXPECT_EQ(dir.read("orvek.dat"), "") << "found in any letter case";
+}
+
+TEST_F(SettingsFile, EmptyFileLoadsAsOneShiftedByteAndStaysEmpty) {
+  dir.write("ORVEK.DAT", "");
+  const Settings s = load_settings();
+  EXPECT_EQ(s.sysop_name, std::string(1, static_cast<char>(26 - SCRAMBLE_KEY)));
+  EXPECT_EQ(s.bbs_name, "");
+  EXPECT_EQ(s.lord_dir, "");
+  EXPECT_EQ(s.module_dir, "");
+  EXPECT_EQ(dir.read("ORVEK.DAT"), "");
+}
+
+TEST_F(SettingsFile, MissingLinesLoadEmptyAndLongLinesAreCut) {
+  dir.write("ORVEK.DAT", stored(std::string(300, 'N') + "\r\nBBS\r\n/lord/\r\n"));
+  const Settings s = load_settings();
+  EXPECT_EQ(s.sysop_name, std::string(255, 'N'));
+  EXPECT_EQ(s.bbs_name, "BBS");
+  EXPECT_EQ(s.lord_dir, "/lord/");
+  EXPECT_EQ(s.module_dir, "");
+}
+
+TEST_F(SettingsFile, AStoredCtrlZOtherThanTheFirstByteEndsTheText) {
+  dir.write("ORVEK.DAT", stored("A\r\nB") + "\x1a" + stored("\r\nC\r\nD\r\n"));
+  const std::string before = dir.read("ORVEK.DAT");
+  const Settings s = load_settings();
+  EXPECT_EQ(s.sysop_name, "A");
+  EXPECT_EQ(s.bbs_name, "B");
+  EXPECT_EQ(s.lord_dir, "");
+  EXPECT_EQ(dir.read("ORVEK.DAT"), before) << "the stored file is not cut for good";
+}
+
+TEST_F(SettingsFile, AFailedLoadLeavesTheStoredBytes) {
+  const std::string bytes = stored("S\r\nB\r\n/l/\r\n/m/\r\n");
+  dir.write("ORVEK.DAT", bytes);
+  dir.mkdir("decode.$$$");  // the copy cannot be made
+  dir.write("decode.$$$/keep", "x");
+  ::testing::internal::CaptureStdout();
+  ::testing::internal::CaptureStderr();
+  int status = -1;
+  try {
+    load_settings();
+  } catch (const ProgramExit& e) {
+    status = e.status;
+  }
+  ::testing::internal::GetCapturedStdout();
+  ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(status, 5);
+  EXPECT_EQ(dir.read("ORVEK.DAT"), bytes);
+}
+
+TEST_F(SettingsFile, SaveReplacesAnyPlantedTemporaryFile) {
+  clear_settings_file();
+  dir.write("victim", "precious");
+  ASSERT_EQ(::symlink((dir / "victim").c_str(), (dir / "encode.$$$").c_str()), 0);
+  save_settings(Settings{"A", "B", "C", "D"});
+  EXPECT_EQ(dir.read("victim"), "precious");
+  EXPECT_EQ(dir.read("ORVEK.DAT"), stored("A\r\nB\r\nC\r\nD\r\n"));
+  EXPECT_FALSE(dir.exists("encode.$$$"));
+}
+
+}  // namespace
