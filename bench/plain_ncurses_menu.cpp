@@ -3,7 +3,6 @@
 // "Q" then "Y" quits; any other key draws the menu again.
 
 #include <clocale>
-#include <string>
 
 #ifndef NCURSES_WIDECHAR
 #define NCURSES_WIDECHAR 1
@@ -22,9 +21,12 @@ void text(int row, int col, Pair pair, const char* s) {
 void draw_menu() {
   erase();
   text(1, 23, kGray, "Quorix Orvek LORD IGM Installation");
-  std::string dots;
-  for (int i = 0; i < 80; ++i) dots += "\u00b7";
-  text(2, 1, kGray, dots.c_str());
+  char dots[161] = {};
+  for (int i = 0; i < 80; ++i) {
+    dots[2 * i] = '\xc2';
+    dots[2 * i + 1] = '\xb7';
+  }
+  text(2, 1, kGray, dots);
   text(4, 1, kGray, "[ ] Configure Quorix Orvek");
   text(4, 29, kRed, "<- DO FIRST!");
   text(5, 1, kGray, "[ ] Install IGM");

@@ -204,7 +204,6 @@ int main(int argc, char** argv) {
 
   std::vector<Figures> figures;
   for (const auto& s : subjects) figures.push_back(measure(s, options, runs));
-  std::filesystem::remove_all(scratch);
 
   const Figures& floor = figures[0];
   const Figures& orvek = figures[1];
@@ -262,5 +261,6 @@ int main(int argc, char** argv) {
   if (raw) {
     for (const auto& s : subjects) dump_raw(s, options);
   }
+  std::filesystem::remove_all(scratch);
   return 0;
 }
