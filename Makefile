@@ -1,7 +1,7 @@
 # The front door: `make run` builds the installer and starts it in a demo
 # sandbox; `make test` builds both presets and runs every test.
 
-.PHONY: all build run test install bench fuzz format clean
+.PHONY: all build run test install deb bench fuzz format clean
 
 all: build
 
@@ -24,6 +24,20 @@ test:
 
 install: build
 	cmake --install build/default
+
+# A Debian package of the binary and its manual page, in build/default.
+deb: build
+	cd build/default && cpack -G DEB
+
+# The benchmarks, in a build of their own; they print each figure beside its
+# goal and never fail.
+bench:
+	@scripts/deps.sh bench
+	cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DORVEK_BUILD_BENCH=ON -DORVEK_BUILD_TESTS=OFF
+	cmake --build build/bench
+	build/bench/bench/orvek_terminal_bench
+	build/bench/bench/orvek_scramble_bench
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
