@@ -15,10 +15,10 @@ struct PtyStep {
 struct PtySubject {
   std::string name;
   std::vector<std::string> argv;
-  std::string dir;               // working directory ("" = the driver's own)
+  std::string dir;  // working directory ("" = the driver's own)
   std::vector<PtyStep> steps;
-  std::string quit_keys;         // sent after the steps to end the program
-  bool raw_output = false;       // no output processing, for a stream shown as-is
+  std::string quit_keys;    // sent after the steps to end the program
+  bool raw_output = false;  // no output processing, for a stream shown as-is
 };
 
 struct PtyAnswer {

@@ -94,7 +94,8 @@ class Collector : public benchmark::ConsoleReporter {
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  const auto dir = std::filesystem::temp_directory_path() / ("orvek-scramble-" + std::to_string(::getpid()));
+  const auto dir =
+      std::filesystem::temp_directory_path() / ("orvek-scramble-" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
   std::filesystem::current_path(dir);
   make_file();
@@ -109,11 +110,13 @@ int main(int argc, char** argv) {
   const double cat_sync = collector.ms["BM_CatCopyThenFsync/iterations:6/real_time"];
   if (scramble <= 0 || cat <= 0) return 0;
   std::printf("\nGoal for the scrambler (64 MiB file):\n");
-  std::printf("  %-46s %.1f ms vs cat %.1f ms: %.2f x   %s\n", "at least half as fast as cat copying it",
-              scramble, cat, cat / scramble, cat / scramble >= 0.5 ? "met" : "MISSED");
+  std::printf("  %-46s %.1f ms vs cat %.1f ms: %.2f x   %s\n",
+              "at least half as fast as cat copying it", scramble, cat, cat / scramble,
+              cat / scramble >= 0.5 ? "met" : "MISSED");
   if (cat_sync > 0) {
     std::printf("  %-46s %.1f ms vs cat+fsync %.1f ms: %.2f x\n",
-                "(the scrambler flushes its copy to the disk)", scramble, cat_sync, cat_sync / scramble);
+                "(the scrambler flushes its copy to the disk)", scramble, cat_sync,
+                cat_sync / scramble);
   }
   return 0;
 }

@@ -185,8 +185,8 @@ int main(int argc, char** argv) {
   const char* title = "Quorix Orvek LORD IGM Installation";
   if (auto dialog = find_on_path("dialog")) {
     subjects.push_back({"dialog --menu",
-                        {*dialog, "--menu", title, "0", "0", "0", "C", "Configure Quorix Orvek", "I",
-                         "Install IGM", "Q", "Quit"},
+                        {*dialog, "--menu", title, "0", "0", "0", "C", "Configure Quorix Orvek",
+                         "I", "Install IGM", "Q", "Quit"},
                         "",
                         {{kUnknownKey, "x", ""}, {kDownKey, "\x1b[B", ""}},
                         "\r",
@@ -194,8 +194,8 @@ int main(int argc, char** argv) {
   }
   if (auto whiptail = find_on_path("whiptail")) {
     subjects.push_back({"whiptail --menu",
-                        {*whiptail, "--menu", title, "12", "50", "3", "C", "Configure Quorix Orvek", "I",
-                         "Install IGM", "Q", "Quit"},
+                        {*whiptail, "--menu", title, "12", "50", "3", "C", "Configure Quorix Orvek",
+                         "I", "Install IGM", "Q", "Quit"},
                         "",
                         {{kUnknownKey, "x", ""}, {kDownKey, "\x1b[B", ""}},
                         "\r",
@@ -219,7 +219,7 @@ int main(int argc, char** argv) {
       std::printf("%-24s did not start\n", f.name.c_str());
       continue;
     }
-    const char* screen = &f == &floor                ? "reference"
+    const char* screen = &f == &floor               ? "reference"
                          : f.screen == floor.screen ? "same as floor"
                                                     : "differs";
     std::printf("%-24s %10zu B %12s %8s %12s %10.2f %6.2f MiB  %s\n", f.name.c_str(), f.first_bytes,
@@ -234,8 +234,10 @@ int main(int argc, char** argv) {
   };
   char buf[128];
   if (orvek.ran && floor.ran) {
-    const double ratio = static_cast<double>(orvek.first_bytes) / static_cast<double>(floor.first_bytes);
-    std::snprintf(buf, sizeof buf, "%zu / %zu B = %.2f x", orvek.first_bytes, floor.first_bytes, ratio);
+    const double ratio =
+        static_cast<double>(orvek.first_bytes) / static_cast<double>(floor.first_bytes);
+    std::snprintf(buf, sizeof buf, "%zu / %zu B = %.2f x", orvek.first_bytes, floor.first_bytes,
+                  ratio);
     line("first frame <= 1.3 x floor stream", buf, ratio <= 1.3);
   }
   if (auto b = step_bytes(orvek, kUnknownKey)) {
@@ -243,7 +245,8 @@ int main(int argc, char** argv) {
   }
   {
     const auto b = step_bytes(orvek, kEcho);
-    line("typed char in a dialogue echoed in <= 16 B", b ? std::to_string(*b) + " B" : "no dialogue yet",
+    line("typed char in a dialogue echoed in <= 16 B",
+         b ? std::to_string(*b) + " B" : "no dialogue yet",
          b ? std::optional<bool>(*b <= 16) : std::nullopt);
   }
   if (orvek.ran && plain.ran) {
@@ -255,8 +258,9 @@ int main(int argc, char** argv) {
     line("peak RSS < 3 MiB", buf, orvek.peak_rss_mib < 3.0);
   }
   if (orvek.ran && orvek.screen != floor.screen) {
-    std::printf("\norvek-install's first frame differs from the floor stream's screen:\n%s\nfloor:\n%s",
-                orvek.screen.c_str(), floor.screen.c_str());
+    std::printf(
+        "\norvek-install's first frame differs from the floor stream's screen:\n%s\nfloor:\n%s",
+        orvek.screen.c_str(), floor.screen.c_str());
   }
   if (raw) {
     for (const auto& s : subjects) dump_raw(s, options);

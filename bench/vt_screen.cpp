@@ -32,7 +32,9 @@ VtScreen::VtScreen(int rows, int cols) : vt_(vterm_new(rows, cols)), rows_(rows)
   vterm_screen_reset(screen, 1);
 }
 
-VtScreen::~VtScreen() { vterm_free(vt_); }
+VtScreen::~VtScreen() {
+  vterm_free(vt_);
+}
 
 void VtScreen::feed(const std::string& bytes) {
   vterm_input_write(vt_, bytes.data(), bytes.size());

@@ -15,8 +15,10 @@
 
 int main(int argc, char** argv) {
   if (auto text = command_line_text(argc, argv)) {
-    std::fputs(text->c_str(), stdout);
-    return 0;
+    // A help text that could not be written (a closed pipe, a full disk) is
+    // a failure, as for any Unix tool.
+    const bool written = std::fputs(text->c_str(), stdout) != EOF && std::fflush(stdout) == 0;
+    return written ? 0 : 1;
   }
   std::setlocale(LC_ALL, "");
   signals_install();
