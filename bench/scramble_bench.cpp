@@ -109,14 +109,16 @@ int main(int argc, char** argv) {
   const double cat = collector.ms["BM_CatCopy/iterations:6/real_time"];
   const double cat_sync = collector.ms["BM_CatCopyThenFsync/iterations:6/real_time"];
   if (scramble <= 0 || cat <= 0) return 0;
-  std::printf("\nGoal for the scrambler (64 MiB file):\n");
-  std::printf("  %-46s %.1f ms vs cat %.1f ms: %.2f x   %s\n",
-              "at least half as fast as cat copying it", scramble, cat, cat / scramble,
+  // The scrambler flushes its copy to the disk before it renames it over the
+  // original, so that the file always holds its old bytes or its new ones;
+  // cat does not, so the goal is also shown against cat followed by fsync.
+  std::printf("\nGoal for the scrambler (64 MiB file): at least half as fast as cat copying it\n");
+  std::printf("  %-34s %8.1f ms\n", "scramble_file", scramble);
+  std::printf("  %-34s %8.1f ms   %.2f x   %s\n", "cat", cat, cat / scramble,
               cat / scramble >= 0.5 ? "met" : "MISSED");
   if (cat_sync > 0) {
-    std::printf("  %-46s %.1f ms vs cat+fsync %.1f ms: %.2f x\n",
-                "(the scrambler flushes its copy to the disk)", scramble, cat_sync,
-                cat_sync / scramble);
+    std::printf("  %-34s %8.1f ms   %.2f x   %s\n", "cat, then fsync of the copy", cat_sync,
+                cat_sync / scramble, cat_sync / scramble >= 0.5 ? "met" : "MISSED");
   }
   return 0;
 }
