@@ -8,6 +8,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -34,6 +35,12 @@ struct TerminalScreen {
   bool utf8 = false;
   int colors = 0;                 // 0, 8 or 16 usable foreground colours
   bool alternate_screen = false;  // the terminal keeps a separate screen for us
+  // The model's rows as last handed to curses, so that a present hands over
+  // only the rows that changed. Curses starts with a blank screen, which a
+  // row of plain blanks matches; a resize forgets everything.
+  std::array<std::array<Cell, SCREEN_COLS>, SCREEN_ROWS> drawn{};
+  std::array<bool, SCREEN_ROWS> row_drawn{};
+  bool curses_blank = true;
   bool open = false;
 };
 
@@ -65,6 +72,14 @@ bool is_blank(const Cell& cell) {
   return (cell.ch == ' ' || cell.ch == 0 || cell.ch == 0xFF) && cell.bg == DEFAULT_COLOR;
 }
 
+// A row curses shows as it starts: spaces, plain.
+bool is_plain_blank_row(const std::array<Cell, SCREEN_COLS>& cells) {
+  for (const Cell& cell : cells) {
+    if (cell.ch != ' ' || cell.bg != DEFAULT_COLOR) return false;
+  }
+  return true;
+}
+
 void draw(TerminalScreen& t, const ScreenModel& m) {
   const int rows = std::min(LINES, SCREEN_ROWS);
   const int cols = std::min(COLS, SCREEN_COLS);
@@ -73,6 +88,11 @@ void draw(TerminalScreen& t, const ScreenModel& m) {
   short pairs[SCREEN_COLS];
   for (int r = 0; r < rows; ++r) {
     const auto& cells = m.cells[r];
+    const bool unchanged = t.row_drawn[r] ? t.drawn[r] == cells
+                                          : t.curses_blank && is_plain_blank_row(cells);
+    t.drawn[r] = cells;
+    t.row_drawn[r] = true;
+    if (unchanged) continue;
     for (int c = 0; c < cols; ++c) attrs[c] = color_attr(t, cells[c].fg, &pairs[c]);
     // A blank on the default background looks the same in any colour, so it
     // takes whatever costs least on the wire: plain at the ends of a row (so
@@ -98,6 +118,7 @@ void draw(TerminalScreen& t, const ScreenModel& m) {
     }
     mvwadd_wchnstr(stdscr, r, 0, line, cols);
   }
+  t.curses_blank = false;
   const int row = std::min(m.row, rows) - 1;
   const int col = std::min(m.col, cols) - 1;
   if (row >= 0 && col >= 0) wmove(stdscr, row, col);
@@ -293,6 +314,7 @@ void TerminalDisplay::resize(const ScreenModel& model) {
   if (::ioctl(screen_->fd, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
     resize_term(ws.ws_row, ws.ws_col);
   }
+  screen_->row_drawn.fill(false);  // what curses holds may have been cut
   clearok(curscr, TRUE);
   present(model);
 }
