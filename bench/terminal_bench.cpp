@@ -2,9 +2,11 @@
 // and programs in an 80x25 pseudo-terminal, and prints each figure beside
 // its goal. It reports; it never fails.
 //
-//   orvek_terminal_bench [--runs N] [--raw]
+//   orvek_terminal_bench [--runs N] [--term NAME] [--raw]
 //
-// --raw also prints each program's first frame and answers as escaped bytes.
+// --term sets TERM (xterm-256color by default, what most terminal programs
+// and SSH clients send); --raw also prints each program's first frame and
+// answers as escaped bytes.
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -66,6 +68,7 @@ std::string escaped(const std::string& s) {
 const char* const kUnknownKey = "unknown key";
 const char* const kDownKey = "Down";
 const char* const kEcho = "typed char echoed";
+const char* const kBackToMenu = "Enter, Q: back to the menu";
 
 struct Figures {
   std::string name;
@@ -76,41 +79,63 @@ struct Figures {
   std::vector<std::string> step_names;
   std::vector<std::optional<std::size_t>> step_bytes;  // none: step not reached
   std::string screen;
+  std::vector<std::string> step_screens;  // after each step, first run
 };
 
-Figures measure(const PtySubject& subject, const PtyOptions& options, int runs) {
-  Figures f;
-  f.name = subject.name;
-  std::vector<double> first_ms, rss;
-  std::vector<std::vector<std::size_t>> bytes(subject.steps.size());
-  std::vector<bool> reached(subject.steps.size(), true);
-  std::vector<std::size_t> first_bytes;
+// Runs every subject `runs` times, taking turns, so that whatever else the
+// machine does falls on all of them alike.
+std::vector<Figures> measure(const std::vector<PtySubject>& subjects, const PtyOptions& options,
+                             int runs) {
+  struct Samples {
+    std::vector<double> first_ms, rss;
+    std::vector<std::size_t> first_bytes;
+    std::vector<std::vector<std::size_t>> bytes;
+    std::vector<bool> reached;
+  };
+  std::vector<Figures> figures(subjects.size());
+  std::vector<Samples> samples(subjects.size());
+  for (std::size_t k = 0; k < subjects.size(); ++k) {
+    figures[k].name = subjects[k].name;
+    samples[k].bytes.resize(subjects[k].steps.size());
+    samples[k].reached.assign(subjects[k].steps.size(), true);
+  }
   for (int i = 0; i < runs; ++i) {
-    const PtyRun run = pty_run(subject, options);
-    if (!run.first.reached) continue;
-    f.ran = true;
-    first_bytes.push_back(run.first.bytes);
-    first_ms.push_back(run.first.ms);
-    rss.push_back(static_cast<double>(run.peak_rss_kib) / 1024.0);
-    for (std::size_t s = 0; s < run.steps.size(); ++s) {
-      if (!run.steps[s].reached) reached[s] = false;
-      bytes[s].push_back(run.steps[s].bytes);
-    }
-    if (i == 0) f.screen = run.first.screen;
-  }
-  if (!f.ran) return f;
-  f.first_bytes = *std::max_element(first_bytes.begin(), first_bytes.end());
-  f.first_ms = median(first_ms);
-  f.peak_rss_mib = *std::max_element(rss.begin(), rss.end());
-  for (std::size_t s = 0; s < subject.steps.size(); ++s) {
-    f.step_names.push_back(subject.steps[s].name);
-    if (reached[s]) {
-      f.step_bytes.push_back(*std::max_element(bytes[s].begin(), bytes[s].end()));
-    } else {
-      f.step_bytes.push_back(std::nullopt);
+    for (std::size_t k = 0; k < subjects.size(); ++k) {
+      const PtyRun run = pty_run(subjects[k], options);
+      if (!run.first.reached) continue;
+      Figures& f = figures[k];
+      Samples& m = samples[k];
+      if (!f.ran) {
+        f.screen = run.first.screen;
+        for (const auto& step : run.steps) f.step_screens.push_back(step.screen);
+      }
+      f.ran = true;
+      m.first_bytes.push_back(run.first.bytes);
+      m.first_ms.push_back(run.first.ms);
+      m.rss.push_back(static_cast<double>(run.peak_rss_kib) / 1024.0);
+      for (std::size_t s = 0; s < run.steps.size(); ++s) {
+        if (!run.steps[s].reached) m.reached[s] = false;
+        m.bytes[s].push_back(run.steps[s].bytes);
+      }
     }
   }
-  return f;
+  for (std::size_t k = 0; k < subjects.size(); ++k) {
+    Figures& f = figures[k];
+    const Samples& m = samples[k];
+    if (!f.ran) continue;
+    f.first_bytes = *std::max_element(m.first_bytes.begin(), m.first_bytes.end());
+    f.first_ms = median(m.first_ms);
+    f.peak_rss_mib = *std::max_element(m.rss.begin(), m.rss.end());
+    for (std::size_t s = 0; s < subjects[k].steps.size(); ++s) {
+      f.step_names.push_back(subjects[k].steps[s].name);
+      if (m.reached[s]) {
+        f.step_bytes.push_back(*std::max_element(m.bytes[s].begin(), m.bytes[s].end()));
+      } else {
+        f.step_bytes.push_back(std::nullopt);
+      }
+    }
+  }
+  return figures;
 }
 
 std::string step_cell(const Figures& f, const char* name) {
@@ -145,18 +170,20 @@ void dump_raw(const PtySubject& subject, const PtyOptions& options) {
 int main(int argc, char** argv) {
   int runs = 15;
   bool raw = false;
+  PtyOptions options;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc) {
       runs = std::max(1, std::atoi(argv[++i]));
+    } else if (std::strcmp(argv[i], "--term") == 0 && i + 1 < argc) {
+      options.term = argv[++i];
     } else if (std::strcmp(argv[i], "--raw") == 0) {
       raw = true;
     } else {
-      std::fprintf(stderr, "usage: %s [--runs N] [--raw]\n", argv[0]);
+      std::fprintf(stderr, "usage: %s [--runs N] [--term NAME] [--raw]\n", argv[0]);
       return 2;
     }
   }
 
-  PtyOptions options;
   char scratch_template[] = "/tmp/orvek-bench-XXXXXX";
   const char* scratch = ::mkdtemp(scratch_template);
   if (scratch == nullptr) {
@@ -173,7 +200,8 @@ int main(int argc, char** argv) {
                        {kDownKey, "\x1b[B", ""},
                        {"configuration screen", "c", "Please enter your configuration"},
                        {"name dialogue", "s", "Please enter your name"},
-                       {kEcho, "a", ""}},
+                       {kEcho, "a", ""},
+                       {kBackToMenu, "\rq", "<- DO FIRST!"}},
                       "\x03",
                       false});
   subjects.push_back({"plain ncurses program",
@@ -202,8 +230,7 @@ int main(int argc, char** argv) {
                         false});
   }
 
-  std::vector<Figures> figures;
-  for (const auto& s : subjects) figures.push_back(measure(s, options, runs));
+  const std::vector<Figures> figures = measure(subjects, options, runs);
 
   const Figures& floor = figures[0];
   const Figures& orvek = figures[1];
@@ -256,6 +283,12 @@ int main(int argc, char** argv) {
   if (orvek.ran) {
     std::snprintf(buf, sizeof buf, "%.2f MiB", orvek.peak_rss_mib);
     line("peak RSS < 3 MiB", buf, orvek.peak_rss_mib < 3.0);
+  }
+  for (std::size_t s = 0; s < orvek.step_names.size(); ++s) {
+    if (orvek.step_names[s] != kBackToMenu || !orvek.step_bytes[s]) continue;
+    std::printf(
+        "\nThe menu drawn again after the configuration screen (%zu B): %s\n", *orvek.step_bytes[s],
+        orvek.step_screens[s] == floor.screen ? "same screen as the floor stream" : "DIFFERS");
   }
   if (orvek.ran && orvek.screen != floor.screen) {
     std::printf(
