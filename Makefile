@@ -18,9 +18,11 @@ test:
 	cmake --preset default
 	cmake --build --preset default
 	ctest --preset default
+	@cat build/default/*-figures.txt 2>/dev/null || true
 	cmake --preset asan
 	cmake --build --preset asan
 	ctest --preset asan
+	@cat build/asan/*-figures.txt 2>/dev/null || true
 
 install: build
 	cmake --install build/default

@@ -3,15 +3,11 @@
 #include <string>
 
 #include "support/scripted_console.h"
+#include "support/stored_form.h"
 #include "support/temp_dir.h"
 #include "util/scrambler.h"
 
 namespace {
-
-std::string stored(std::string plain) {
-  for (char& c : plain) c = static_cast<char>(static_cast<unsigned char>(c) + SCRAMBLE_KEY);
-  return plain;
-}
 
 class ConfigureScreen : public ConsoleTest {
  protected:
@@ -21,7 +17,7 @@ class ConfigureScreen : public ConsoleTest {
     dir.write("bbs/lord/3RDPARTY.DAT", "");
     dir.mkdir("bbs/orvek");
     dir.write("bbs/orvek/ORVEKCFG.EXE", "MZ");
-    dir.write("ORVEK.DAT", stored("OLD\r\nOLD\r\n/old/\r\n/old/\r\n"));
+    dir.write("ORVEK.DAT", stored_form("OLD\r\nOLD\r\n/old/\r\n/old/\r\n"));
   }
   RunResult visit() { return run(configure_screen); }
   TempDir dir;
@@ -56,21 +52,24 @@ TEST_F(ConfigureScreen, AWholeVisitSavesTheFourFieldsInStoredForm) {
   keys.type("l" + dir.path() + "/bbs/lord/\r");
   keys.type("M" + dir.path() + "\\BBS\\ORVEK\\\r");
   keys.type("sJ\x82r\x99me the sysop\r");
-  keys.type("Bdark \x8e" "bbs\r");
+  keys.type(
+      "Bdark \x8e"
+      "bbs\r");
   keys.type("q");
   const RunResult r = visit();
   EXPECT_FALSE(r.ended);
   EXPECT_EQ(keys.left(), 0u) << "Quit & Save returned";
   EXPECT_EQ(dir.read("ORVEK.DAT"),
-            stored("J\x82R\x99ME THE SYSOP\r\nDARK \x8e" "BBS\r\n" + dir.path() + "/bbs/lord/\r\n" +
-                   dir.path() + "\\BBS\\ORVEK\\\r\n"));
+            stored_form("J\x82R\x99ME THE SYSOP\r\nDARK \x8e"
+                        "BBS\r\n" +
+                        dir.path() + "/bbs/lord/\r\n" + dir.path() + "\\BBS\\ORVEK\\\r\n"));
   EXPECT_TRUE(clock.pauses.empty());
 }
 
 TEST_F(ConfigureScreen, QuitAtOnceSavesFourEmptyLines) {
   keys.type("Q");
   visit();
-  EXPECT_EQ(dir.read("ORVEK.DAT"), stored("\r\n\r\n\r\n\r\n"));
+  EXPECT_EQ(dir.read("ORVEK.DAT"), stored_form("\r\n\r\n\r\n\r\n"));
 }
 
 TEST_F(ConfigureScreen, AWrongLordDirectoryIsShownInRedAndAskedAgain) {
@@ -103,7 +102,7 @@ TEST_F(ConfigureScreen, ADirectoryWithoutItsSeparatorFailsTheProbe) {
   keys.type("Lbbs/lord\rbbs/lord/\rM" + dir.path() + "/bbs/orvek\rbbs/ORVEK/\rQ");
   visit();
   EXPECT_EQ(clock.pauses.size(), 2u);
-  EXPECT_EQ(dir.read("ORVEK.DAT"), stored("\r\n\r\nbbs/lord/\r\nbbs/ORVEK/\r\n"));
+  EXPECT_EQ(dir.read("ORVEK.DAT"), stored_form("\r\n\r\nbbs/lord/\r\nbbs/ORVEK/\r\n"));
 }
 
 TEST_F(ConfigureScreen, AnEmptyLineIsAcceptedWhereTheCurrentDirectoryHoldsTheFile) {
@@ -112,7 +111,7 @@ TEST_F(ConfigureScreen, AnEmptyLineIsAcceptedWhereTheCurrentDirectoryHoldsTheFil
   keys.type("L\rM\rQ");
   visit();
   EXPECT_TRUE(clock.pauses.empty());
-  EXPECT_EQ(dir.read("ORVEK.DAT"), stored("\r\n\r\n\r\n\r\n"));
+  EXPECT_EQ(dir.read("ORVEK.DAT"), stored_form("\r\n\r\n\r\n\r\n"));
 }
 
 TEST_F(ConfigureScreen, DialoguesScrollAtTheBottomOfTheScreen) {
@@ -139,7 +138,7 @@ TEST_F(ConfigureScreen, ScanCodesActAsTheirLetters) {
   keys.press_scan(scan::PAGE_DOWN);
   EXPECT_FALSE(visit().ended);
   EXPECT_EQ(keys.left(), 0u);
-  EXPECT_EQ(dir.read("ORVEK.DAT"), stored("SAM\r\nTHE BOARD\r\n\r\nbbs/orvek/\r\n"));
+  EXPECT_EQ(dir.read("ORVEK.DAT"), stored_form("SAM\r\nTHE BOARD\r\n\r\nbbs/orvek/\r\n"));
 }
 
 TEST_F(ConfigureScreen, LeavingByBreakLeavesTheSettingsFileEmpty) {
@@ -152,14 +151,15 @@ TEST_F(ConfigureScreen, LeavingByBreakLeavesTheSettingsFileEmpty) {
 }
 
 TEST_F(ConfigureScreen, LongDirectoriesAreAcceptedWhole) {
-  const std::string deep = "bbs/a-rather-long-directory-name/another-long-directory-name/lord-lives-here/";
+  const std::string deep =
+      "bbs/a-rather-long-directory-name/another-long-directory-name/lord-lives-here/";
   ASSERT_GT(deep.size(), 67u);
   dir.mkdir(deep);
   dir.write(deep + "3RDPARTY.DAT", "");
   keys.type("L" + deep + "\rQ");
   visit();
   EXPECT_TRUE(clock.pauses.empty());
-  EXPECT_EQ(dir.read("ORVEK.DAT"), stored("\r\n\r\n" + deep + "\r\n\r\n"));
+  EXPECT_EQ(dir.read("ORVEK.DAT"), stored_form("\r\n\r\n" + deep + "\r\n\r\n"));
 }
 
 }  // namespace

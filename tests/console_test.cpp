@@ -8,7 +8,6 @@ namespace {
 
 using Console = ConsoleTest;
 
-
 TEST_F(Console, ReadKeyGivesZeroThenTheScanCode) {
   keys.press_scan(scan::PAGE_DOWN);
   keys.type("a");
@@ -24,7 +23,7 @@ struct LineCase {
   const char* what;
   std::string typed;  // ends with the Enter that ends the line
   std::string line;
-  std::string echo;   // row 1 afterwards
+  std::string echo;  // row 1 afterwards
 };
 
 class LineEditing : public ConsoleTest, public ::testing::WithParamInterface<LineCase> {};
@@ -42,17 +41,22 @@ TEST_P(LineEditing, EditsAndEchoes) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, LineEditing,
-    ::testing::Values(
-        LineCase{"plain text", "Dark Cloud\r", "Dark Cloud", "Dark Cloud"},
-        LineCase{"empty line", "\r", "", ""},
-        LineCase{"backspace rubs out", "abc\bd\r", "abd", "abd"},
-        LineCase{"Ctrl-S rubs out too", "abc\x13\r", "ab", "ab"},
-        LineCase{"backspace at the start does nothing", "\b\ba\r", "a", "a"},
-        LineCase{"Esc clears the line", "abc\x1b" "de\r", "de", "de"},
-        LineCase{"Ctrl-A clears the line", "abc\x01x\r", "x", "x"},
-        LineCase{"other control bytes are ignored", "a\x1a\t\x02\x07" "b\r", "ab", "ab"},
-        LineCase{"high bytes are kept", "\x82\xff\r", "\x82\xff", "\x82\xff"},
-        LineCase{"Ctrl-F on a fresh buffer types nothing", "\x06x\r", "x", "x"}));
+    ::testing::Values(LineCase{"plain text", "Dark Cloud\r", "Dark Cloud", "Dark Cloud"},
+                      LineCase{"empty line", "\r", "", ""},
+                      LineCase{"backspace rubs out", "abc\bd\r", "abd", "abd"},
+                      LineCase{"Ctrl-S rubs out too", "abc\x13\r", "ab", "ab"},
+                      LineCase{"backspace at the start does nothing", "\b\ba\r", "a", "a"},
+                      LineCase{"Esc clears the line",
+                               "abc\x1b"
+                               "de\r",
+                               "de", "de"},
+                      LineCase{"Ctrl-A clears the line", "abc\x01x\r", "x", "x"},
+                      LineCase{"other control bytes are ignored",
+                               "a\x1a\t\x02\x07"
+                               "b\r",
+                               "ab", "ab"},
+                      LineCase{"high bytes are kept", "\x82\xff\r", "\x82\xff", "\x82\xff"},
+                      LineCase{"Ctrl-F on a fresh buffer types nothing", "\x06x\r", "x", "x"}));
 
 TEST_F(Console, CursorAndFunctionKeysAreIgnoredInALine) {
   keys.type("a");
@@ -77,8 +81,8 @@ TEST_F(Console, LineHoldsAtMost126Bytes) {
 TEST_F(Console, CtrlFAndCtrlDRetypeWhatEarlierLinesLeft) {
   std::string first, second, third, fourth;
   keys.type("C:\\LORD\\\r");
-  keys.type("\x06\r");        // the whole previous line
-  keys.type("D:\x06\r");      // the rest of it, behind what is typed
+  keys.type("\x06\r");          // the whole previous line
+  keys.type("D:\x06\r");        // the rest of it, behind what is typed
   keys.type("\x04\x04\x04\r");  // three of its characters
   run([&] {
     first = read_line();

@@ -17,11 +17,16 @@ TEST(FileExists, AnswersWithoutEverEndingTheProgram) {
     std::string name;
     bool exists;
   } cases[] = {
-      {"lord/3RDParty.dat", true},      {"LORD\\3rdparty.DAT", true},
-      {dir / "lord/3RDPARTY.DAT", true}, {"empty", true},
-      {"lord/missing.dat", false},      {"nowhere/3RDParty.dat", false},
-      {"lord", false},                  {"lord/", false},
-      {"", false},                      {"lord/3RDPARTY.DAT/x", false},
+      {"lord/3RDParty.dat", true},
+      {"LORD\\3rdparty.DAT", true},
+      {dir / "lord/3RDPARTY.DAT", true},
+      {"empty", true},
+      {"lord/missing.dat", false},
+      {"nowhere/3RDParty.dat", false},
+      {"lord", false},
+      {"lord/", false},
+      {"", false},
+      {"lord/3RDPARTY.DAT/x", false},
   };
   for (const Case& c : cases) EXPECT_EQ(file_exists(c.name), c.exists) << c.name;
 }

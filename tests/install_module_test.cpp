@@ -5,6 +5,7 @@
 #include "app/main_menu.h"
 #include "config/settings_file.h"
 #include "support/scripted_console.h"
+#include "support/stored_form.h"
 #include "support/temp_dir.h"
 #include "util/scrambler.h"
 
@@ -16,11 +17,6 @@ const std::string kAnnouncement =
     "                                 "
     "`8\xFA`7\xF9`%\xFE`7\xF9`8\xFA\r\n";
 
-std::string stored(std::string plain) {
-  for (char& c : plain) c = static_cast<char>(static_cast<unsigned char>(c) + SCRAMBLE_KEY);
-  return plain;
-}
-
 class InstallModule : public ConsoleTest {
  protected:
   void SetUp() override {
@@ -29,7 +25,7 @@ class InstallModule : public ConsoleTest {
     dir.write("LORD/3RDPARTY.DAT", kRegistry);
     dir.write("LORD/LOGNOW.TXT", kLog);
   }
-  void configure(const std::string& plain) { dir.write("ORVEK.DAT", stored(plain)); }
+  void configure(const std::string& plain) { dir.write("ORVEK.DAT", stored_form(plain)); }
   RunResult install() {
     ::testing::internal::CaptureStdout();
     ::testing::internal::CaptureStderr();
@@ -54,7 +50,7 @@ TEST_F(InstallModule, AppendsTheEntryAndTheAnnouncementByteForByte) {
             kRegistry + "C:\\DOORS\\ORVEK\\ORVEK.EXE * lord/\r\n`%Qu`7or`8ix O`7rv`%ek\r\n");
   EXPECT_EQ(dir.read("LORD/LOGNOW.TXT"), kLog + kAnnouncement);
   ASSERT_EQ(kAnnouncement.size(), 81u + 2 + 48 + 2);
-  EXPECT_EQ(dir.read("ORVEK.DAT"), stored(settings)) << "the settings are left as they were";
+  EXPECT_EQ(dir.read("ORVEK.DAT"), stored_form(settings)) << "the settings are left as they were";
   EXPECT_FALSE(dir.exists("decode.$$$"));
   EXPECT_FALSE(dir.exists("encode.$$$"));
 
@@ -141,7 +137,7 @@ TEST_F(InstallModule, AMissingLordFileEndsWithError2AndChangesNeitherFile) {
     if (dir.exists("LORD/LOGNOW.TXT")) {
       EXPECT_EQ(dir.read("LORD/LOGNOW.TXT"), kLog) << missing;
     }
-    EXPECT_EQ(dir.read("ORVEK.DAT"), stored("S\r\nB\r\nLORD/\r\n/m/\r\n"));
+    EXPECT_EQ(dir.read("ORVEK.DAT"), stored_form("S\r\nB\r\nLORD/\r\n/m/\r\n"));
   }
 }
 

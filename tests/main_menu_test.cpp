@@ -10,11 +10,10 @@ using MainMenu = ConsoleTest;
 
 const std::string kDots(80, '\xFA');
 
-
 TEST_F(MainMenu, DrawsEveryRowInItsColours) {
   EXPECT_FALSE(run(main_menu).ended);
-  EXPECT_EQ(row_bytes(1), std::string(22, ' ') + "Quorix Orvek LORD IGM Installation" +
-                              std::string(24, ' '));
+  EXPECT_EQ(row_bytes(1),
+            std::string(22, ' ') + "Quorix Orvek LORD IGM Installation" + std::string(24, ' '));
   EXPECT_EQ(row_bytes(2), kDots);
   EXPECT_EQ(row_text(3), "");
   EXPECT_EQ(row_text(4), "[C] Configure Quorix Orvek  <- DO FIRST!");

@@ -5,14 +5,10 @@
 #include <unistd.h>
 
 #include "runtime/program_exit.h"
+#include "support/stored_form.h"
 #include "support/temp_dir.h"
 
 namespace {
-
-std::string shifted(std::string s, int by) {
-  for (char& c : s) c = static_cast<char>(static_cast<unsigned char>(c) + by);
-  return s;
-}
 
 TEST(ScrambleKey, NoTextByteScramblesTo26) {
   EXPECT_TRUE(scramble_key_is_safe(SCRAMBLE_KEY));
@@ -29,7 +25,7 @@ TEST(Scrambler, ShiftsEveryByteAndReadsBack) {
   for (int b = 32; b < 256; ++b) plain.push_back(static_cast<char>(b));
   dir.write("ORVEK.DAT", plain);
   scramble_file("orvek.dat");
-  EXPECT_EQ(dir.read("ORVEK.DAT"), shifted(plain, SCRAMBLE_KEY));
+  EXPECT_EQ(dir.read("ORVEK.DAT"), stored_form(plain, SCRAMBLE_KEY));
   unscramble_file("ORVEK.DAT");
   EXPECT_EQ(dir.read("ORVEK.DAT"), plain);
   EXPECT_FALSE(dir.exists("encode.$$$"));
@@ -45,12 +41,18 @@ TEST(Scrambler, EmptyFileBecomesOneByte) {
 
 TEST(Scrambler, CopyStopsAtALaterCtrlZButNotAtTheFirstByte) {
   TempDir dir;
-  dir.write("a", "ab\x1a" "cd");
+  dir.write("a",
+            "ab\x1a"
+            "cd");
   scramble_file("a");
-  EXPECT_EQ(dir.read("a"), shifted("ab", SCRAMBLE_KEY));
-  dir.write("b", "\x1a" "xy\x1a");
+  EXPECT_EQ(dir.read("a"), stored_form("ab", SCRAMBLE_KEY));
+  dir.write("b",
+            "\x1a"
+            "xy\x1a");
   scramble_file("b");
-  EXPECT_EQ(dir.read("b"), shifted("\x1a" "xy", SCRAMBLE_KEY));
+  EXPECT_EQ(dir.read("b"), stored_form("\x1a"
+                                       "xy",
+                                       SCRAMBLE_KEY));
 }
 
 TEST(Scrambler, LargeFilesSurviveTheRoundTrip) {
@@ -74,10 +76,10 @@ TEST(Scrambler, ALaterCtrlZEndsTheCopyWhereverTheReadsFall) {
     for (std::size_t i = 0; i < at; ++i) text.push_back(static_cast<char>('a' + i % 26));
     dir.write("f", text + "\x1a" + "tail");
     scramble_file("f");
-    EXPECT_EQ(dir.read("f"), shifted(text, SCRAMBLE_KEY));
+    EXPECT_EQ(dir.read("f"), stored_form(text));
     dir.write("g", text);
     scramble_file("g");
-    EXPECT_EQ(dir.read("g"), shifted(text, SCRAMBLE_KEY));
+    EXPECT_EQ(dir.read("g"), stored_form(text));
   }
 }
 
@@ -86,7 +88,7 @@ TEST(Scrambler, AnExistingTemporaryFileIsReplacedAndGone) {
   dir.write("encode.$$$", std::string(5000, 'z'));
   dir.write("f", "abc");
   scramble_file("f");
-  EXPECT_EQ(dir.read("f"), shifted("abc", SCRAMBLE_KEY));
+  EXPECT_EQ(dir.read("f"), stored_form("abc", SCRAMBLE_KEY));
   EXPECT_FALSE(dir.exists("encode.$$$"));
 }
 
@@ -94,7 +96,7 @@ TEST(Scrambler, ALinkPlantedUnderTheTemporaryNameIsNotFollowed) {
   TempDir dir;
   dir.write("victim", "precious");
   ASSERT_EQ(::symlink((dir / "victim").c_str(), (dir / "decode.$$$").c_str()), 0);
-  dir.write("f", shifted("abc", SCRAMBLE_KEY));
+  dir.write("f", stored_form("abc", SCRAMBLE_KEY));
   unscramble_file("f");
   EXPECT_EQ(dir.read("f"), "abc");
   EXPECT_EQ(dir.read("victim"), "precious");

@@ -28,19 +28,18 @@ TEST_P(CursorArithmetic, EndsWhereTheConsoleWould) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, CursorArithmetic,
-    ::testing::Values(
-        CursorCase{"a byte advances one column", 1, 1, "a", 2, 1},
-        CursorCase{"column 80 wraps to the next row", 79, 3, "ab", 1, 4},
-        CursorCase{"80 bytes then a line break skip a row", 1, 2, std::string(80, 'x') + "\r\n", 1,
-                   4},
-        CursorCase{"CR goes to column 1", 40, 5, "\r", 1, 5},
-        CursorCase{"LF goes down in the same column", 40, 5, "\n", 40, 6},
-        CursorCase{"backspace moves left", 10, 5, "\b\b", 8, 5},
-        CursorCase{"backspace stops at column 1", 2, 5, "\b\b\b", 1, 5},
-        CursorCase{"bell does not move", 10, 5, "\a", 10, 5},
-        CursorCase{"LF on row 25 stays on row 25", 7, 25, "\n", 7, 25},
-        CursorCase{"wrap on row 25 stays on row 25", 80, 25, "z", 1, 25},
-        CursorCase{"other control bytes are glyphs", 1, 1, "\x01\x1b\x1a", 4, 1}));
+    ::testing::Values(CursorCase{"a byte advances one column", 1, 1, "a", 2, 1},
+                      CursorCase{"column 80 wraps to the next row", 79, 3, "ab", 1, 4},
+                      CursorCase{"80 bytes then a line break skip a row", 1, 2,
+                                 std::string(80, 'x') + "\r\n", 1, 4},
+                      CursorCase{"CR goes to column 1", 40, 5, "\r", 1, 5},
+                      CursorCase{"LF goes down in the same column", 40, 5, "\n", 40, 6},
+                      CursorCase{"backspace moves left", 10, 5, "\b\b", 8, 5},
+                      CursorCase{"backspace stops at column 1", 2, 5, "\b\b\b", 1, 5},
+                      CursorCase{"bell does not move", 10, 5, "\a", 10, 5},
+                      CursorCase{"LF on row 25 stays on row 25", 7, 25, "\n", 7, 25},
+                      CursorCase{"wrap on row 25 stays on row 25", 80, 25, "z", 1, 25},
+                      CursorCase{"other control bytes are glyphs", 1, 1, "\x01\x1b\x1a", 4, 1}));
 
 TEST(ScreenModel, BackspaceErasesNothingAndBellIsCounted) {
   ScreenModel m;
@@ -70,7 +69,8 @@ TEST(ScreenModel, ClearFillsInCurrentColoursAndHomesTheCursor) {
   model_set_color(m, DARK_GRAY);
   model_clear(m);
   for (int r = 1; r <= SCREEN_ROWS; ++r) {
-    for (int c = 1; c <= SCREEN_COLS; ++c) ASSERT_EQ(m.at(c, r), (Cell{' ', DARK_GRAY, DEFAULT_COLOR}));
+    for (int c = 1; c <= SCREEN_COLS; ++c)
+      ASSERT_EQ(m.at(c, r), (Cell{' ', DARK_GRAY, DEFAULT_COLOR}));
   }
   EXPECT_EQ(m.col, 1);
   EXPECT_EQ(m.row, 1);

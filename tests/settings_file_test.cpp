@@ -3,15 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "runtime/program_exit.h"
+#include "support/stored_form.h"
 #include "support/temp_dir.h"
 #include "util/scrambler.h"
 
 namespace {
-
-std::string stored(std::string plain) {
-  for (char& c : plain) c = static_cast<char>(static_cast<unsigned char>(c) + SCRAMBLE_KEY);
-  return plain;
-}
 
 class SettingsFile : public ::testing::Test {
  protected:
@@ -19,12 +15,16 @@ class SettingsFile : public ::testing::Test {
 };
 
 TEST_F(SettingsFile, SavedSettingsAreStoredShiftedAndLoadBack) {
-  const Settings s{"J\x82R\x99ME", "THE DARK \x8e" "BBS", "C:\\BBS\\LORD\\", "/bbs/orvek/"};
+  const Settings s{"J\x82R\x99ME",
+                   "THE DARK \x8e"
+                   "BBS",
+                   "C:\\BBS\\LORD\\", "/bbs/orvek/"};
   clear_settings_file();
   save_settings(s);
   // Every byte shifted, line ends included, nothing else.
-  const std::string expected =
-      stored("J\x82R\x99ME\r\nTHE DARK \x8e" "BBS\r\nC:\\BBS\\LORD\\\r\n/bbs/orvek/\r\n");
+  const std::string expected = stored_form(
+      "J\x82R\x99ME\r\nTHE DARK \x8e"
+      "BBS\r\nC:\\BBS\\LORD\\\r\n/bbs/orvek/\r\n");
   EXPECT_EQ(dir.read("ORVEK.DAT"), expected);
   const Settings back = load_settings();
   EXPECT_EQ(back.sysop_name, s.sysop_name);
@@ -37,7 +37,7 @@ TEST_F(SettingsFile, SavedSettingsAreStoredShiftedAndLoadBack) {
 }
 
 TEST_F(SettingsFile, ClearLeavesAnEmptyFile) {
-  dir.write("orvek.dat", stored("old\r\n"));
+  dir.write("orvek.dat", stored_form("old\r\n"));
   clear_settings_file();
   EXPECT_EQ(dir.read("orvek.dat"), "") << "found in any letter case";
 }
@@ -53,7 +53,7 @@ TEST_F(SettingsFile, EmptyFileLoadsAsOneShiftedByteAndStaysEmpty) {
 }
 
 TEST_F(SettingsFile, MissingLinesLoadEmptyAndLongLinesAreCut) {
-  dir.write("ORVEK.DAT", stored(std::string(300, 'N') + "\r\nBBS\r\n/lord/\r\n"));
+  dir.write("ORVEK.DAT", stored_form(std::string(300, 'N') + "\r\nBBS\r\n/lord/\r\n"));
   const Settings s = load_settings();
   EXPECT_EQ(s.sysop_name, std::string(255, 'N'));
   EXPECT_EQ(s.bbs_name, "BBS");
@@ -62,7 +62,7 @@ TEST_F(SettingsFile, MissingLinesLoadEmptyAndLongLinesAreCut) {
 }
 
 TEST_F(SettingsFile, AStoredCtrlZOtherThanTheFirstByteEndsTheText) {
-  dir.write("ORVEK.DAT", stored("A\r\nB") + "\x1a" + stored("\r\nC\r\nD\r\n"));
+  dir.write("ORVEK.DAT", stored_form("A\r\nB") + "\x1a" + stored_form("\r\nC\r\nD\r\n"));
   const std::string before = dir.read("ORVEK.DAT");
   const Settings s = load_settings();
   EXPECT_EQ(s.sysop_name, "A");
@@ -72,7 +72,7 @@ TEST_F(SettingsFile, AStoredCtrlZOtherThanTheFirstByteEndsTheText) {
 }
 
 TEST_F(SettingsFile, AFailedLoadLeavesTheStoredBytes) {
-  const std::string bytes = stored("S\r\nB\r\n/l/\r\n/m/\r\n");
+  const std::string bytes = stored_form("S\r\nB\r\n/l/\r\n/m/\r\n");
   dir.write("ORVEK.DAT", bytes);
   dir.mkdir("decode.$$$");  // the copy cannot be made
   dir.write("decode.$$$/keep", "x");
@@ -96,7 +96,7 @@ TEST_F(SettingsFile, SaveReplacesAnyPlantedTemporaryFile) {
   ASSERT_EQ(::symlink((dir / "victim").c_str(), (dir / "encode.$$$").c_str()), 0);
   save_settings(Settings{"A", "B", "C", "D"});
   EXPECT_EQ(dir.read("victim"), "precious");
-  EXPECT_EQ(dir.read("ORVEK.DAT"), stored("A\r\nB\r\nC\r\nD\r\n"));
+  EXPECT_EQ(dir.read("ORVEK.DAT"), stored_form("A\r\nB\r\nC\r\nD\r\n"));
   EXPECT_FALSE(dir.exists("encode.$$$"));
 }
 

@@ -4,9 +4,8 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
-#include <csignal>
-
 #include <cerrno>
+#include <csignal>
 #include <string>
 
 #include "runtime/program_exit.h"
@@ -53,7 +52,9 @@ TEST_F(TextFileTest, ReadLineKeeps255BytesAndSkipsTheRest) {
 }
 
 TEST_F(TextFileTest, ReadLineStopsBeforeCtrlZAndStaysThere) {
-  dir.write("z.txt", "ab\x1a" "cd\r\nef\r\n");
+  dir.write("z.txt",
+            "ab\x1a"
+            "cd\r\nef\r\n");
   EXPECT_EQ(read_lines("z.txt", 3), (std::vector<std::string>{"ab", "", ""}));
 }
 
@@ -70,7 +71,9 @@ TEST_F(TextFileTest, LinesAcrossTheBufferEdgeAreWhole) {
 }
 
 TEST_F(TextFileTest, ReadCharAndAtEndFollowTheCtrlZRules) {
-  dir.write("c.bin", std::string("\x1a" "a\x1a", 3));
+  dir.write("c.bin", std::string("\x1a"
+                                 "a\x1a",
+                                 3));
   TextFile f;
   text_bind(f, "c.bin");
   text_open_read(f);
@@ -104,7 +107,9 @@ TEST_F(TextFileTest, AppendCutsAtTheFirstCtrlZWithinTheLast128Bytes) {
     std::string before, after;
   } cases[] = {
       {"abc\x1a", "abcNEW\r\n"},
-      {"abc\x1a\x1a" "junk", "abcNEW\r\n"},
+      {"abc\x1a\x1a"
+       "junk",
+       "abcNEW\r\n"},
       {"x\x1a" + std::string(127, 'y'), "xNEW\r\n"},
       {"x\x1a" + std::string(128, 'y'), "x\x1a" + std::string(128, 'y') + "NEW\r\n"},
       {"", "NEW\r\n"},
@@ -244,12 +249,12 @@ TEST(ErrorCodes, HostErrorsMapToDosNumbers) {
     int host;
     bool writing;
     int code;
-  } cases[] = {{ENOENT, false, 2},  {ENOTDIR, false, 3}, {ENAMETOOLONG, false, 3},
-               {ELOOP, false, 3},   {EMFILE, false, 4},  {ENFILE, false, 4},
-               {EACCES, false, 5},  {EPERM, true, 5},    {EISDIR, false, 5},
-               {ENOSPC, true, 101}, {EDQUOT, true, 101}, {EROFS, true, 150},
+  } cases[] = {{ENOENT, false, 2},  {ENOTDIR, false, 3},  {ENAMETOOLONG, false, 3},
+               {ELOOP, false, 3},   {EMFILE, false, 4},   {ENFILE, false, 4},
+               {EACCES, false, 5},  {EPERM, true, 5},     {EISDIR, false, 5},
+               {ENOSPC, true, 101}, {EDQUOT, true, 101},  {EROFS, true, 150},
                {ENXIO, false, 152}, {ENODEV, false, 152}, {ENOMEDIUM, false, 152},
-               {EIO, true, 160},    {EIO, false, 161},   {EBUSY, true, 162}};
+               {EIO, true, 160},    {EIO, false, 161},    {EBUSY, true, 162}};
   for (const Case& c : cases) EXPECT_EQ(dos_error_code(c.host, c.writing), c.code) << c.host;
 }
 

@@ -28,29 +28,18 @@ void draw_configuration_menu() {
   }
 }
 
-// Asks until the typed directory holds the LORD file the installer appends to.
-std::string ask_lord_dir() {
+// Asks for a directory until it holds `probe`. A miss is shown for two
+// seconds, in red where `miss_in_red`, else in the prompt's dark grey.
+std::string ask_directory(const char* prompt, const char* probe, const char* miss,
+                          bool miss_in_red) {
   for (;;) {
     set_text_color(DARK_GRAY);
     write_line("");
-    write_line("Please enter full path to your LORD dir (including slash) :");
+    write_line(prompt);
     const std::string dir = read_line();
-    if (file_exists(dir + "3RDParty.dat")) return dir;
-    set_text_color(RED);
-    write_line("3RDParty.DAT not found in " + dir);
-    pause(2000);
-  }
-}
-
-// Asks until the typed directory holds this IGM's configuration program.
-std::string ask_module_dir() {
-  for (;;) {
-    set_text_color(DARK_GRAY);
-    write_line("");
-    write_line("Please enter full path to this IGM (including slash) :");
-    const std::string dir = read_line();
-    if (file_exists(dir + "ORVEKCFG.EXE")) return dir;
-    write_line("Main Executables not found in " + dir);  // in the prompt's dark grey
+    if (file_exists(dir + probe)) return dir;
+    if (miss_in_red) set_text_color(RED);
+    write_line(std::string(miss) + dir);
     pause(2000);
   }
 }
@@ -71,9 +60,12 @@ void configure_screen() {
     draw_configuration_menu();
     const std::uint8_t key = read_key();
     if (key == 'L' || key == 'l') {
-      record.lord_dir = ask_lord_dir();
+      record.lord_dir = ask_directory("Please enter full path to your LORD dir (including slash) :",
+                                      "3RDParty.dat", "3RDParty.DAT not found in ", true);
     } else if (key == 'M' || key == 'm') {
-      record.module_dir = ask_module_dir();
+      record.module_dir =
+          ask_directory("Please enter full path to this IGM (including slash) :", "ORVEKCFG.EXE",
+                        "Main Executables not found in ", false);
     } else if (key == 'S' || key == 's') {
       record.sysop_name = ask_name("Please enter your name :");
     } else if (key == 'B' || key == 'b') {

@@ -33,7 +33,9 @@ ConsoleState& state() {
   end_program(255);
 }
 
-[[noreturn]] void end_by_signal(int signal) { end_program(128 + signal); }
+[[noreturn]] void end_by_signal(int signal) {
+  end_program(128 + signal);
+}
 
 // Ctrl-Break and the host's signals take effect at every write and read.
 void check_break() {
@@ -67,7 +69,9 @@ Key next_key() {
   }
 }
 
-void echo(std::string_view s) { model_write(state().screen, s); }
+void echo(std::string_view s) {
+  model_write(state().screen, s);
+}
 
 }  // namespace
 
@@ -102,9 +106,13 @@ void clear_screen() {
   model_clear(state().screen);
 }
 
-void set_text_color(std::uint8_t color) { model_set_color(state().screen, color); }
+void set_text_color(std::uint8_t color) {
+  model_set_color(state().screen, color);
+}
 
-void move_cursor(int col, int row) { model_move(state().screen, col, row); }
+void move_cursor(int col, int row) {
+  model_move(state().screen, col, row);
+}
 
 void write_text(std::string_view s) {
   check_break();
@@ -203,6 +211,10 @@ void pause(int ms) {
   }
 }
 
-const ScreenModel& console_screen() { return state().screen; }
+const ScreenModel& console_screen() {
+  return state().screen;
+}
 
-[[noreturn]] void end_program(int status) { throw ProgramExit{status}; }
+[[noreturn]] void end_program(int status) {
+  throw ProgramExit{status};
+}

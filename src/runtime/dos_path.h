@@ -6,8 +6,8 @@
 #include <string_view>
 
 struct HostName {
-  std::string path;    // the name on this host
-  int dos_error = 0;   // 3 when a directory on the way is missing
+  std::string path;   // the name on this host
+  int dos_error = 0;  // 3 when a directory on the way is missing
 };
 
 // Finds each component exactly, or else by an ASCII case-insensitive match

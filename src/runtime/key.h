@@ -18,8 +18,12 @@ struct Key {
   bool operator==(const Key&) const = default;
 };
 
-inline constexpr Key char_key(std::uint8_t c) { return Key{KeyKind::Char, c}; }
-inline constexpr Key scan_key(std::uint8_t code) { return Key{KeyKind::Scan, code}; }
+inline constexpr Key char_key(std::uint8_t c) {
+  return Key{KeyKind::Char, c};
+}
+inline constexpr Key scan_key(std::uint8_t code) {
+  return Key{KeyKind::Scan, code};
+}
 
 // PC scan codes the program and its tests name.
 namespace scan {

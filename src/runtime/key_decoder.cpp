@@ -13,9 +13,9 @@ enum Base { UP, DOWN, LEFT, RIGHT, HOME, END, PGUP, PGDN, INS, DEL, CENTER, BASE
 
 // Scan codes for {plain, shift, ctrl, alt}, as the PC BIOS gives them.
 constexpr std::uint8_t kBaseScan[BASE_COUNT][4] = {
-    {72, 72, 141, 152},  {80, 80, 145, 160},  {75, 75, 115, 155}, {77, 77, 116, 157},
-    {71, 71, 119, 151},  {79, 79, 117, 159},  {73, 73, 132, 153}, {81, 81, 118, 161},
-    {82, 82, 146, 162},  {83, 83, 147, 163},  {76, 76, 143, 76},
+    {72, 72, 141, 152}, {80, 80, 145, 160}, {75, 75, 115, 155}, {77, 77, 116, 157},
+    {71, 71, 119, 151}, {79, 79, 117, 159}, {73, 73, 132, 153}, {81, 81, 118, 161},
+    {82, 82, 146, 162}, {83, 83, 147, 163}, {76, 76, 143, 76},
 };
 
 // xterm's modifier parameter: 1 + (shift 1 | alt 2 | ctrl 4).
@@ -39,47 +39,75 @@ std::uint8_t function_scan(int n, int column) {  // n is 1..12
 // The function key number of a "CSI n ~" code, or 0.
 int tilde_function(int code) {
   switch (code) {
-    case 11: return 1;
-    case 12: return 2;
-    case 13: return 3;
-    case 14: return 4;
-    case 15: return 5;
-    case 17: return 6;
-    case 18: return 7;
-    case 19: return 8;
-    case 20: return 9;
-    case 21: return 10;
-    case 23: return 11;
-    case 24: return 12;
-    default: return 0;
+    case 11:
+      return 1;
+    case 12:
+      return 2;
+    case 13:
+      return 3;
+    case 14:
+      return 4;
+    case 15:
+      return 5;
+    case 17:
+      return 6;
+    case 18:
+      return 7;
+    case 19:
+      return 8;
+    case 20:
+      return 9;
+    case 21:
+      return 10;
+    case 23:
+      return 11;
+    case 24:
+      return 12;
+    default:
+      return 0;
   }
 }
 
 int tilde_base(int code) {
   switch (code) {
     case 1:
-    case 7: return HOME;
-    case 2: return INS;
-    case 3: return DEL;
+    case 7:
+      return HOME;
+    case 2:
+      return INS;
+    case 3:
+      return DEL;
     case 4:
-    case 8: return END;
-    case 5: return PGUP;
-    case 6: return PGDN;
-    default: return -1;
+    case 8:
+      return END;
+    case 5:
+      return PGUP;
+    case 6:
+      return PGDN;
+    default:
+      return -1;
   }
 }
 
 int letter_base(char c) {
   switch (c) {
-    case 'A': return UP;
-    case 'B': return DOWN;
-    case 'C': return RIGHT;
-    case 'D': return LEFT;
-    case 'H': return HOME;
-    case 'F': return END;
+    case 'A':
+      return UP;
+    case 'B':
+      return DOWN;
+    case 'C':
+      return RIGHT;
+    case 'D':
+      return LEFT;
+    case 'H':
+      return HOME;
+    case 'F':
+      return END;
     case 'E':
-    case 'G': return CENTER;
-    default: return -1;
+    case 'G':
+      return CENTER;
+    default:
+      return -1;
   }
 }
 

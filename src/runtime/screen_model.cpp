@@ -10,7 +10,9 @@ ScreenModel::ScreenModel() : fg(DEFAULT_COLOR), bg(DEFAULT_COLOR) {
 
 namespace {
 
-Cell blank(const ScreenModel& m) { return Cell{' ', m.fg, m.bg}; }
+Cell blank(const ScreenModel& m) {
+  return Cell{' ', m.fg, m.bg};
+}
 
 void line_feed(ScreenModel& m) {
   if (m.row < SCREEN_ROWS) {
@@ -29,7 +31,9 @@ void model_clear(ScreenModel& m) {
   m.row = 1;
 }
 
-void model_set_color(ScreenModel& m, std::uint8_t color) { m.fg = color & 0x0F; }
+void model_set_color(ScreenModel& m, std::uint8_t color) {
+  m.fg = color & 0x0F;
+}
 
 void model_move(ScreenModel& m, int col, int row) {
   if (col < 1 || col > SCREEN_COLS || row < 1 || row > SCREEN_ROWS) return;

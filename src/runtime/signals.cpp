@@ -43,7 +43,9 @@ void signals_install() {
   for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGWINCH}) ::sigaction(sig, &sa, nullptr);
 }
 
-int signals_wake_fd() { return wake_pipe[0]; }
+int signals_wake_fd() {
+  return wake_pipe[0];
+}
 
 void signals_drain() {
   char buf[64];
@@ -51,7 +53,9 @@ void signals_drain() {
   }
 }
 
-int signals_ending() { return ending_signal; }
+int signals_ending() {
+  return ending_signal;
+}
 
 bool signals_take_interrupt() {
   if (!interrupt_flag) return false;

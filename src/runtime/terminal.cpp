@@ -195,7 +195,8 @@ std::string final_screen_text(const TerminalScreen& t, const ScreenModel& m, int
 std::uint64_t monotonic_ms() {
   timespec ts;
   clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<std::uint64_t>(ts.tv_sec) * 1000 + static_cast<std::uint64_t>(ts.tv_nsec) / 1000000;
+  return static_cast<std::uint64_t>(ts.tv_sec) * 1000 +
+         static_cast<std::uint64_t>(ts.tv_nsec) / 1000000;
 }
 
 }  // namespace
@@ -279,7 +280,9 @@ void TerminalKeys::discard_pending() {
 
 // --- clock ------------------------------------------------------------------
 
-std::uint64_t RealClock::now_ms() { return monotonic_ms(); }
+std::uint64_t RealClock::now_ms() {
+  return monotonic_ms();
+}
 
 Key RealClock::sleep_until(std::uint64_t deadline_ms) {
   for (;;) {
@@ -353,11 +356,10 @@ KeyTable terminfo_key_table() {
     if (s != nullptr && s != reinterpret_cast<char*>(-1)) t.add(s, key);
   };
   static constexpr const char* kNamed[][2] = {
-      {"khome", "\x47"}, {"kcuu1", "\x48"}, {"kpp", "\x49"},   {"kcub1", "\x4b"},
-      {"kb2", "\x4c"},   {"kcuf1", "\x4d"}, {"kend", "\x4f"},  {"kcud1", "\x50"},
-      {"knp", "\x51"},   {"kich1", "\x52"}, {"kdch1", "\x53"}, {"kcbt", "\x0f"},
-      {"kLFT5", "\x73"}, {"kRIT5", "\x74"}, {"kEND5", "\x75"}, {"kNXT5", "\x76"},
-      {"kHOM5", "\x77"}, {"kPRV5", "\x84"}, {"kUP5", "\x8d"},  {"kDN5", "\x91"},
+      {"khome", "\x47"}, {"kcuu1", "\x48"}, {"kpp", "\x49"},   {"kcub1", "\x4b"}, {"kb2", "\x4c"},
+      {"kcuf1", "\x4d"}, {"kend", "\x4f"},  {"kcud1", "\x50"}, {"knp", "\x51"},   {"kich1", "\x52"},
+      {"kdch1", "\x53"}, {"kcbt", "\x0f"},  {"kLFT5", "\x73"}, {"kRIT5", "\x74"}, {"kEND5", "\x75"},
+      {"kNXT5", "\x76"}, {"kHOM5", "\x77"}, {"kPRV5", "\x84"}, {"kUP5", "\x8d"},  {"kDN5", "\x91"},
       {"kIC5", "\x92"},  {"kDC5", "\x93"},
   };
   for (const auto& [cap, code] : kNamed) add(cap, scan_key(static_cast<std::uint8_t>(code[0])));
@@ -382,8 +384,8 @@ KeyTable terminfo_key_table() {
 std::unique_ptr<TerminalSession> open_terminal(std::string* problem) {
   const int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) {
-    *problem = std::string("no terminal to run in (cannot open /dev/tty: ") +
-               std::strerror(errno) + ")";
+    *problem =
+        std::string("no terminal to run in (cannot open /dev/tty: ") + std::strerror(errno) + ")";
     return nullptr;
   }
   const char* term = std::getenv("TERM");
@@ -391,15 +393,17 @@ std::unique_ptr<TerminalSession> open_terminal(std::string* problem) {
   if (term == nullptr || *term == '\0' || setupterm(term, fd, &err) != OK) {
     ::close(fd);
     *problem = std::string("needs a terminal with cursor addressing; TERM is ") +
-               (term == nullptr || *term == '\0' ? "not set" : std::string("\"") + term + "\", which is not known here");
+               (term == nullptr || *term == '\0'
+                    ? "not set"
+                    : std::string("\"") + term + "\", which is not known here");
     return nullptr;
   }
   const bool addressable = has_string("cup");
   del_curterm(cur_term);
   if (!addressable) {
     ::close(fd);
-    *problem = std::string("needs a terminal with cursor addressing; TERM \"") + term +
-               "\" has none";
+    *problem =
+        std::string("needs a terminal with cursor addressing; TERM \"") + term + "\" has none";
     return nullptr;
   }
 
@@ -447,7 +451,8 @@ std::unique_ptr<TerminalSession> open_terminal(std::string* problem) {
     }
   }
 
-  session->keys = std::make_unique<TerminalKeys>(fd, KeyDecoder(terminfo_key_table(), t.utf8, interrupt));
+  session->keys =
+      std::make_unique<TerminalKeys>(fd, KeyDecoder(terminfo_key_table(), t.utf8, interrupt));
   session->display = std::make_unique<TerminalDisplay>(&t);
   return session;
 }

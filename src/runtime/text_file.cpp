@@ -21,13 +21,20 @@ constexpr int kDiskFull = 101;
 
 std::string reason(int code, int host_errno) {
   switch (code) {
-    case 2: return "no such file";
-    case 3: return host_errno == ENOENT ? "no such directory" : std::strerror(host_errno);
-    case 4: return "too many open files";
-    case 5: return host_errno == EISDIR ? "is a directory" : "access denied";
-    case kDiskFull: return "disk full";
-    case 150: return "read-only file system";
-    default: return std::strerror(host_errno);
+    case 2:
+      return "no such file";
+    case 3:
+      return host_errno == ENOENT ? "no such directory" : std::strerror(host_errno);
+    case 4:
+      return "too many open files";
+    case 5:
+      return host_errno == EISDIR ? "is a directory" : "access denied";
+    case kDiskFull:
+      return "disk full";
+    case 150:
+      return "read-only file system";
+    default:
+      return std::strerror(host_errno);
   }
 }
 
@@ -148,8 +155,7 @@ bool fill(TextFile& f, const Site& where) {
   return n > 0;
 }
 
-void open_checked(TextFile& f, int flags, FileMode mode, std::string_view what,
-                  const Site& where) {
+void open_checked(TextFile& f, int flags, FileMode mode, std::string_view what, const Site& where) {
   int code = 0;
   int host_errno = 0;
   const int fd = open_dos(f.name, flags, &code, &host_errno);
@@ -161,23 +167,32 @@ void open_checked(TextFile& f, int flags, FileMode mode, std::string_view what,
 
 int dos_error_code(int host_errno, bool writing) {
   switch (host_errno) {
-    case ENOENT: return 2;
+    case ENOENT:
+      return 2;
     case ENOTDIR:
     case ENAMETOOLONG:
-    case ELOOP: return 3;
+    case ELOOP:
+      return 3;
     case EMFILE:
-    case ENFILE: return 4;
+    case ENFILE:
+      return 4;
     case EACCES:
     case EPERM:
-    case EISDIR: return 5;
+    case EISDIR:
+      return 5;
     case ENOSPC:
-    case EDQUOT: return kDiskFull;
-    case EROFS: return 150;
+    case EDQUOT:
+      return kDiskFull;
+    case EROFS:
+      return 150;
     case ENXIO:
     case ENODEV:
-    case ENOMEDIUM: return 152;
-    case EIO: return writing ? 160 : 161;
-    default: return 162;
+    case ENOMEDIUM:
+      return 152;
+    case EIO:
+      return writing ? 160 : 161;
+    default:
+      return 162;
   }
 }
 

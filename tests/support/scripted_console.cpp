@@ -39,7 +39,9 @@ Key VirtualClock::sleep_until(std::uint64_t deadline_ms) {
   return Key{};
 }
 
-void ConsoleTest::SetUp() { console_start(keys, display, clock); }
+void ConsoleTest::SetUp() {
+  console_start(keys, display, clock);
+}
 
 void ConsoleTest::TearDown() {
   console_stop();
@@ -68,7 +70,9 @@ std::string ConsoleTest::row_text(int row) const {
   return s;
 }
 
-std::uint8_t ConsoleTest::fg(int col, int row) const { return console_screen().at(col, row).fg; }
+std::uint8_t ConsoleTest::fg(int col, int row) const {
+  return console_screen().at(col, row).fg;
+}
 
 std::string row_colors(int row) {
   static constexpr char kDigits[] = "0123456789abcdef";

@@ -30,8 +30,8 @@ class ScriptedKeys : public KeySource {
   bool poll_break(int* signal) override;
   void discard_pending() override;
 
-  int waits = 0;      // how often the program waited for a key
-  int discards = 0;   // how often it threw typed keys away
+  int waits = 0;     // how often the program waited for a key
+  int discards = 0;  // how often it threw typed keys away
 
  private:
   std::deque<Key> keys_;

@@ -21,7 +21,8 @@ TempDir::TempDir() {
 }
 
 TempDir::~TempDir() {
-  if (!previous_cwd_.empty()) [[maybe_unused]] int rc = ::chdir(previous_cwd_.c_str());
+  if (!previous_cwd_.empty()) [[maybe_unused]]
+    int rc = ::chdir(previous_cwd_.c_str());
   std::error_code ec;
   std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
                                std::filesystem::perm_options::add, ec);

@@ -1,0 +1,74 @@
+// A sysop's whole visit, run for real: configure, install, check LORD's
+// files, quit.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "e2e/orvek_session.h"
+#include "support/stored_form.h"
+
+namespace {
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void write_file(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+TEST(InstallEndToEnd, ConfigureInstallAndQuit) {
+  OrvekSession s;
+  PtyTerminal& t = s.term();
+  const std::string work = s.work_dir();
+  std::filesystem::create_directories(work + "/Lord");
+  std::filesystem::create_directories(work + "/orvek");
+  write_file(work + "/Lord/3RDPARTY.DAT", "OTHER.EXE * /bbs/lord/\r\n`2Other\r\n");
+  write_file(work + "/Lord/LOGNOW.TXT", "`2Day 1\r\n");
+  write_file(work + "/orvek/OrvekCfg.exe", "MZ");
+  ASSERT_TRUE(s.wait_for_menu());
+
+  t.send("I");  // nothing configured yet
+  ASSERT_TRUE(t.wait_for_text(1, "Please run CONFIG first!!", 5000));
+  EXPECT_EQ(t.cell(1, 1).fg, 1) << "red";
+  t.send(" ");
+  ASSERT_TRUE(s.wait_for_menu());
+
+  t.send("c");
+  ASSERT_TRUE(t.wait_for_text(8, "[Q] Quit & Save", 5000));
+  t.send("L" + work + "/lord\r");  // no trailing slash: refused
+  ASSERT_TRUE(t.wait_for_text(12, "3RDParty.DAT not found in " + work + "/lord", 5000));
+  EXPECT_EQ(t.cell(1, 12).fg, 1) << "red";
+  ASSERT_TRUE(t.wait_for_text(14, "Please enter full path to your LORD dir", 5000));
+  t.send(work + "/LORD/\r");
+  ASSERT_TRUE(t.wait_for([&] { return t.row_text(10).empty() && t.cursor_row() == 9; }, 5000));
+  t.send("m" + work + "/orvek/\rSJo \xc3\xa9mile\rbthe board\rQ");
+  ASSERT_TRUE(s.wait_for_menu());
+  EXPECT_EQ(read_file(work + "/ORVEK.DAT"),
+            stored_form("JO \x82MILE\r\nTHE BOARD\r\n" + work + "/LORD/\r\n" + work + "/orvek/\r\n"));
+
+  t.send("i");
+  ASSERT_TRUE(t.wait_for_text(1, "Quorix Orvek IGM successfully installed ...", 5000));
+  EXPECT_EQ(t.cell(1, 1).fg, 12) << "light blue";
+  ASSERT_TRUE(s.wait_for_menu(5000));
+  EXPECT_EQ(read_file(work + "/Lord/3RDPARTY.DAT"),
+            "OTHER.EXE * /bbs/lord/\r\n`2Other\r\n" + work + "/orvek/ORVEK.EXE * " + work +
+                "/LORD/\r\n`%Qu`7or`8ix O`7rv`%ek\r\n");
+  EXPECT_EQ(read_file(work + "/Lord/LOGNOW.TXT"),
+            "`2Day 1\r\n  `8A crazed old man spread rumors about an old "
+            "`%Q`7u`8or`7i`%x O`7r`8v`7e`%k ..\r\n" +
+                std::string(33, ' ') + "`8\xFA`7\xF9`%\xFE`7\xF9`8\xFA\r\n");
+
+  t.send("qy");
+  EXPECT_EQ(s.wait_end(), 0);
+  EXPECT_EQ(s.modes_after(), s.modes_before());
+  EXPECT_FALSE(std::filesystem::exists(work + "/encode.$$$"));
+  EXPECT_FALSE(std::filesystem::exists(work + "/decode.$$$"));
+}
+
+}  // namespace

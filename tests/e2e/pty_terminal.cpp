@@ -1,0 +1,313 @@
+#include "e2e/pty_terminal.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+#include <vterm.h>
+
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+
+struct PtyEmulator {
+  VTerm* vt = nullptr;
+  VTermScreen* screen = nullptr;
+  int master = -1;
+  std::string sequence;   // a control sequence cut by the end of a read
+  std::string last_char;  // the last character shown, for the repeat sequence
+};
+
+namespace {
+
+long long now_ms() {
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<long long>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+void write_all(int fd, const char* p, std::size_t n) {
+  while (n > 0) {
+    const ssize_t w = ::write(fd, p, n);
+    if (w < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (w <= 0) return;
+    p += w;
+    n -= static_cast<std::size_t>(w);
+  }
+}
+
+// Answers the terminal sends back (cursor position reports and the like)
+// go to the program as if typed.
+void answer(const char* s, size_t len, void* user) {
+  write_all(static_cast<PtyEmulator*>(user)->master, s, len);
+}
+
+// Built in a small array first: GCC 12 warns wrongly about overlapping
+// copies when a string grows one pushed byte at a time.
+void append_utf8(std::string& s, std::uint32_t ch) {
+  char b[4];
+  std::size_t n = 0;
+  if (ch < 0x80) {
+    b[n++] = static_cast<char>(ch);
+  } else if (ch < 0x800) {
+    b[n++] = static_cast<char>(0xC0 | (ch >> 6));
+    b[n++] = static_cast<char>(0x80 | (ch & 0x3F));
+  } else if (ch < 0x10000) {
+    b[n++] = static_cast<char>(0xE0 | (ch >> 12));
+    b[n++] = static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
+    b[n++] = static_cast<char>(0x80 | (ch & 0x3F));
+  } else {
+    b[n++] = static_cast<char>(0xF0 | (ch >> 18));
+    b[n++] = static_cast<char>(0x80 | ((ch >> 12) & 0x3F));
+    b[n++] = static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
+    b[n++] = static_cast<char>(0x80 | (ch & 0x3F));
+  }
+  s.append(b, n);
+}
+
+std::vector<char*> c_strings(const std::vector<std::string>& v) {
+  std::vector<char*> out;
+  for (const auto& s : v) out.push_back(const_cast<char*>(s.c_str()));
+  out.push_back(nullptr);
+  return out;
+}
+
+}  // namespace
+
+PtyTerminal::PtyTerminal(const PtyOptions& options) : cols_(options.cols), rows_(options.rows) {
+  if (options.argv.empty()) throw std::runtime_error("PtyTerminal: no program given");
+  winsize ws{};
+  ws.ws_row = static_cast<unsigned short>(rows_);
+  ws.ws_col = static_cast<unsigned short>(cols_);
+  if (::openpty(&master_, &slave_, nullptr, nullptr, &ws) != 0) {
+    throw std::runtime_error(std::string("openpty: ") + std::strerror(errno));
+  }
+  ::fcntl(master_, F_SETFD, FD_CLOEXEC);
+  ::fcntl(slave_, F_SETFD, FD_CLOEXEC);
+
+  // Everything the child needs is prepared before the fork.
+  auto argv = c_strings(options.argv);
+  auto envp = c_strings(options.env);
+  const std::string cwd = options.cwd;
+
+  pid_ = ::fork();
+  if (pid_ < 0) {
+    const int e = errno;
+    ::close(master_);
+    ::close(slave_);
+    throw std::runtime_error(std::string("fork: ") + std::strerror(e));
+  }
+  if (pid_ == 0) {
+    ::setsid();
+    ::ioctl(slave_, TIOCSCTTY, 0);
+    ::dup2(slave_, 0);
+    ::dup2(slave_, 1);
+    ::dup2(slave_, 2);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGWINCH, SIGPIPE, SIGQUIT}) ::signal(sig, SIG_DFL);
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    if (!cwd.empty() && ::chdir(cwd.c_str()) != 0) ::_exit(127);
+    ::execve(argv[0], argv.data(), envp.data());
+    ::_exit(127);
+  }
+
+  emulator_ = new PtyEmulator;
+  emulator_->master = master_;
+  emulator_->vt = vterm_new(rows_, cols_);
+  vterm_set_utf8(emulator_->vt, 1);
+  vterm_output_set_callback(emulator_->vt, answer, emulator_);
+  emulator_->screen = vterm_obtain_screen(emulator_->vt);
+  vterm_screen_enable_altscreen(emulator_->screen, 1);
+  vterm_screen_reset(emulator_->screen, 1);
+}
+
+PtyTerminal::~PtyTerminal() {
+  if (!status_ && pid_ > 0) {
+    ::kill(-pid_, SIGKILL);
+    ::kill(pid_, SIGKILL);
+    int st = 0;
+    while (::waitpid(pid_, &st, 0) < 0 && errno == EINTR) {
+    }
+  }
+  if (emulator_ != nullptr) {
+    vterm_free(emulator_->vt);
+    delete emulator_;
+  }
+  if (master_ >= 0) ::close(master_);
+  if (slave_ >= 0) ::close(slave_);
+}
+
+void PtyTerminal::send(std::string_view bytes) {
+  // Keep reading while typing, so that a child busy writing cannot block us.
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    pollfd p[1] = {{master_, POLLOUT | POLLIN, 0}};
+    if (::poll(p, 1, 1000) <= 0) continue;
+    if (p[0].revents & POLLIN) pump(0);
+    if (p[0].revents & POLLOUT) {
+      const ssize_t w = ::write(master_, bytes.data() + done, bytes.size() - done);
+      if (w > 0)
+        done += static_cast<std::size_t>(w);
+      else if (w < 0 && errno != EINTR && errno != EAGAIN)
+        return;
+    }
+  }
+}
+
+// libvterm 0.1.4 gets the repeat sequence (CSI n b) wrong when it runs up
+// to the last column: the next character wraps a column early. Real
+// terminals and curses agree on it, so the emulator is fed the repeated
+// character spelled out instead.
+void PtyTerminal::feed(const char* bytes, std::size_t n) {
+  raw_.append(bytes, n);
+  std::string out;
+  for (std::size_t i = 0; i < n; ++i) {
+    const char b = bytes[i];
+    if (!emulator_->sequence.empty()) {
+      emulator_->sequence.push_back(b);
+      const std::string& seq = emulator_->sequence;
+      if (seq.size() == 2 && b != '[') {
+        out += seq;  // not a control sequence
+        emulator_->sequence.clear();
+      } else if (seq.size() > 2 && b >= 0x40 && b <= 0x7E) {
+        if (b == 'b' && seq.find_first_not_of("0123456789", 2) == seq.size() - 1) {
+          const int count = seq.size() > 3 ? std::stoi(seq.substr(2, seq.size() - 3)) : 1;
+          for (int k = 0; k < count && k < 1000; ++k) out += emulator_->last_char;
+        } else {
+          out += seq;
+        }
+        emulator_->sequence.clear();
+      }
+      continue;
+    }
+    if (b == '\x1b') {
+      emulator_->sequence.push_back(b);
+      continue;
+    }
+    out.push_back(b);
+    const auto u = static_cast<unsigned char>(b);
+    if (u >= 0x20 && u < 0x7F) {
+      emulator_->last_char.assign(1, b);
+    } else if (u >= 0xC0) {
+      emulator_->last_char.assign(1, b);
+    } else if (u >= 0x80 && u < 0xC0 && !emulator_->last_char.empty()) {
+      emulator_->last_char.push_back(b);
+    }
+  }
+  vterm_input_write(emulator_->vt, out.data(), out.size());
+}
+
+bool PtyTerminal::pump(int timeout_ms) {
+  pollfd p = {master_, POLLIN, 0};
+  const int r = ::poll(&p, 1, timeout_ms);
+  if (r <= 0 || !(p.revents & POLLIN)) return false;
+  char buf[4096];
+  const ssize_t n = ::read(master_, buf, sizeof buf);
+  if (n <= 0) return false;
+  feed(buf, static_cast<std::size_t>(n));
+  // Take whatever else is already there.
+  while (pump(0)) {
+  }
+  return true;
+}
+
+bool PtyTerminal::wait_for(const std::function<bool()>& condition, int timeout_ms) {
+  const long long deadline = now_ms() + timeout_ms;
+  for (;;) {
+    if (condition()) return true;
+    const long long left = deadline - now_ms();
+    if (left <= 0) return condition();
+    pump(static_cast<int>(std::min<long long>(left, 50)));
+  }
+}
+
+bool PtyTerminal::wait_for_text(int row, std::string_view utf8, int timeout_ms) {
+  return wait_for([&] { return row_text(row).find(utf8) != std::string::npos; }, timeout_ms);
+}
+
+CellInfo PtyTerminal::cell(int col, int row) const {
+  CellInfo info;
+  VTermScreenCell c{};
+  VTermPos pos{row - 1, col - 1};
+  if (row < 1 || row > rows_ || col < 1 || col > cols_ ||
+      !vterm_screen_get_cell(emulator_->screen, pos, &c)) {
+    return info;
+  }
+  if (c.chars[0] == 0) c.chars[0] = ' ';  // a cell never written shows as a blank
+  for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && c.chars[i] != 0; ++i) {
+    append_utf8(info.text, c.chars[i]);
+  }
+  if (VTERM_COLOR_IS_DEFAULT_FG(&c.fg)) {
+    info.fg = -1;
+  } else if (VTERM_COLOR_IS_INDEXED(&c.fg)) {
+    info.fg = c.fg.indexed.idx;
+  } else {
+    info.fg = 256 + ((c.fg.rgb.red << 16) | (c.fg.rgb.green << 8) | c.fg.rgb.blue);
+  }
+  info.bold = c.attrs.bold != 0;
+  return info;
+}
+
+std::string PtyTerminal::row_text(int row) const {
+  std::string s;
+  for (int col = 1; col <= cols_; ++col) s += cell(col, row).text;
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s;
+}
+
+int PtyTerminal::cursor_col() const {
+  VTermPos pos;
+  vterm_state_get_cursorpos(vterm_obtain_state(emulator_->vt), &pos);
+  return pos.col + 1;
+}
+
+int PtyTerminal::cursor_row() const {
+  VTermPos pos;
+  vterm_state_get_cursorpos(vterm_obtain_state(emulator_->vt), &pos);
+  return pos.row + 1;
+}
+
+void PtyTerminal::resize(int cols, int rows) {
+  cols_ = cols;
+  rows_ = rows;
+  vterm_set_size(emulator_->vt, rows, cols);
+  winsize ws{};
+  ws.ws_row = static_cast<unsigned short>(rows);
+  ws.ws_col = static_cast<unsigned short>(cols);
+  ::ioctl(master_, TIOCSWINSZ, &ws);
+}
+
+void PtyTerminal::signal(int sig) {
+  if (!status_ && pid_ > 0) ::kill(pid_, sig);
+}
+
+std::optional<int> PtyTerminal::wait_exit(int timeout_ms) {
+  const long long deadline = now_ms() + timeout_ms;
+  while (!status_) {
+    int st = 0;
+    const pid_t r = ::waitpid(pid_, &st, WNOHANG);
+    if (r == pid_) {
+      status_ = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+      break;
+    }
+    const long long left = deadline - now_ms();
+    if (left <= 0) return std::nullopt;
+    pump(static_cast<int>(std::min<long long>(left, 20)));
+  }
+  while (pump(0)) {
+  }
+  return status_;
+}
+
+const std::string& PtyTerminal::raw_output() const {
+  return raw_;
+}
+
+std::string orvek_binary() {
+  return ORVEK_BINARY;
+}

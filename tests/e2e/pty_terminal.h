@@ -1,0 +1,88 @@
+// Runs a program in a pseudo-terminal and emulates the terminal on the
+// other side, so that tests can read the screen a user would see, cell by
+// cell, and every byte the program wrote.
+#pragma once
+
+#include <sys/types.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct PtyOptions {
+  std::vector<std::string> argv;  // program and arguments (argv[0] is the path)
+  std::vector<std::string> env;   // the whole environment, "NAME=value"
+  std::string cwd;                // working directory of the child
+  int cols = 80, rows = 25;
+};
+
+// What one cell of the emulated screen holds. fg is the palette index
+// (0-255), -1 for the terminal's default colour, 256 + 0xRRGGBB for a
+// direct colour.
+struct CellInfo {
+  std::string text;
+  int fg = -1;
+  bool bold = false;
+};
+
+struct PtyEmulator;
+
+class PtyTerminal {
+ public:
+  // Opens a pseudo-terminal, makes it the controlling terminal of a new
+  // session and starts the program there. Throws std::runtime_error when
+  // the terminal cannot be set up; a program that cannot be started ends
+  // with status 127.
+  explicit PtyTerminal(const PtyOptions& options);
+  // Kills the child's process group and reaps the child if still running.
+  ~PtyTerminal();
+  PtyTerminal(const PtyTerminal&) = delete;
+  PtyTerminal& operator=(const PtyTerminal&) = delete;
+
+  // Types bytes at the keyboard.
+  void send(std::string_view bytes);
+  // Feeds the program's output to the emulator until the condition holds
+  // or the time is up; true when it held.
+  bool wait_for(const std::function<bool()>& condition, int timeout_ms);
+  // Waits until row (1-based) contains the text.
+  bool wait_for_text(int row, std::string_view utf8, int timeout_ms);
+
+  // A row of the screen in UTF-8, trailing blanks trimmed.
+  std::string row_text(int row) const;
+  CellInfo cell(int col, int row) const;  // 1-based
+  int cursor_col() const;                 // 1-based
+  int cursor_row() const;
+
+  // Changes the terminal's size; the kernel sends the child SIGWINCH.
+  void resize(int cols, int rows);
+  // Sends a signal to the child.
+  void signal(int sig);
+  // Waits for the child to end, feeding its output meanwhile: its exit
+  // status, 128 + signal when a signal killed it, nothing on timeout.
+  std::optional<int> wait_exit(int timeout_ms);
+
+  // Every byte the child wrote to the terminal.
+  const std::string& raw_output() const;
+
+  int cols() const { return cols_; }
+  int rows() const { return rows_; }
+
+ private:
+  // Reads what the child has written, waiting up to timeout_ms; false when
+  // there was nothing.
+  bool pump(int timeout_ms);
+  void feed(const char* bytes, std::size_t n);
+
+  PtyEmulator* emulator_ = nullptr;
+  int master_ = -1;
+  int slave_ = -1;  // held open so that output written just before the end stays readable
+  pid_t pid_ = -1;
+  std::optional<int> status_;
+  std::string raw_;
+  int cols_, rows_;
+};
+
+// Path of the built orvek-install.
+std::string orvek_binary();

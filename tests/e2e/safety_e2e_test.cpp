@@ -1,0 +1,140 @@
+// Typed text and file contents are shown, never obeyed: whatever bytes
+// come in, the program sends the terminal only its own control sequences.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "e2e/figures.h"
+#include "e2e/orvek_session.h"
+#include "e2e/output_check.h"
+#include "support/stored_form.h"
+
+namespace {
+
+// Bytes that would act on a terminal if passed through: clear screen, set
+// title (OSC), a device control string, 8-bit CSI raw and as UTF-8,
+// invalid UTF-8, and control bytes the line editor does not use.
+const std::string kHostile[] = {
+    "\x1b[2J",
+    "\x1b]0;title\x07",
+    "\x1bP1$qm\x1b\\",
+    "\x9b"
+    "2J",
+    "\xc2\x9b"
+    "2J",
+    "\xff\xfe",
+    "\xc3",
+    "\x05\x07\x0e\x0f\x18\x1a\x7f",
+};
+
+void expect_clean(const std::string& raw) {
+  figures().raw_check_done();
+  const auto problems = unsafe_output(raw, "xterm-256color", true);
+  EXPECT_TRUE(problems.empty()) << problems.size() << " problems, first: " << problems.front();
+}
+
+void write_file(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out << bytes;
+}
+
+TEST(TerminalSafety, KeysAtTheMenuAreNeitherEchoedNorObeyed) {
+  OrvekSession s;
+  PtyTerminal& t = s.term();
+  ASSERT_TRUE(s.wait_for_menu());
+  const std::size_t before = t.raw_output().size();
+  for (const auto& bytes : kHostile) t.send(bytes);
+  t.send("\x1b[6~");
+  ASSERT_TRUE(s.wait_for_quit_question());
+  const std::string answer = t.raw_output().substr(before);
+  EXPECT_EQ(count_of(answer, "\x1b[2J"), 0);
+  EXPECT_EQ(answer.find("title"), std::string::npos);
+  t.send("y");
+  ASSERT_EQ(s.wait_end(), 0);
+  expect_clean(t.raw_output());
+}
+
+TEST(TerminalSafety, TypedLinesAreEchoedAsTextOnly) {
+  OrvekSession s;
+  PtyTerminal& t = s.term();
+  const std::string lord = s.work_dir() + "/lord/";
+  std::filesystem::create_directories(lord);
+  write_file(lord + "3RDParty.dat", "");
+  ASSERT_TRUE(s.wait_for_menu());
+  t.send("c");
+  ASSERT_TRUE(t.wait_for_text(8, "[Q] Quit & Save", 5000));
+
+  // Each hostile piece is typed into the sysop's name, ended by a marker so
+  // that we know it has been echoed; nothing the echo sends may act.
+  t.send("s");
+  ASSERT_TRUE(t.wait_for_text(10, "Please enter your name :", 5000));
+  std::size_t before = t.raw_output().size();
+  int marker = 0;
+  for (const auto& bytes : kHostile) {
+    const std::string mark = "m" + std::to_string(marker++);
+    t.send(bytes + mark);
+    ASSERT_TRUE(t.wait_for_text(11, mark, 5000)) << t.row_text(11);
+    t.send("\x01");  // Ctrl-A empties the line for the next piece
+    ASSERT_TRUE(t.wait_for([&] { return t.row_text(11).empty(); }, 5000));
+  }
+  std::string echo = t.raw_output().substr(before);
+  EXPECT_EQ(count_of(echo, "\x1b[2J"), 0);
+  EXPECT_EQ(echo.find("\x1b]"), std::string::npos);
+  t.send("\r");
+  ASSERT_TRUE(t.wait_for_text(8, "[Q] Quit & Save", 5000));
+
+  // A wrong directory holding them is shown back in the miss message.
+  t.send("l");
+  ASSERT_TRUE(t.wait_for_text(10, "Please enter full path", 5000));
+  before = t.raw_output().size();
+  t.send("\x1b]0;title\x07/x\x1b[2J/\r");
+  ASSERT_TRUE(t.wait_for_text(12, "not found in", 5000)) << t.row_text(12);
+  echo = t.raw_output().substr(before);
+  EXPECT_EQ(count_of(echo, "\x1b[2J"), 0);
+  EXPECT_EQ(echo.find("\x1b]"), std::string::npos);
+  ASSERT_TRUE(t.wait_for_text(14, "Please enter full path", 5000));
+  t.send(lord + "\r");
+  ASSERT_TRUE(t.wait_for_text(8, "[Q] Quit & Save", 5000));
+  t.send("q");
+  ASSERT_TRUE(s.wait_for_menu());
+  t.send("qy");
+  ASSERT_EQ(s.wait_end(), 0);
+  expect_clean(t.raw_output());
+}
+
+TEST(TerminalSafety, ASettingsFileHoldingControlSequencesIsNotObeyed) {
+  SessionOptions o;
+  o.stderr_to_terminal = true;  // the runtime error names the file on standard error
+  OrvekSession s(o);
+  PtyTerminal& t = s.term();
+  // A LORD directory that does not exist and is full of control sequences:
+  // the install ends with runtime error 3, naming the file.
+  const std::string plain = std::string("NAME\x1b[2J\r\nBBS\r\n") + "/no\x1b]0;title\x07where\x9b" +
+                            "2J\xc2\x9b\x05/\r\n" + "/mod\x1b[H/\r\n";
+  write_file(s.work_dir() + "/ORVEK.DAT", stored_form(plain));
+  ASSERT_TRUE(s.wait_for_menu());
+  const std::size_t before = t.raw_output().size();
+  t.send("i");
+  const auto status = s.wait_end();
+  ASSERT_TRUE(status == 2 || status == 3) << status.value_or(-1);
+  const std::string end = t.raw_output().substr(before);
+  EXPECT_NE(end.find("Runtime error 00"), std::string::npos);
+  EXPECT_NE(end.find("orvek-install: "), std::string::npos) << "the plain line on standard error";
+  EXPECT_EQ(end.find("\x1b]"), std::string::npos);
+  EXPECT_EQ(count_of(end, "\x1b[2J"), 0);
+  expect_clean(t.raw_output());
+}
+
+TEST(OutputCheck, FlagsWhatTheTerminalWouldObey) {
+  const std::string clean = "\x1b[1;1H\x1b[90mtext\u00B7\r\n";
+  EXPECT_TRUE(unsafe_output(clean, "xterm-256color", true).empty());
+  for (const std::string bad :
+       {"\x1b]0;t\x07", "\x1bP1$qm\x1b\\", "\xc2\x9b", "\x9b", "\x1b#8", "\x05", "\x1b"}) {
+    EXPECT_FALSE(unsafe_output(clean + bad, "xterm-256color", true).empty()) << bad;
+  }
+  EXPECT_FALSE(unsafe_output("\u00B7", "xterm-256color", false).empty());
+}
+
+}  // namespace

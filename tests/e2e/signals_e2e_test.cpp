@@ -1,0 +1,153 @@
+// SIGHUP, SIGTERM and SIGINT delivered while the program waits in each of
+// its screens: the status the signal calls for, the terminal's modes back,
+// the last screen still shown, and the files either as they were or
+// complete.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "e2e/figures.h"
+#include "e2e/orvek_session.h"
+#include "e2e/output_check.h"
+#include "support/stored_form.h"
+
+namespace {
+
+const std::string kOldRegistry = "OLD.EXE * C:\\LORD\\\r\n`%Old\r\n";
+const std::string kOldLog = "  old news\r\n";
+const std::string kEntryTail = "`%Qu`7or`8ix O`7rv`%ek\r\n";
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void write_file(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out << bytes;
+}
+
+// What the settings file holds once the signal has ended the run.
+enum class Settings { Old, Emptied, Absent };
+
+struct Screen {
+  const char* name;
+  const char* keys;    // typed at the main menu to reach the screen
+  int row;             // a row of the screen, to know it stands
+  const char* text;    // and what that row holds, also after the end
+  bool with_settings;  // an earlier configuration is on disk
+  Settings settings;   // the settings file after the end
+  bool installed;      // LORD's files hold the new lines after the end
+};
+
+const Screen kScreens[] = {
+    {"MainMenu", "", 6, "[Q] Quit", true, Settings::Old, false},
+    {"QuitConfirmation", "q", 10, "Really Wanna Quit [Y/N] ?", true, Settings::Old, false},
+    {"ConfigurationMenu", "c", 8, "[Q] Quit & Save", true, Settings::Emptied, false},
+    {"LordDirectoryInput", "cl/half", 11, "/half", true, Settings::Emptied, false},
+    {"ModuleDirectoryInput", "cm/half", 11, "/half", true, Settings::Emptied, false},
+    {"SysopNameInput", "csname", 11, "name", true, Settings::Emptied, false},
+    {"BbsNameInput", "cbboard", 11, "board", true, Settings::Emptied, false},
+    {"PauseAfterWrongDirectory", "cl/nowhere/\r", 12, "3RDParty.DAT not found in /nowhere/", true,
+     Settings::Emptied, false},
+    {"PauseAfterModuleMiss", "cm/nowhere/\r", 12, "Main Executables not found in /nowhere/", true,
+     Settings::Emptied, false},
+    {"PauseAfterInstall", "i", 1, "Quorix Orvek IGM successfully installed ...", true,
+     Settings::Old, true},
+    {"RunConfigFirstWait", "i", 1, "Please run CONFIG first!!", false, Settings::Absent, false},
+};
+
+struct Delivery {
+  int signal;
+  int status;
+};
+constexpr Delivery kSignals[] = {{SIGHUP, 129}, {SIGTERM, 143}, {SIGINT, 255}};
+
+// Readable names in failure messages.
+void PrintTo(const Screen& s, std::ostream* os) {
+  *os << s.name;
+}
+void PrintTo(const Delivery& d, std::ostream* os) {
+  *os << "signal " << d.signal;
+}
+
+class SignalInScreen : public testing::TestWithParam<std::tuple<Screen, Delivery>> {};
+
+TEST_P(SignalInScreen, EndsCleanlyWithTheFilesWhole) {
+  const auto& [screen, delivery] = GetParam();
+  OrvekSession s;
+  PtyTerminal& t = s.term();
+  const std::string work = s.work_dir();
+  const std::string lord = work + "/lord/";
+  const std::string module = work + "/module/";
+  std::filesystem::create_directories(lord);
+  std::filesystem::create_directories(module);
+  write_file(lord + "3RDPARTY.DAT", kOldRegistry);
+  write_file(lord + "LOGNOW.TXT", kOldLog);
+  write_file(module + "ORVEKCFG.EXE", "");
+  const std::string old_settings =
+      stored_form("SYSOP\r\nBBS\r\n" + lord + "\r\n" + module + "\r\n");
+  if (screen.with_settings) write_file(work + "/ORVEK.DAT", old_settings);
+
+  ASSERT_TRUE(s.wait_for_menu());
+  t.send(screen.keys);
+  ASSERT_TRUE(t.wait_for_text(screen.row, screen.text, 5000)) << t.row_text(screen.row);
+  s.signal_program(delivery.signal);
+  ASSERT_EQ(s.wait_end(), delivery.status);
+
+  EXPECT_EQ(s.modes_after(), s.modes_before());
+  EXPECT_NE(t.row_text(screen.row).find(screen.text), std::string::npos)
+      << "last screen kept; row " << screen.row << ": " << t.row_text(screen.row);
+  if (delivery.signal == SIGINT) {
+    // Ctrl-Break writes ^C at the cursor before the end.
+    bool caret = false;
+    for (int r = 1; r <= 25; ++r) caret = caret || t.row_text(r).find("^C") != std::string::npos;
+    EXPECT_TRUE(caret);
+  }
+
+  switch (screen.settings) {
+    case Settings::Old:
+      EXPECT_EQ(read_file(work + "/ORVEK.DAT"), old_settings);
+      break;
+    case Settings::Emptied:  // the configuration screen empties it on entry
+      EXPECT_TRUE(std::filesystem::exists(work + "/ORVEK.DAT"));
+      EXPECT_EQ(read_file(work + "/ORVEK.DAT"), "");
+      break;
+    case Settings::Absent:
+      EXPECT_FALSE(std::filesystem::exists(work + "/ORVEK.DAT"));
+      break;
+  }
+  if (screen.installed) {
+    EXPECT_EQ(read_file(lord + "3RDPARTY.DAT"),
+              kOldRegistry + module + "ORVEK.EXE * " + lord + "\r\n" + kEntryTail);
+    EXPECT_EQ(read_file(lord + "LOGNOW.TXT").substr(0, kOldLog.size()), kOldLog);
+    EXPECT_EQ(read_file(lord + "LOGNOW.TXT").size(), kOldLog.size() + 81 + 2 + 48 + 2);
+  } else {
+    EXPECT_EQ(read_file(lord + "3RDPARTY.DAT"), kOldRegistry);
+    EXPECT_EQ(read_file(lord + "LOGNOW.TXT"), kOldLog);
+  }
+  for (const char* temporary : {"/encode.$$$", "/decode.$$$"}) {
+    EXPECT_FALSE(std::filesystem::exists(work + temporary)) << temporary;
+  }
+  figures().raw_check_done();
+  const auto problems = unsafe_output(t.raw_output(), "xterm-256color", true);
+  EXPECT_TRUE(problems.empty()) << problems.size() << " problems, first: " << problems.front();
+}
+
+INSTANTIATE_TEST_SUITE_P(EachScreen, SignalInScreen,
+                         testing::Combine(testing::ValuesIn(kScreens), testing::ValuesIn(kSignals)),
+                         [](const auto& info) {
+                           const int sig = std::get<1>(info.param).signal;
+                           return std::string(std::get<0>(info.param).name) +
+                                  (sig == SIGHUP    ? "_HUP"
+                                   : sig == SIGTERM ? "_TERM"
+                                                    : "_INT");
+                         });
+
+}  // namespace

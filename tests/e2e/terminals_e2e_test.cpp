@@ -1,0 +1,174 @@
+// The menu on the terminals the program meets in practice, at other sizes,
+// across a resize and in a locale without UTF-8.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "e2e/figures.h"
+#include "e2e/orvek_session.h"
+#include "e2e/output_check.h"
+
+namespace {
+
+// How the menu's three colours reach a terminal: the palette index libvterm
+// records and whether bold stands in for brightness. A terminal without
+// colours shows all of it plain, in the default colour (-1).
+struct TermCase {
+  const char* term;
+  int dark_gray, white, red;
+  bool bright_as_bold;
+  bool alternate_screen;
+};
+
+constexpr TermCase kTerms[] = {
+    {"xterm-256color", 8, 15, 1, false, true},
+    {"tmux-256color", 8, 15, 1, false, true},
+    {"xterm", 0, 7, 1, true, true},
+    {"screen", 0, 7, 1, true, true},
+    {"linux", 0, 7, 1, true, false},
+    {"vt100", -1, -1, -1, false, false},
+};
+
+void PrintTo(const TermCase& c, std::ostream* os) {
+  *os << c.term;
+}
+
+std::string repeated(const char* s, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += s;
+  return out;
+}
+
+void expect_menu_text(PtyTerminal& t, const char* dot, int last_row = 8) {
+  EXPECT_EQ(t.row_text(1), "                      Quorix Orvek LORD IGM Installation");
+  EXPECT_EQ(t.row_text(2), repeated(dot, 80));
+  EXPECT_EQ(t.row_text(3), "");
+  EXPECT_EQ(t.row_text(4), "[C] Configure Quorix Orvek  <- DO FIRST!");
+  EXPECT_EQ(t.row_text(5), "[I] Install IGM");
+  EXPECT_EQ(t.row_text(6), "[Q] Quit");
+  for (int r = 7; r <= last_row; ++r) EXPECT_EQ(t.row_text(r), "") << "row " << r;
+}
+
+void expect_clean_output(const PtyTerminal& t, const std::string& term, bool utf8) {
+  const auto problems = unsafe_output(t.raw_output(), term, utf8);
+  figures().raw_check_done();
+  EXPECT_TRUE(problems.empty()) << problems.size() << " problems, first: " << problems.front();
+}
+
+class ManyTerminals : public testing::TestWithParam<TermCase> {};
+
+TEST_P(ManyTerminals, MenuColoursQuitAndRestoredModes) {
+  const TermCase& c = GetParam();
+  SessionOptions o;
+  o.term = c.term;
+  OrvekSession s(o);
+  PtyTerminal& t = s.term();
+  ASSERT_TRUE(s.wait_for_menu()) << t.row_text(1);
+  expect_menu_text(t, "\u00B7");
+  EXPECT_EQ(t.cell(23, 1).fg, c.dark_gray);
+  EXPECT_EQ(t.cell(23, 1).bold, c.bright_as_bold);
+  EXPECT_EQ(t.cell(2, 4).fg, c.white);
+  EXPECT_EQ(t.cell(2, 4).bold, c.bright_as_bold);
+  EXPECT_EQ(t.cell(29, 4).fg, c.red);
+  EXPECT_FALSE(t.cell(29, 4).bold);
+
+  // Page Down as this terminal sends it; a terminal without the key gets Q.
+  const std::string page_down = terminfo_string(c.term, "knp");
+  t.send(page_down.empty() ? "Q" : page_down);
+  ASSERT_TRUE(s.wait_for_quit_question()) << t.row_text(10);
+  t.send("y");
+  ASSERT_EQ(s.wait_end(), 0);
+  expect_menu_text(t, "\u00B7");
+  EXPECT_EQ(t.row_text(10), "Really Wanna Quit [Y/N] ?");
+  EXPECT_EQ(s.modes_after(), s.modes_before());
+  expect_clean_output(t, c.term, true);
+  // Where the terminal has an alternate screen the program left it and
+  // printed its last screen again on the normal one.
+  const std::string leave = terminfo_string(c.term, "rmcup");
+  EXPECT_EQ(!leave.empty() && t.raw_output().find(leave) != std::string::npos, c.alternate_screen);
+}
+
+INSTANTIATE_TEST_SUITE_P(Terms, ManyTerminals, testing::ValuesIn(kTerms), [](const auto& info) {
+  std::string name = info.param.term;
+  for (char& ch : name) {
+    if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+  }
+  return name;
+});
+
+TEST(TerminalSizes, On80x24TheMenuShowsAndTheQuitWorks) {
+  SessionOptions o;
+  o.rows = 24;
+  OrvekSession s(o);
+  PtyTerminal& t = s.term();
+  ASSERT_TRUE(s.wait_for_menu());
+  expect_menu_text(t, "\u00B7");
+  t.send("q");
+  ASSERT_TRUE(s.wait_for_quit_question());
+  t.send("y");
+  ASSERT_EQ(s.wait_end(), 0);
+  expect_menu_text(t, "\u00B7");
+  EXPECT_EQ(t.row_text(10), "Really Wanna Quit [Y/N] ?");
+  EXPECT_EQ(s.modes_after(), s.modes_before());
+}
+
+TEST(TerminalSizes, On132x43TheScreenStandsAtTheTopLeft) {
+  SessionOptions o;
+  o.cols = 132;
+  o.rows = 43;
+  OrvekSession s(o);
+  PtyTerminal& t = s.term();
+  ASSERT_TRUE(s.wait_for_menu());
+  expect_menu_text(t, "\u00B7", 43);
+  for (int col = 81; col <= 132; ++col) EXPECT_EQ(t.cell(col, 2).text, " ") << "col " << col;
+  EXPECT_EQ(t.cell(80, 2).text, "\u00B7");
+  t.send("Q");
+  ASSERT_TRUE(s.wait_for_quit_question());
+  t.send("y");
+  ASSERT_EQ(s.wait_end(), 0);
+  EXPECT_EQ(t.row_text(2), repeated("\u00B7", 80));
+  EXPECT_EQ(s.modes_after(), s.modes_before());
+}
+
+TEST(TerminalSizes, AResizeWhileWaitingRedrawsTheScreen) {
+  OrvekSession s;
+  PtyTerminal& t = s.term();
+  ASSERT_TRUE(s.wait_for_menu());
+  t.send("q");
+  ASSERT_TRUE(s.wait_for_quit_question());
+  // Shrunk, the terminal shows the part that fits.
+  t.resize(40, 9);
+  ASSERT_TRUE(t.wait_for([&] { return t.row_text(2) == repeated("\u00B7", 40); }, 5000));
+  EXPECT_EQ(t.row_text(4), "[C] Configure Quorix Orvek  <- DO FIRST!");
+  // Grown again, the columns and rows the shrink dropped are drawn afresh.
+  t.resize(100, 30);
+  ASSERT_TRUE(t.wait_for(
+      [&] { return t.row_text(2) == repeated("\u00B7", 80) && t.row_text(10) != ""; }, 5000));
+  expect_menu_text(t, "\u00B7");
+  EXPECT_EQ(t.row_text(10), "Really Wanna Quit [Y/N] ?");
+  EXPECT_EQ(t.cell(29, 4).fg, 1);
+  EXPECT_EQ(t.cursor_col(), 27);
+  EXPECT_EQ(t.cursor_row(), 10);
+  t.send("y");
+  ASSERT_EQ(s.wait_end(), 0);
+  EXPECT_EQ(s.modes_after(), s.modes_before());
+}
+
+TEST(TerminalLocale, WithoutUtf8TheGlyphsBecomeAsciiLookAlikes) {
+  SessionOptions o;
+  o.locale = "C";
+  OrvekSession s(o);
+  PtyTerminal& t = s.term();
+  ASSERT_TRUE(s.wait_for_menu());
+  expect_menu_text(t, ".");
+  EXPECT_EQ(t.cell(2, 4).fg, 15);
+  t.send("\x1b[6~");
+  ASSERT_TRUE(s.wait_for_quit_question());
+  t.send("y");
+  ASSERT_EQ(s.wait_end(), 0);
+  expect_menu_text(t, ".");
+  // Nothing but ASCII went to the terminal, the final reprint included.
+  expect_clean_output(t, "xterm-256color", false);
+}
+
+}  // namespace
