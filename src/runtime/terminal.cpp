@@ -88,8 +88,8 @@ void draw(TerminalScreen& t, const ScreenModel& m) {
   short pairs[SCREEN_COLS];
   for (int r = 0; r < rows; ++r) {
     const auto& cells = m.cells[r];
-    const bool unchanged = t.row_drawn[r] ? t.drawn[r] == cells
-                                          : t.curses_blank && is_plain_blank_row(cells);
+    const bool unchanged =
+        t.row_drawn[r] ? t.drawn[r] == cells : t.curses_blank && is_plain_blank_row(cells);
     t.drawn[r] = cells;
     t.row_drawn[r] = true;
     if (unchanged) continue;

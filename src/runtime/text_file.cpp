@@ -299,7 +299,9 @@ std::string_view text_read_ahead(TextFile& f, Site where) {
   return {reinterpret_cast<const char*>(f.buffer.data()) + f.pos, f.len - f.pos};
 }
 
-void text_take(TextFile& f, std::size_t n) { f.pos += std::min(n, f.len - f.pos); }
+void text_take(TextFile& f, std::size_t n) {
+  f.pos += std::min(n, f.len - f.pos);
+}
 
 void text_write(TextFile& f, std::string_view s, Site where) {
   require_mode(f, FileMode::Write, where);
