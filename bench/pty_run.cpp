@@ -129,7 +129,7 @@ PtyRun pty_run(const PtySubject& subject, const PtyOptions& options) {
   for (const PtyStep& step : subject.steps) {
     PtyAnswer answer;
     if (going) {
-      write_all(master, step.keys);
+      write_all(master, step.down_key ? screen.down_key() : step.keys);
       const double sent = now_ms();
       last = sent;
       out = read_until_quiet(master, options.quiet_ms, &last, &closed);

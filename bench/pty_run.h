@@ -8,8 +8,9 @@
 
 struct PtyStep {
   std::string name;
-  std::string keys;    // sent to the program as typed
-  std::string expect;  // text the screen must show after it ("" = anything)
+  std::string keys;       // sent to the program as typed
+  std::string expect;     // text the screen must show after it ("" = anything)
+  bool down_key = false;  // send the Down key as the terminal would, not `keys`
 };
 
 struct PtySubject {

@@ -197,7 +197,7 @@ int main(int argc, char** argv) {
                       {ORVEK_BENCH_INSTALLER},
                       scratch,
                       {{kUnknownKey, "x", ""},
-                       {kDownKey, "\x1b[B", ""},
+                       {kDownKey, "", "", true},
                        {"configuration screen", "c", "Please enter your configuration"},
                        {"name dialogue", "s", "Please enter your name"},
                        {kEcho, "a", ""},
@@ -207,7 +207,7 @@ int main(int argc, char** argv) {
   subjects.push_back({"plain ncurses program",
                       {ORVEK_BENCH_PLAIN_NCURSES},
                       "",
-                      {{kUnknownKey, "x", ""}, {kDownKey, "\x1b[B", ""}},
+                      {{kUnknownKey, "x", ""}, {kDownKey, "", "", true}},
                       "qy",
                       false});
   const char* title = "Quorix Orvek LORD IGM Installation";
@@ -216,7 +216,7 @@ int main(int argc, char** argv) {
                         {*dialog, "--menu", title, "0", "0", "0", "C", "Configure Quorix Orvek",
                          "I", "Install IGM", "Q", "Quit"},
                         "",
-                        {{kUnknownKey, "x", ""}, {kDownKey, "\x1b[B", ""}},
+                        {{kUnknownKey, "x", ""}, {kDownKey, "", "", true}},
                         "\r",
                         false});
   }
@@ -225,7 +225,7 @@ int main(int argc, char** argv) {
                         {*whiptail, "--menu", title, "12", "50", "3", "C", "Configure Quorix Orvek",
                          "I", "Install IGM", "Q", "Quit"},
                         "",
-                        {{kUnknownKey, "x", ""}, {kDownKey, "\x1b[B", ""}},
+                        {{kUnknownKey, "x", ""}, {kDownKey, "", "", true}},
                         "\r",
                         false});
   }

@@ -66,6 +66,13 @@ std::string VtScreen::signature() const {
   return s;
 }
 
+std::string VtScreen::down_key() {
+  vterm_keyboard_key(vt_, VTERM_KEY_DOWN, VTERM_MOD_NONE);
+  char buf[32];
+  const std::size_t n = vterm_output_read(vt_, buf, sizeof buf);
+  return std::string(buf, n);
+}
+
 std::string VtScreen::text() const {
   VTermScreen* screen = vterm_obtain_screen(vt_);
   std::string s;

@@ -16,6 +16,9 @@ class VtScreen {
   std::string signature() const;
   // The rows' plain text, one line per row.
   std::string text() const;
+  // What the terminal sends for the Down key in the modes the program has
+  // set (application cursor keys or not).
+  std::string down_key();
 
  private:
   struct VTerm* vt_;
