@@ -389,21 +389,9 @@ std::unique_ptr<TerminalSession> open_terminal(std::string* problem) {
     return nullptr;
   }
   const char* term = std::getenv("TERM");
-  int err = 0;
-  if (term == nullptr || *term == '\0' || setupterm(term, fd, &err) != OK) {
+  if (term == nullptr || *term == '\0') {
     ::close(fd);
-    *problem = std::string("needs a terminal with cursor addressing; TERM is ") +
-               (term == nullptr || *term == '\0'
-                    ? "not set"
-                    : std::string("\"") + term + "\", which is not known here");
-    return nullptr;
-  }
-  const bool addressable = has_string("cup");
-  del_curterm(cur_term);
-  if (!addressable) {
-    ::close(fd);
-    *problem =
-        std::string("needs a terminal with cursor addressing; TERM \"") + term + "\" has none";
+    *problem = "needs a terminal with cursor addressing; TERM is not set";
     return nullptr;
   }
 
@@ -422,17 +410,35 @@ std::unique_ptr<TerminalSession> open_terminal(std::string* problem) {
 
   // The interrupt key is the one the shell's terminal modes name.
   std::uint8_t interrupt = 3;
-  struct termios tio;
-  if (::tcgetattr(fd, &tio) == 0 && tio.c_cc[VINTR] != _POSIX_VDISABLE) {
-    interrupt = tio.c_cc[VINTR];
+  struct termios shell_modes;
+  const bool have_modes = ::tcgetattr(fd, &shell_modes) == 0;
+  if (have_modes && shell_modes.c_cc[VINTR] != _POSIX_VDISABLE) {
+    interrupt = shell_modes.c_cc[VINTR];
   }
 
+  // The terminal's description is read once, by curses itself; until the
+  // first update curses has sent nothing, so a terminal found unfit is left
+  // as it was.
   t.curses = newterm(term, t.out, t.in);
   if (t.curses == nullptr) {
-    *problem = std::string("cannot set up the terminal \"") + term + "\"";
+    *problem = std::string("needs a terminal with cursor addressing; TERM is \"") + term +
+               "\", which is not known here";
     return nullptr;
   }
   set_term(t.curses);
+  if (!has_string("cup")) {
+    // What curses would send on its way out goes nowhere, and the modes it
+    // set up are put back as they were.
+    const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (null >= 0) {
+      ::dup2(null, ::fileno(t.out));
+      ::close(null);
+    }
+    if (have_modes) ::tcsetattr(fd, TCSADRAIN, &shell_modes);
+    *problem =
+        std::string("needs a terminal with cursor addressing; TERM \"") + term + "\" has none";
+    return nullptr;
+  }
   t.open = true;
   raw();
   noecho();
