@@ -168,7 +168,7 @@ void dump_raw(const PtySubject& subject, const PtyOptions& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  int runs = 15;
+  int runs = 21;
   bool raw = false;
   PtyOptions options;
   for (int i = 1; i < argc; ++i) {
