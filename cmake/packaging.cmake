@@ -24,5 +24,6 @@ set(CPACK_DEBIAN_PACKAGE_SECTION games)
 # The dependencies come from the libraries the binary was linked with
 # (ncurses' libncursesw6 and libtinfo6, and libc6).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_STRIP_FILES ON)
 set(CPACK_GENERATOR DEB)
 include(CPack)
