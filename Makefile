@@ -2,7 +2,7 @@
 # sandbox; `make test` builds the plain, sanitizer and fuzzing presets and
 # runs every test, the fuzz targets for a bounded time.
 
-.PHONY: all build run test install bench fuzz format clean
+.PHONY: all build run test install deb bench fuzz format clean
 
 all: build
 
@@ -41,6 +41,20 @@ fuzz:
 	cmake --build --preset fuzz
 	ctest --preset fuzz
 	@cat build/fuzz/*-figures.txt 2>/dev/null || true
+
+# A Debian package of the binary and its manual page, in build/default.
+deb: build
+	cd build/default && cpack -G DEB
+
+# The benchmarks, in a build of their own; they print each figure beside its
+# goal and never fail.
+bench:
+	@scripts/deps.sh bench
+	cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DORVEK_BUILD_BENCH=ON -DORVEK_BUILD_TESTS=OFF
+	cmake --build build/bench
+	build/bench/bench/orvek_terminal_bench
+	build/bench/bench/orvek_scramble_bench
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')

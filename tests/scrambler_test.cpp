@@ -65,6 +65,24 @@ TEST(Scrambler, LargeFilesSurviveTheRoundTrip) {
   EXPECT_EQ(dir.read("big"), big);
 }
 
+// The copy reads a buffer at a time: a Ctrl-Z as the last byte of one
+// read, the first of the next, or after a file that fills reads exactly,
+// still ends it there.
+TEST(Scrambler, ALaterCtrlZEndsTheCopyWhereverTheReadsFall) {
+  TempDir dir;
+  for (const std::size_t at : {1ul, 4095ul, 4096ul, 65535ul, 65536ul, 65537ul, 131072ul}) {
+    SCOPED_TRACE(at);
+    std::string text;
+    for (std::size_t i = 0; i < at; ++i) text.push_back(static_cast<char>('a' + i % 26));
+    dir.write("f", text + "\x1a" + "tail");
+    scramble_file("f");
+    EXPECT_EQ(dir.read("f"), stored_form(text));
+    dir.write("g", text);
+    scramble_file("g");
+    EXPECT_EQ(dir.read("g"), stored_form(text));
+  }
+}
+
 TEST(Scrambler, AnExistingTemporaryFileIsReplacedAndGone) {
   TempDir dir;
   dir.write("encode.$$$", std::string(5000, 'z'));

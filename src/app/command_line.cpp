@@ -7,14 +7,18 @@
 namespace {
 
 constexpr std::string_view kHelp =
-    "Usage: orvek-install [--help] [--version]\n"
+    "Usage: orvek-install [OPTION]\n"
+    "Install the Quorix Orvek IGM into LORD, the BBS door game.\n"
     "\n"
-    "Installs the Quorix Orvek IGM into LORD. Run it in the module's directory,\n"
-    "the one holding ORVEKCFG.EXE: it keeps its settings in ORVEK.DAT there.\n"
+    "Run it in the module's directory, the one holding ORVEKCFG.EXE: it keeps\n"
+    "its settings in ORVEK.DAT there. It needs a terminal with cursor addressing.\n"
     "\n"
-    "Main menu keys:\n"
-    "  C  configure: the LORD directory, this IGM's directory, the sysop's name\n"
-    "     and the BBS name; Q on that screen saves them to ORVEK.DAT\n"
+    "  -h, --help     display this help and exit\n"
+    "      --version  output version information and exit\n"
+    "\n"
+    "Main menu keys (either letter case):\n"
+    "  C  configure: the LORD directory (L), this IGM's directory (M), the\n"
+    "     sysop's name (S) and the BBS name (B); Q on that screen saves them\n"
     "  I  install: append the IGM's entry to LORD's 3RDPARTY.DAT and an\n"
     "     announcement to LORD's LOGNOW.TXT\n"
     "  Q  quit (asks to confirm with Y)\n"
@@ -25,12 +29,20 @@ constexpr std::string_view kHelp =
     "using encode.$$$ and decode.$$$ there while it works; appends to\n"
     "3RDPARTY.DAT and LOGNOW.TXT in the LORD directory.\n"
     "\n"
-    "Exit status: 0 after a confirmed quit; 255 after Ctrl-C; 1 when there is\n"
-    "no usable terminal; 128+N after signal N (SIGHUP, SIGTERM); otherwise the\n"
-    "DOS runtime error number of a failed file operation (2 file not found,\n"
-    "3 path not found, 4 too many open files, 5 access denied, 101 disk full,\n"
-    "150 read-only, 152 device not ready, 160/161 write/read fault, 162 other),\n"
-    "printed on standard output as \"Runtime error NNN at XXXX:XXXX.\"\n";
+    "Exit status:\n"
+    "  0    the quit was confirmed\n"
+    "  1    no usable terminal (nothing was touched)\n"
+    "  255  Ctrl-C\n"
+    "  129, 143  ended by SIGHUP or SIGTERM (128 + the signal)\n"
+    "  other  the DOS runtime error number of a failed file operation\n"
+    "       (2 file not found, 3 path not found, 4 too many open files,\n"
+    "       5 access denied, 101 disk full, 150 read-only, 152 device not\n"
+    "       ready, 160/161 write/read fault, 162 other), printed on standard\n"
+    "       output as \"Runtime error NNN at XXXX:XXXX.\"\n"
+    "\n"
+    "Full documentation: man orvek-install\n";
+
+constexpr std::string_view kVersion = "\nInstaller for the Quorix Orvek IGM for LORD.\n";
 
 }  // namespace
 
@@ -39,8 +51,7 @@ std::optional<std::string> command_line_text(int argc, char** argv) {
     const std::string_view arg = argv[i];
     if (arg == "--help" || arg == "-h") return std::string(kHelp);
     if (arg == "--version") {
-      return std::string("orvek-install ") + ORVEK_VERSION +
-             "\nInstaller for the Quorix Orvek IGM for LORD.\n";
+      return std::string("orvek-install ") + ORVEK_VERSION + std::string(kVersion);
     }
   }
   return std::nullopt;

@@ -15,10 +15,15 @@
 
 int main(int argc, char** argv) {
   if (auto text = command_line_text(argc, argv)) {
-    std::fputs(text->c_str(), stdout);
-    return 0;
+    // A help text that could not be written (a closed pipe, a full disk) is
+    // a failure, as for any Unix tool.
+    const bool written = std::fputs(text->c_str(), stdout) != EOF && std::fflush(stdout) == 0;
+    return written ? 0 : 1;
   }
-  std::setlocale(LC_ALL, "");
+  // Only the character set is taken from the environment: it decides how
+  // glyphs are sent. The program's text is its own, in English, and loading
+  // the locale's other categories would cost more than the rest of start-up.
+  std::setlocale(LC_CTYPE, "");
   signals_install();
   std::string problem;
   auto terminal = open_terminal(&problem);

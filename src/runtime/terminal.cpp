@@ -8,6 +8,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -34,6 +35,12 @@ struct TerminalScreen {
   bool utf8 = false;
   int colors = 0;                 // 0, 8 or 16 usable foreground colours
   bool alternate_screen = false;  // the terminal keeps a separate screen for us
+  // The model's rows as last handed to curses, so that a present hands over
+  // only the rows that changed. Curses starts with a blank screen, which a
+  // row of plain blanks matches; a resize forgets everything.
+  std::array<std::array<Cell, SCREEN_COLS>, SCREEN_ROWS> drawn{};
+  std::array<bool, SCREEN_ROWS> row_drawn{};
+  bool curses_blank = true;
   bool open = false;
 };
 
@@ -65,6 +72,14 @@ bool is_blank(const Cell& cell) {
   return (cell.ch == ' ' || cell.ch == 0 || cell.ch == 0xFF) && cell.bg == DEFAULT_COLOR;
 }
 
+// A row curses shows as it starts: spaces, plain.
+bool is_plain_blank_row(const std::array<Cell, SCREEN_COLS>& cells) {
+  for (const Cell& cell : cells) {
+    if (cell.ch != ' ' || cell.bg != DEFAULT_COLOR) return false;
+  }
+  return true;
+}
+
 void draw(TerminalScreen& t, const ScreenModel& m) {
   const int rows = std::min(LINES, SCREEN_ROWS);
   const int cols = std::min(COLS, SCREEN_COLS);
@@ -73,10 +88,16 @@ void draw(TerminalScreen& t, const ScreenModel& m) {
   short pairs[SCREEN_COLS];
   for (int r = 0; r < rows; ++r) {
     const auto& cells = m.cells[r];
+    const bool unchanged =
+        t.row_drawn[r] ? t.drawn[r] == cells : t.curses_blank && is_plain_blank_row(cells);
+    t.drawn[r] = cells;
+    t.row_drawn[r] = true;
+    if (unchanged) continue;
     for (int c = 0; c < cols; ++c) attrs[c] = color_attr(t, cells[c].fg, &pairs[c]);
     // A blank on the default background looks the same in any colour, so it
-    // takes whatever costs least on the wire: plain at the ends of a row and
-    // around colour changes, its neighbours' colour inside a run of one.
+    // takes whatever costs least on the wire: plain at the ends of a row (so
+    // it matches the cleared screen and is not sent at all), and inside a row
+    // the colour of the text before it, so that no colour reset is sent.
     for (int c = 0; c < cols;) {
       if (!is_blank(cells[c])) {
         ++c;
@@ -84,8 +105,7 @@ void draw(TerminalScreen& t, const ScreenModel& m) {
       }
       int end = c;
       while (end < cols && is_blank(cells[end])) ++end;
-      const bool inside =
-          c > 0 && end < cols && attrs[c - 1] == attrs[end] && pairs[c - 1] == pairs[end];
+      const bool inside = c > 0 && end < cols;
       for (int i = c; i < end; ++i) {
         attrs[i] = inside ? attrs[c - 1] : A_NORMAL;
         pairs[i] = inside ? pairs[c - 1] : 0;
@@ -98,6 +118,7 @@ void draw(TerminalScreen& t, const ScreenModel& m) {
     }
     mvwadd_wchnstr(stdscr, r, 0, line, cols);
   }
+  t.curses_blank = false;
   const int row = std::min(m.row, rows) - 1;
   const int col = std::min(m.col, cols) - 1;
   if (row >= 0 && col >= 0) wmove(stdscr, row, col);
@@ -296,6 +317,7 @@ void TerminalDisplay::resize(const ScreenModel& model) {
   if (::ioctl(screen_->fd, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
     resize_term(ws.ws_row, ws.ws_col);
   }
+  screen_->row_drawn.fill(false);  // what curses holds may have been cut
   clearok(curscr, TRUE);
   present(model);
 }
@@ -367,21 +389,9 @@ std::unique_ptr<TerminalSession> open_terminal(std::string* problem) {
     return nullptr;
   }
   const char* term = std::getenv("TERM");
-  int err = 0;
-  if (term == nullptr || *term == '\0' || setupterm(term, fd, &err) != OK) {
+  if (term == nullptr || *term == '\0') {
     ::close(fd);
-    *problem = std::string("needs a terminal with cursor addressing; TERM is ") +
-               (term == nullptr || *term == '\0'
-                    ? "not set"
-                    : std::string("\"") + term + "\", which is not known here");
-    return nullptr;
-  }
-  const bool addressable = has_string("cup");
-  del_curterm(cur_term);
-  if (!addressable) {
-    ::close(fd);
-    *problem =
-        std::string("needs a terminal with cursor addressing; TERM \"") + term + "\" has none";
+    *problem = "needs a terminal with cursor addressing; TERM is not set";
     return nullptr;
   }
 
@@ -400,27 +410,46 @@ std::unique_ptr<TerminalSession> open_terminal(std::string* problem) {
 
   // The interrupt key is the one the shell's terminal modes name.
   std::uint8_t interrupt = 3;
-  struct termios tio;
-  if (::tcgetattr(fd, &tio) == 0 && tio.c_cc[VINTR] != _POSIX_VDISABLE) {
-    interrupt = tio.c_cc[VINTR];
+  struct termios shell_modes;
+  const bool have_modes = ::tcgetattr(fd, &shell_modes) == 0;
+  if (have_modes && shell_modes.c_cc[VINTR] != _POSIX_VDISABLE) {
+    interrupt = shell_modes.c_cc[VINTR];
   }
 
+  // The terminal's description is read once, by curses itself; until the
+  // first update curses has sent nothing, so a terminal found unfit is left
+  // as it was.
   t.curses = newterm(term, t.out, t.in);
   if (t.curses == nullptr) {
-    *problem = std::string("cannot set up the terminal \"") + term + "\"";
+    *problem = std::string("needs a terminal with cursor addressing; TERM is \"") + term +
+               "\", which is not known here";
     return nullptr;
   }
   set_term(t.curses);
+  if (!has_string("cup")) {
+    // What curses would send on its way out goes nowhere, and the modes it
+    // set up are put back as they were.
+    const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (null >= 0) {
+      ::dup2(null, ::fileno(t.out));
+      ::close(null);
+    }
+    if (have_modes) ::tcsetattr(fd, TCSADRAIN, &shell_modes);
+    *problem =
+        std::string("needs a terminal with cursor addressing; TERM \"") + term + "\" has none";
+    return nullptr;
+  }
   t.open = true;
   raw();
   noecho();
   nonl();
   intrflush(stdscr, FALSE);
-  keypad(stdscr, TRUE);
   t.alternate_screen = has_string("smcup") && has_string("rmcup");
 
+  // Asked for before the colours start, so that the terminal is sent its
+  // default colours once rather than twice.
+  const bool default_bg = has_colors() && use_default_colors() == OK;
   if (has_colors() && start_color() == OK) {
-    const bool default_bg = use_default_colors() == OK;
     t.colors = COLORS >= 16 ? 16 : (COLORS >= 8 ? 8 : 0);
     for (int i = 0; i < 16 && t.colors > 0; ++i) {
       const short fg = t.colors == 16 ? kAnsi[i] : static_cast<short>(kAnsi[i] & 7);

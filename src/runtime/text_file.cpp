@@ -294,6 +294,16 @@ bool text_at_end(TextFile& f, Site where) {
   return !fill(f, where) || f.buffer[f.pos] == END_OF_TEXT;
 }
 
+std::string_view text_read_ahead(TextFile& f, Site where) {
+  require_mode(f, FileMode::Read, where);
+  if (!fill(f, where)) return {};
+  return {reinterpret_cast<const char*>(f.buffer.data()) + f.pos, f.len - f.pos};
+}
+
+void text_take(TextFile& f, std::size_t n) {
+  f.pos += std::min(n, f.len - f.pos);
+}
+
 void text_write(TextFile& f, std::string_view s, Site where) {
   require_mode(f, FileMode::Write, where);
   while (!s.empty()) {

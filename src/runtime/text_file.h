@@ -59,6 +59,12 @@ void text_open_append(TextFile& f, Site where = Site::current());
 std::string text_read_line(TextFile& f, Site where = Site::current());
 std::uint8_t text_read_char(TextFile& f, Site where = Site::current());
 bool text_at_end(TextFile& f, Site where = Site::current());
+// The bytes read ahead and not yet taken, read in when none are left; empty
+// at the physical end. text_take(f, n) takes the first n of them. For loops
+// over every byte of a large file, which then cost what copying memory
+// costs rather than a call into this layer per byte.
+std::string_view text_read_ahead(TextFile& f, Site where = Site::current());
+void text_take(TextFile& f, std::size_t n);
 
 void text_write(TextFile& f, std::string_view s, Site where = Site::current());
 void text_write_line(TextFile& f, std::string_view s, Site where = Site::current());

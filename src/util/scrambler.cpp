@@ -1,5 +1,7 @@
 #include "util/scrambler.h"
 
+#include <algorithm>
+
 #include "runtime/text_file.h"
 
 void shift_copy(std::string_view from, std::string_view to, std::uint8_t shift) {
@@ -9,11 +11,26 @@ void shift_copy(std::string_view from, std::string_view to, std::uint8_t shift) 
   text_open_read(source);
   text_bind(copy, to);
   text_create_fresh(copy);
-  // The loop body runs before the end test, as the format has always had it.
-  do {
-    const char b = static_cast<char>(text_read_char(source) + shift);
-    text_write(copy, std::string_view(&b, 1));
-  } while (!text_at_end(source));
+  // The format's copy loop runs its body before its end test: the first
+  // byte is copied whatever it is (26, read at the physical end, for an
+  // empty file, which so becomes one byte), and the copy then runs up to the
+  // physical end or the next byte 26. The bytes after the first are taken a
+  // buffer at a time, up to that same end, so that a large file costs what
+  // copying memory costs.
+  const char first = static_cast<char>(text_read_char(source) + shift);
+  text_write(copy, std::string_view(&first, 1));
+  char shifted[4096];
+  for (std::string_view ahead; !(ahead = text_read_ahead(source)).empty();) {
+    const std::size_t end = std::min(ahead.find(static_cast<char>(END_OF_TEXT)), ahead.size());
+    for (std::size_t done = 0; done < end;) {
+      const std::size_t n = std::min(end - done, sizeof shifted);
+      for (std::size_t i = 0; i < n; ++i) shifted[i] = static_cast<char>(ahead[done + i] + shift);
+      text_write(copy, std::string_view(shifted, n));
+      done += n;
+    }
+    text_take(source, end);
+    if (end < ahead.size()) break;  // stopped at a byte 26
+  }
   text_close(source);
   text_sync(copy);
   text_close(copy);
