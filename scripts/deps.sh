@@ -5,7 +5,7 @@
 set -eu
 
 build="cmake ninja-build g++ pkg-config libncurses-dev"
-test="$build libgtest-dev libvterm-dev fiu-utils libfiu-dev clang libclang-rt-14-dev clang-16 libclang-rt-16-dev tmux dpkg-dev"
+test="$build libgtest-dev libvterm-dev clang-16 libclang-rt-16-dev dpkg-dev"
 bench="$build libbenchmark-dev libvterm-dev"
 
 case "${1:-build}" in
