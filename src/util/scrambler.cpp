@@ -4,6 +4,17 @@
 
 #include "runtime/text_file.h"
 
+namespace {
+
+// Kept to plain arrays that cannot overlap, so that the compiler can shift
+// many bytes at a time.
+void shift_bytes(const unsigned char* __restrict in, unsigned char* __restrict out,
+                 std::size_t n, std::uint8_t shift) {
+  for (std::size_t i = 0; i < n; ++i) out[i] = static_cast<unsigned char>(in[i] + shift);
+}
+
+}  // namespace
+
 void shift_copy(std::string_view from, std::string_view to, std::uint8_t shift) {
   TextFile source;
   TextFile copy;
@@ -24,7 +35,8 @@ void shift_copy(std::string_view from, std::string_view to, std::uint8_t shift) 
     const std::size_t end = std::min(ahead.find(static_cast<char>(END_OF_TEXT)), ahead.size());
     for (std::size_t done = 0; done < end;) {
       const std::size_t n = std::min(end - done, sizeof shifted);
-      for (std::size_t i = 0; i < n; ++i) shifted[i] = static_cast<char>(ahead[done + i] + shift);
+      shift_bytes(reinterpret_cast<const unsigned char*>(ahead.data()) + done,
+                  reinterpret_cast<unsigned char*>(shifted), n, shift);
       text_write(copy, std::string_view(shifted, n));
       done += n;
     }
