@@ -9,7 +9,7 @@ all: build
 build:
 	@scripts/deps.sh build
 	cmake --preset default
-	cmake --build --preset default
+	cmake --build --preset default --target orvek-install
 
 run: build
 	@scripts/demo.sh
@@ -18,11 +18,11 @@ test:
 	@scripts/deps.sh test
 	cmake --preset default
 	cmake --build --preset default
-	ctest --preset default
+	ctest --preset default --no-tests=error
 	@cat build/default/*-figures.txt 2>/dev/null || true
 	cmake --preset asan
 	cmake --build --preset asan
-	ctest --preset asan
+	ctest --preset asan --no-tests=error
 	@cat build/asan/*-figures.txt 2>/dev/null || true
 	cmake --preset fuzz -DORVEK_FUZZ_SECONDS=$(FUZZ_TEST_SECONDS)
 	cmake --build --preset fuzz
