@@ -1,6 +1,9 @@
 #include "config/settings_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <csignal>
 
 #include "runtime/program_exit.h"
 #include "support/stored_form.h"
@@ -87,6 +90,45 @@ TEST_F(SettingsFile, AFailedLoadLeavesTheStoredBytes) {
   ::testing::internal::GetCapturedStdout();
   ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(status, 5);
+  EXPECT_EQ(dir.read("ORVEK.DAT"), bytes);
+}
+
+// Runs a settings operation that must end the program; gives its status.
+template <typename F>
+int end_status(F&& f) {
+  ::testing::internal::CaptureStdout();
+  ::testing::internal::CaptureStderr();
+  int status = -1;
+  try {
+    f();
+  } catch (const ProgramExit& e) {
+    status = e.status;
+  }
+  ::testing::internal::GetCapturedStdout();
+  ::testing::internal::GetCapturedStderr();
+  return status;
+}
+
+TEST_F(SettingsFile, AFailedSaveLeavesNoCopyBehind) {
+  dir.mkdir("ORVEK.DAT");  // the copy cannot be renamed over a directory
+  EXPECT_EQ(end_status([] { save_settings(Settings{"A", "B", "C", "D"}); }), 5);
+  EXPECT_FALSE(dir.exists("encode.$$$"));
+}
+
+TEST_F(SettingsFile, ALoadThatFailsPartWayLeavesNoPlainCopyBehind) {
+  const std::string bytes = stored_form(std::string(250, 'S') + "\r\nB\r\n/l/\r\n/m/\r\n");
+  dir.write("ORVEK.DAT", bytes);
+  rlimit saved;
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  auto previous = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit small = saved;
+  small.rlim_cur = 100;  // the plain copy is cut short, as on a full disk
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  const int status = end_status([] { load_settings(); });
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, previous);
+  EXPECT_EQ(status, 101);
+  EXPECT_FALSE(dir.exists("decode.$$$"));
   EXPECT_EQ(dir.read("ORVEK.DAT"), bytes);
 }
 

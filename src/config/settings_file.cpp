@@ -21,21 +21,24 @@ void clear_settings_file() {
 }
 
 void save_settings(const Settings& s) {
+  TemporaryFile copy("encode.$$$");
   TextFile f;
-  text_bind(f, "encode.$$$");
+  text_bind(f, copy.name());
   text_create_fresh(f);
   for (const std::string* field : {&s.sysop_name, &s.bbs_name, &s.lord_dir, &s.module_dir}) {
     text_write(f, scrambled(*field + "\r\n"));
   }
   text_sync(f);
   text_close(f);
-  file_rename("encode.$$$", SETTINGS_FILE);
+  file_rename(copy.name(), SETTINGS_FILE);
+  copy.done();
 }
 
 Settings load_settings() {
-  shift_copy(SETTINGS_FILE, "decode.$$$", static_cast<std::uint8_t>(-SCRAMBLE_KEY));
+  TemporaryFile copy("decode.$$$");  // the settings in plain form, for the moment
+  shift_copy(SETTINGS_FILE, copy.name(), static_cast<std::uint8_t>(-SCRAMBLE_KEY));
   TextFile f;
-  text_bind(f, "decode.$$$");
+  text_bind(f, copy.name());
   text_open_read(f);
   Settings s;
   s.sysop_name = text_read_line(f);
@@ -43,6 +46,7 @@ Settings load_settings() {
   s.lord_dir = text_read_line(f);
   s.module_dir = text_read_line(f);
   text_close(f);
-  file_erase("decode.$$$");
+  file_erase(copy.name());
+  copy.done();
   return s;
 }

@@ -359,6 +359,11 @@ void file_erase(std::string_view name, Site where) {
   if (::unlink(host.path.c_str()) != 0) fail_errno(errno, true, "erase", name, where);
 }
 
+void file_discard(std::string_view name) {
+  const HostName host = resolve_dos_name(name);
+  if (host.dos_error == 0) ::unlink(host.path.c_str());
+}
+
 void file_rename(std::string_view from, std::string_view to, Site where) {
   const HostName source = resolve_dos_name(from);
   const HostName target = resolve_dos_name(to);

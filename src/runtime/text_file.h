@@ -78,6 +78,27 @@ void text_keep_appended(TextFile& f);
 void text_close(TextFile& f, Site where = Site::current());
 
 void file_erase(std::string_view name, Site where = Site::current());
+// Erases a file if it can, and says nothing either way: for clearing away a
+// temporary file on the way out of a failure.
+void file_discard(std::string_view name);
+
+// A temporary file that is discarded when the program ends before it has
+// been renamed into place or erased: no half-made copy is left behind.
+class TemporaryFile {
+ public:
+  explicit TemporaryFile(std::string_view name) : name_(name) {}
+  ~TemporaryFile() {
+    if (!done_) file_discard(name_);
+  }
+  TemporaryFile(const TemporaryFile&) = delete;
+  TemporaryFile& operator=(const TemporaryFile&) = delete;
+  const std::string& name() const { return name_; }
+  void done() { done_ = true; }  // renamed or erased: nothing left to clear
+
+ private:
+  std::string name_;
+  bool done_ = false;
+};
 // Renames in one step, replacing `to` if it exists.
 void file_rename(std::string_view from, std::string_view to, Site where = Site::current());
 

@@ -8,8 +8,8 @@ namespace {
 
 // Kept to plain arrays that cannot overlap, so that the compiler can shift
 // many bytes at a time.
-void shift_bytes(const unsigned char* __restrict in, unsigned char* __restrict out,
-                 std::size_t n, std::uint8_t shift) {
+void shift_bytes(const unsigned char* __restrict in, unsigned char* __restrict out, std::size_t n,
+                 std::uint8_t shift) {
   for (std::size_t i = 0; i < n; ++i) out[i] = static_cast<unsigned char>(in[i] + shift);
 }
 
@@ -49,11 +49,15 @@ void shift_copy(std::string_view from, std::string_view to, std::uint8_t shift) 
 }
 
 void scramble_file(std::string_view name) {
-  shift_copy(name, "encode.$$$", SCRAMBLE_KEY);
-  file_rename("encode.$$$", name);
+  TemporaryFile copy("encode.$$$");
+  shift_copy(name, copy.name(), SCRAMBLE_KEY);
+  file_rename(copy.name(), name);
+  copy.done();
 }
 
 void unscramble_file(std::string_view name) {
-  shift_copy(name, "decode.$$$", static_cast<std::uint8_t>(-SCRAMBLE_KEY));
-  file_rename("decode.$$$", name);
+  TemporaryFile copy("decode.$$$");
+  shift_copy(name, copy.name(), static_cast<std::uint8_t>(-SCRAMBLE_KEY));
+  file_rename(copy.name(), name);
+  copy.done();
 }

@@ -163,6 +163,10 @@ class FaultSweep : public ::testing::Test {
       if (failed) ++figures_.faults;
       if (run.status) ++figures_.ends;
       if (has_temporary(*box_)) ++figures_.temporaries_left;
+      // Only a program killed outright can leave a temporary copy behind.
+      if (!kind.kill) {
+        EXPECT_FALSE(has_temporary(*box_)) << where << ": a temporary file is left";
+      }
       EXPECT_TRUE(run.stuck_screen.empty()) << where << ": the run stuck at\n" << run.stuck_screen;
       EXPECT_TRUE(run.status.has_value()) << where << ": the run did not end";
       EXPECT_FALSE(run.modes_before.empty()) << where;
