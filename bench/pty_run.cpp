@@ -13,6 +13,7 @@
 #include <csignal>
 #include <cstdlib>
 
+#include "runtime/write_all.h"
 #include "vt_screen.h"
 
 namespace {
@@ -45,16 +46,6 @@ std::string read_until_quiet(int fd, int quiet_ms, double* last, bool* closed) {
       *closed = true;  // EIO once the program and its children are gone
       return got;
     }
-  }
-}
-
-void write_all(int fd, const std::string& s) {
-  std::size_t done = 0;
-  while (done < s.size()) {
-    const ssize_t n = ::write(fd, s.data() + done, s.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    done += static_cast<std::size_t>(n);
   }
 }
 

@@ -2,20 +2,9 @@
 
 #include <vterm.h>
 
-namespace {
+#include "runtime/cp437.h"
 
-void append_utf8(std::string& s, std::uint32_t ch) {
-  if (ch < 0x80) {
-    s.push_back(static_cast<char>(ch));
-  } else if (ch < 0x800) {
-    s.push_back(static_cast<char>(0xC0 | (ch >> 6)));
-    s.push_back(static_cast<char>(0x80 | (ch & 0x3F)));
-  } else {
-    s.push_back(static_cast<char>(0xE0 | (ch >> 12)));
-    s.push_back(static_cast<char>(0x80 | ((ch >> 6) & 0x3F)));
-    s.push_back(static_cast<char>(0x80 | (ch & 0x3F)));
-  }
-}
+namespace {
 
 int colour_index(const VTermColor& c) {
   if (VTERM_COLOR_IS_DEFAULT_FG(&c)) return -1;

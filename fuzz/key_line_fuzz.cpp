@@ -6,22 +6,16 @@
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <deque>
 #include <string>
 #include <vector>
 
+#include "fuzz_support.h"
 #include "runtime/console.h"
 #include "runtime/key_decoder.h"
 #include "runtime/program_exit.h"
 
 namespace {
-
-[[noreturn]] void broken(const char* what) {
-  std::fprintf(stderr, "invariant broken: %s\n", what);
-  std::abort();
-}
 
 void check_cursor() {
   const ScreenModel& m = console_screen();

@@ -3,64 +3,14 @@
 // bytes on disk, a line read never holds more than 255 bytes, and an append
 // drops exactly what lies from a Ctrl-Z in the file's last 128 bytes on.
 
-#include <fcntl.h>
-#include <stdlib.h>
-#include <unistd.h>
-
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 
+#include "fuzz_support.h"
 #include "runtime/program_exit.h"
 #include "runtime/text_file.h"
 
 namespace {
-
-[[noreturn]] void broken(const char* what) {
-  std::fprintf(stderr, "invariant broken: %s\n", what);
-  std::abort();
-}
-
-std::string g_dir;
-
-void remove_dir() {
-  ::unlink((g_dir + "/T.TXT").c_str());
-  ::rmdir(g_dir.c_str());
-}
-
-const std::string& work_dir() {
-  if (g_dir.empty()) {
-    char pattern[] = "/tmp/orvek-fuzz-XXXXXX";
-    if (::mkdtemp(pattern) == nullptr) broken("no temporary directory");
-    g_dir = pattern;
-    std::atexit(remove_dir);
-  }
-  return g_dir;
-}
-
-void put_file(const std::string& path, const std::string& bytes) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  if (fd < 0) broken("cannot write the test file");
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n <= 0) broken("cannot write the test file");
-    done += static_cast<std::size_t>(n);
-  }
-  ::close(fd);
-}
-
-std::string get_file(const std::string& path) {
-  std::string out;
-  const int fd = ::open(path.c_str(), O_RDONLY);
-  if (fd < 0) broken("cannot read the test file");
-  char buf[4096];
-  ssize_t n;
-  while ((n = ::read(fd, buf, sizeof buf)) > 0) out.append(buf, static_cast<std::size_t>(n));
-  ::close(fd);
-  return out;
-}
 
 // What a reader of the bytes sees, by the rules of DOS text files.
 struct Expected {
@@ -153,7 +103,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     bytes = filler(lead) + bytes;
   }
 
-  const std::string path = work_dir() + "/T.TXT";
+  enter_work_dir();
+  const std::string path = "T.TXT";
   put_file(path, bytes);
   try {
     check_reading(path, bytes, lead, plan);

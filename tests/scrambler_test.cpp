@@ -4,7 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "runtime/program_exit.h"
+#include "support/program_end.h"
 #include "support/stored_form.h"
 #include "support/temp_dir.h"
 
@@ -106,17 +106,7 @@ TEST(Scrambler, ALinkPlantedUnderTheTemporaryNameIsNotFollowed) {
 
 TEST(Scrambler, AMissingFileEndsWithError2AndLeavesNothing) {
   TempDir dir;
-  ::testing::internal::CaptureStdout();
-  ::testing::internal::CaptureStderr();
-  int status = -1;
-  try {
-    scramble_file("ORVEK.DAT");
-  } catch (const ProgramExit& e) {
-    status = e.status;
-  }
-  ::testing::internal::GetCapturedStdout();
-  ::testing::internal::GetCapturedStderr();
-  EXPECT_EQ(status, 2);
+  EXPECT_EQ(quiet_end_status([] { scramble_file("ORVEK.DAT"); }), 2);
   EXPECT_FALSE(dir.exists("encode.$$$"));
 }
 

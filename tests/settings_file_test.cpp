@@ -1,11 +1,8 @@
 #include "config/settings_file.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
-#include <csignal>
-
-#include "runtime/program_exit.h"
+#include "support/program_end.h"
 #include "support/stored_form.h"
 #include "support/temp_dir.h"
 #include "util/scrambler.h"
@@ -79,54 +76,24 @@ TEST_F(SettingsFile, AFailedLoadLeavesTheStoredBytes) {
   dir.write("ORVEK.DAT", bytes);
   dir.mkdir("decode.$$$");  // the copy cannot be made
   dir.write("decode.$$$/keep", "x");
-  ::testing::internal::CaptureStdout();
-  ::testing::internal::CaptureStderr();
-  int status = -1;
-  try {
-    load_settings();
-  } catch (const ProgramExit& e) {
-    status = e.status;
-  }
-  ::testing::internal::GetCapturedStdout();
-  ::testing::internal::GetCapturedStderr();
-  EXPECT_EQ(status, 5);
+  EXPECT_EQ(quiet_end_status([] { load_settings(); }), 5);
   EXPECT_EQ(dir.read("ORVEK.DAT"), bytes);
-}
-
-// Runs a settings operation that must end the program; gives its status.
-template <typename F>
-int end_status(F&& f) {
-  ::testing::internal::CaptureStdout();
-  ::testing::internal::CaptureStderr();
-  int status = -1;
-  try {
-    f();
-  } catch (const ProgramExit& e) {
-    status = e.status;
-  }
-  ::testing::internal::GetCapturedStdout();
-  ::testing::internal::GetCapturedStderr();
-  return status;
 }
 
 TEST_F(SettingsFile, AFailedSaveLeavesNoCopyBehind) {
   dir.mkdir("ORVEK.DAT");  // the copy cannot be renamed over a directory
-  EXPECT_EQ(end_status([] { save_settings(Settings{"A", "B", "C", "D"}); }), 5);
+  EXPECT_EQ(quiet_end_status([] { save_settings(Settings{"A", "B", "C", "D"}); }), 5);
   EXPECT_FALSE(dir.exists("encode.$$$"));
 }
 
 TEST_F(SettingsFile, ALoadThatFailsPartWayLeavesNoPlainCopyBehind) {
   const std::string bytes = stored_form(std::string(250, 'S') + "\r\nB\r\n/l/\r\n/m/\r\n");
   dir.write("ORVEK.DAT", bytes);
-  rlimit saved;
-  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-  auto previous = std::signal(SIGXFSZ, SIG_IGN);
-  rlimit small = saved;
-  small.rlim_cur = 100;  // the plain copy is cut short, as on a full disk
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-  const int status = end_status([] { load_settings(); });
-  ::setrlimit(RLIMIT_FSIZE, &saved);
-  std::signal(SIGXFSZ, previous);
+  int status;
+  {
+    const FileSizeLimit limit(100);  // the plain copy is cut short, as on a full disk
+    status = quiet_end_status([] { load_settings(); });
+  }
   EXPECT_EQ(status, 101);
   EXPECT_FALSE(dir.exists("decode.$$$"));
   EXPECT_EQ(dir.read("ORVEK.DAT"), bytes);

@@ -1,28 +1,15 @@
 #include "runtime/text_file.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <cerrno>
-#include <csignal>
 #include <string>
 
-#include "runtime/program_exit.h"
+#include "support/program_end.h"
 #include "support/temp_dir.h"
 
 namespace {
-
-// Runs a file operation that must end the program; gives its status.
-template <typename F>
-int end_status(F&& f) {
-  try {
-    f();
-  } catch (const ProgramExit& e) {
-    return e.status;
-  }
-  return -1;
-}
 
 class TextFileTest : public ::testing::Test {
  protected:
@@ -208,25 +195,14 @@ TEST_F(TextFileTest, CreateFreshRemovesALinkInsteadOfWritingThroughIt) {
 TEST_F(TextFileTest, AFailedAppendTakesBackWhatItWrote) {
   const std::string old = "entries\r\n\x1a\x1a";
   dir.write("3RDPARTY.DAT", old);
-  rlimit saved;
-  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-  auto previous = std::signal(SIGXFSZ, SIG_IGN);
-  rlimit small = saved;
-  small.rlim_cur = 100;
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-  ::testing::internal::CaptureStdout();
-  ::testing::internal::CaptureStderr();
-  const int status = end_status([] {
+  const FileSizeLimit limit(100);
+  const int status = quiet_end_status([] {
     TextFile f;
     text_bind(f, "3RDPARTY.DAT");
     text_open_append(f);
     text_write_line(f, std::string(200, 'n'));
     text_close(f);
   });
-  ::setrlimit(RLIMIT_FSIZE, &saved);
-  std::signal(SIGXFSZ, previous);
-  ::testing::internal::GetCapturedStdout();
-  ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(status, 101) << "a short write is a full disk";
   EXPECT_EQ(dir.read("3RDPARTY.DAT"), old);
 }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 // The Unicode character that code page 437 shows for `byte`. Control bytes
 // map to their PC glyphs (1 is U+263A, 0x7F is U+2302); byte 0 is a blank.
@@ -16,3 +17,6 @@ std::optional<std::uint8_t> unicode_to_cp437(char32_t ch);
 // A plain ASCII look-alike of the glyph, for terminals that cannot show
 // Unicode: box drawing as + - |, shades as #, accented letters unaccented.
 char cp437_to_ascii(std::uint8_t byte);
+
+// Appends the UTF-8 encoding of a Unicode character.
+void append_utf8(std::string& s, char32_t ch);

@@ -111,27 +111,8 @@ int letter_base(char c) {
   }
 }
 
-}  // namespace
-
-void KeyTable::add(std::string sequence, Key key) {
-  if (sequence.size() < 2 || sequence[0] != '\x1b') return;  // only escape sequences
-  for (auto& e : entries) {
-    if (e.first == sequence) return;  // the first description of a sequence wins
-  }
-  entries.emplace_back(std::move(sequence), key);
-}
-
-KeyTable common_key_table() {
-  KeyTable t;
-  // The Linux console's F1-F5.
-  t.add("\x1b[[A", scan_key(59));
-  t.add("\x1b[[B", scan_key(60));
-  t.add("\x1b[[C", scan_key(61));
-  t.add("\x1b[[D", scan_key(62));
-  t.add("\x1b[[E", scan_key(63));
-  return t;
-}
-
+// The key a CSI or SS3 sequence stands for under xterm's conventions; false
+// for one that is no key. `body` is the sequence without ESC [ or ESC O.
 bool decode_csi(char introducer, const std::string& body, Key* key) {
   if (body.empty()) return false;
   const char final = body.back();
@@ -206,6 +187,28 @@ bool decode_csi(char introducer, const std::string& body, Key* key) {
   }
   return false;
 }
+
+}  // namespace
+
+void KeyTable::add(std::string sequence, Key key) {
+  if (sequence.size() < 2 || sequence[0] != '\x1b') return;  // only escape sequences
+  for (auto& e : entries) {
+    if (e.first == sequence) return;  // the first description of a sequence wins
+  }
+  entries.emplace_back(std::move(sequence), key);
+}
+
+KeyTable common_key_table() {
+  KeyTable t;
+  // The Linux console's F1-F5.
+  t.add("\x1b[[A", scan_key(59));
+  t.add("\x1b[[B", scan_key(60));
+  t.add("\x1b[[C", scan_key(61));
+  t.add("\x1b[[D", scan_key(62));
+  t.add("\x1b[[E", scan_key(63));
+  return t;
+}
+
 
 KeyDecoder::KeyDecoder(KeyTable table, bool utf8, std::uint8_t interrupt)
     : table_(std::move(table)), utf8_(utf8), interrupt_(interrupt) {}

@@ -50,7 +50,3 @@ class KeyDecoder {
   int utf8_needed_ = 0;
   char32_t utf8_min_ = 0;
 };
-
-// The scan code a CSI or SS3 sequence stands for under xterm's conventions,
-// or nothing. `body` is the sequence without ESC [ or ESC O.
-bool decode_csi(char introducer, const std::string& body, Key* key);

@@ -5,16 +5,9 @@
 #include <cstdio>
 
 #include "runtime/console.h"
+#include "runtime/write_all.h"
 
 namespace {
-
-void write_all(int fd, std::string_view s) {
-  while (!s.empty()) {
-    const ssize_t n = ::write(fd, s.data(), s.size());
-    if (n <= 0) return;  // nothing more can be done about a closed stream
-    s.remove_prefix(static_cast<std::size_t>(n));
-  }
-}
 
 std::string_view base_name(std::string_view path) {
   const auto slash = path.find_last_of('/');

@@ -23,6 +23,7 @@
 #include "runtime/colors.h"
 #include "runtime/cp437.h"
 #include "runtime/signals.h"
+#include "runtime/write_all.h"
 
 // The escape timeout: how long a lone ESC waits for the rest of a sequence.
 static constexpr int kEscapeTimeoutMs = 40;
@@ -122,29 +123,6 @@ void draw(TerminalScreen& t, const ScreenModel& m) {
   const int row = std::min(m.row, rows) - 1;
   const int col = std::min(m.col, cols) - 1;
   if (row >= 0 && col >= 0) wmove(stdscr, row, col);
-}
-
-void write_fd(int fd, const std::string& s) {
-  std::size_t done = 0;
-  while (done < s.size()) {
-    const ssize_t n = ::write(fd, s.data() + done, s.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    done += static_cast<std::size_t>(n);
-  }
-}
-
-void append_utf8(std::string& s, char32_t ch) {
-  if (ch < 0x80) {
-    s.push_back(static_cast<char>(ch));
-  } else if (ch < 0x800) {
-    s.push_back(static_cast<char>(0xC0 | (ch >> 6)));
-    s.push_back(static_cast<char>(0x80 | (ch & 0x3F)));
-  } else {
-    s.push_back(static_cast<char>(0xE0 | (ch >> 12)));
-    s.push_back(static_cast<char>(0x80 | ((ch >> 6) & 0x3F)));
-    s.push_back(static_cast<char>(0x80 | (ch & 0x3F)));
-  }
 }
 
 void append_cap(std::string& s, const char* text) {
@@ -329,7 +307,7 @@ void TerminalDisplay::restore(const ScreenModel& model) {
   const int width = COLS;
   endwin();
   if (screen_->alternate_screen) {
-    write_fd(screen_->fd, final_screen_text(*screen_, model, width));
+    write_all(screen_->fd, final_screen_text(*screen_, model, width));
   }
   screen_->open = false;
 }

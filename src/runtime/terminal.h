@@ -17,8 +17,8 @@ class TerminalKeys : public KeySource {
   void discard_pending() override;
 
  private:
-  // Reads what the terminal has sent, waiting up to timeout_ms (-1: for ever).
-  // False when the wait ended for a signal or the escape timeout.
+  // Reads what the terminal has sent, waiting up to timeout_ms (-1: for ever);
+  // a wait that ends for a signal or the escape timeout reads nothing.
   void read_input(int timeout_ms);
   bool take_key(Key* key);
 

@@ -3,24 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "e2e/orvek_session.h"
 #include "support/stored_form.h"
+#include "support/temp_dir.h"
 
 namespace {
-
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void write_file(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
 
 TEST(InstallEndToEnd, ConfigureInstallAndQuit) {
   OrvekSession s;
@@ -49,16 +37,16 @@ TEST(InstallEndToEnd, ConfigureInstallAndQuit) {
   ASSERT_TRUE(t.wait_for([&] { return t.row_text(10).empty() && t.cursor_row() == 9; }, 5000));
   t.send("m" + work + "/orvek/\rSJo \xc3\xa9mile\rbthe board\rQ");
   ASSERT_TRUE(s.wait_for_menu());
-  EXPECT_EQ(read_file(work + "/ORVEK.DAT"),
-            stored_form("JO \x82MILE\r\nTHE BOARD\r\n" + work + "/LORD/\r\n" + work + "/orvek/\r\n"));
+  EXPECT_EQ(read_file(work + "/ORVEK.DAT"), stored_form("JO \x82MILE\r\nTHE BOARD\r\n" + work +
+                                                        "/LORD/\r\n" + work + "/orvek/\r\n"));
 
   t.send("i");
   ASSERT_TRUE(t.wait_for_text(1, "Quorix Orvek IGM successfully installed ...", 5000));
   EXPECT_EQ(t.cell(1, 1).fg, 12) << "light blue";
   ASSERT_TRUE(s.wait_for_menu(5000));
-  EXPECT_EQ(read_file(work + "/Lord/3RDPARTY.DAT"),
-            "OTHER.EXE * /bbs/lord/\r\n`2Other\r\n" + work + "/orvek/ORVEK.EXE * " + work +
-                "/LORD/\r\n`%Qu`7or`8ix O`7rv`%ek\r\n");
+  EXPECT_EQ(read_file(work + "/Lord/3RDPARTY.DAT"), "OTHER.EXE * /bbs/lord/\r\n`2Other\r\n" + work +
+                                                        "/orvek/ORVEK.EXE * " + work +
+                                                        "/LORD/\r\n`%Qu`7or`8ix O`7rv`%ek\r\n");
   EXPECT_EQ(read_file(work + "/Lord/LOGNOW.TXT"),
             "`2Day 1\r\n  `8A crazed old man spread rumors about an old "
             "`%Q`7u`8or`7i`%x O`7r`8v`7e`%k ..\r\n" +

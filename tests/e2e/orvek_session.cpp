@@ -4,8 +4,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "e2e/figures.h"
 
@@ -89,10 +87,7 @@ std::optional<int> OrvekSession::wait_end(int timeout_ms) {
 }
 
 std::string OrvekSession::read_out(const char* name) const {
-  std::ifstream in(dir_ / (std::string("out/") + name), std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
+  return read_file(dir_ / (std::string("out/") + name));
 }
 
 std::string OrvekSession::modes_before() const {

@@ -14,6 +14,9 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "runtime/cp437.h"
+#include "runtime/write_all.h"
+
 struct PtyEmulator {
   VTerm* vt = nullptr;
   VTermScreen* screen = nullptr;
@@ -30,43 +33,10 @@ long long now_ms() {
   return static_cast<long long>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
 
-void write_all(int fd, const char* p, std::size_t n) {
-  while (n > 0) {
-    const ssize_t w = ::write(fd, p, n);
-    if (w < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-    if (w <= 0) return;
-    p += w;
-    n -= static_cast<std::size_t>(w);
-  }
-}
-
 // Answers the terminal sends back (cursor position reports and the like)
 // go to the program as if typed.
 void answer(const char* s, size_t len, void* user) {
-  write_all(static_cast<PtyEmulator*>(user)->master, s, len);
-}
-
-// Built in a small array first: GCC 12 warns wrongly about overlapping
-// copies when a string grows one pushed byte at a time.
-void append_utf8(std::string& s, std::uint32_t ch) {
-  char b[4];
-  std::size_t n = 0;
-  if (ch < 0x80) {
-    b[n++] = static_cast<char>(ch);
-  } else if (ch < 0x800) {
-    b[n++] = static_cast<char>(0xC0 | (ch >> 6));
-    b[n++] = static_cast<char>(0x80 | (ch & 0x3F));
-  } else if (ch < 0x10000) {
-    b[n++] = static_cast<char>(0xE0 | (ch >> 12));
-    b[n++] = static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
-    b[n++] = static_cast<char>(0x80 | (ch & 0x3F));
-  } else {
-    b[n++] = static_cast<char>(0xF0 | (ch >> 18));
-    b[n++] = static_cast<char>(0x80 | ((ch >> 12) & 0x3F));
-    b[n++] = static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
-    b[n++] = static_cast<char>(0x80 | (ch & 0x3F));
-  }
-  s.append(b, n);
+  write_all(static_cast<PtyEmulator*>(user)->master, std::string_view(s, len));
 }
 
 std::vector<char*> c_strings(const std::vector<std::string>& v) {

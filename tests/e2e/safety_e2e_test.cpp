@@ -3,13 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "e2e/figures.h"
 #include "e2e/orvek_session.h"
 #include "e2e/output_check.h"
 #include "support/stored_form.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -33,11 +33,6 @@ void expect_clean(const std::string& raw) {
   figures().raw_check_done();
   const auto problems = unsafe_output(raw, "xterm-256color", true);
   EXPECT_TRUE(problems.empty()) << problems.size() << " problems, first: " << problems.front();
-}
-
-void write_file(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out << bytes;
 }
 
 TEST(TerminalSafety, KeysAtTheMenuAreNeitherEchoedNorObeyed) {

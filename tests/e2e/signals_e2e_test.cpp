@@ -6,32 +6,19 @@
 #include <signal.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "e2e/figures.h"
 #include "e2e/orvek_session.h"
 #include "e2e/output_check.h"
 #include "support/stored_form.h"
+#include "support/temp_dir.h"
 
 namespace {
 
 const std::string kOldRegistry = "OLD.EXE * C:\\LORD\\\r\n`%Old\r\n";
 const std::string kOldLog = "  old news\r\n";
 const std::string kEntryTail = "`%Qu`7or`8ix O`7rv`%ek\r\n";
-
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void write_file(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out << bytes;
-}
 
 // What the settings file holds once the signal has ended the run.
 enum class Settings { Old, Emptied, Absent };

@@ -3,7 +3,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <sstream>
 #include <stdexcept>
@@ -28,19 +27,6 @@ constexpr const char* kLordPrompt = "Please enter full path to your LORD dir (in
 constexpr const char* kModulePrompt = "Please enter full path to this IGM (including slash) :";
 constexpr const char* kNamePrompt = "Please enter your name :";
 constexpr const char* kBbsPrompt = "Please enter BBS name :";
-
-std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void put(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << bytes;
-  if (!out) throw std::runtime_error("cannot write " + path);
-}
 
 std::vector<Operation> parse_report(const std::string& text) {
   std::vector<Operation> ops;
@@ -193,10 +179,10 @@ Sandbox::Sandbox() {
 void Sandbox::reset(const std::string& registry, const std::string& log,
                     const std::optional<std::string>& settings) {
   for (const auto& e : fs::directory_iterator(work_dir())) fs::remove_all(e.path());
-  put(lord_dir() + "3RDPARTY.DAT", registry);
-  put(lord_dir() + "LOGNOW.TXT", log);
-  put(module_dir() + "ORVEKCFG.EXE", "MZ module configuration program");
-  if (settings) put(work_dir() + "/ORVEK.DAT", *settings);
+  write_file(lord_dir() + "3RDPARTY.DAT", registry);
+  write_file(lord_dir() + "LOGNOW.TXT", log);
+  write_file(module_dir() + "ORVEKCFG.EXE", "MZ module configuration program");
+  if (settings) write_file(work_dir() + "/ORVEK.DAT", *settings);
   for (const char* name : {"before", "after", "status", "stdout", "stderr", "report"}) {
     fs::remove(dir_ / (std::string("out/") + name));
   }
@@ -204,7 +190,7 @@ void Sandbox::reset(const std::string& registry, const std::string& log,
 
 std::optional<std::string> Sandbox::read(const std::string& path) const {
   if (!fs::is_regular_file(path)) return std::nullopt;
-  return slurp(path);
+  return read_file(path);
 }
 
 std::vector<std::string> Sandbox::work_files() const {
@@ -250,14 +236,14 @@ RunOutcome Sandbox::run(Script script, const Fault& fault, const std::string& sy
       drive.install();
     }
     if (outcome.stuck_screen.empty() && t.wait_exit(kStepTimeoutMs)) {
-      const std::string status = slurp(out + "/status");
+      const std::string status = read_file(out + "/status");
       if (!status.empty()) outcome.status = std::stoi(status);
     }
   }
-  outcome.stdout_text = slurp(out + "/stdout");
-  outcome.stderr_text = slurp(out + "/stderr");
-  outcome.modes_before = slurp(out + "/before");
-  outcome.modes_after = slurp(out + "/after");
-  outcome.operations = parse_report(slurp(out + "/report"));
+  outcome.stdout_text = read_file(out + "/stdout");
+  outcome.stderr_text = read_file(out + "/stderr");
+  outcome.modes_before = read_file(out + "/before");
+  outcome.modes_after = read_file(out + "/after");
+  outcome.operations = parse_report(read_file(out + "/report"));
   return outcome;
 }

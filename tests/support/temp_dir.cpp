@@ -11,6 +11,19 @@
 #include <sstream>
 #include <stdexcept>
 
+std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void write_file(const std::string& path, std::string_view bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!out) throw std::runtime_error("cannot write " + path);
+}
+
 TempDir::TempDir() {
   char cwd[PATH_MAX];
   if (::getcwd(cwd, sizeof cwd) != nullptr) previous_cwd_ = cwd;
@@ -34,9 +47,7 @@ std::string TempDir::operator/(std::string_view name) const {
 }
 
 void TempDir::write(std::string_view name, std::string_view bytes) const {
-  std::ofstream out(*this / name, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (!out) throw std::runtime_error("cannot write test file");
+  write_file(*this / name, bytes);
 }
 
 void TempDir::mkdir(std::string_view name) const {
@@ -49,9 +60,6 @@ bool TempDir::exists(std::string_view name) const {
 }
 
 std::string TempDir::read(std::string_view name) const {
-  std::ifstream in(*this / name, std::ios::binary);
-  if (!in) return "<missing>";
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
+  if (!exists(name)) return "<missing>";
+  return read_file(*this / name);
 }

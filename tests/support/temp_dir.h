@@ -5,6 +5,11 @@
 #include <string>
 #include <string_view>
 
+// A whole file's bytes; empty when it cannot be read.
+std::string read_file(const std::string& path);
+// Replaces a file's bytes; throws when it cannot be written.
+void write_file(const std::string& path, std::string_view bytes);
+
 class TempDir {
  public:
   TempDir();

@@ -1,0 +1,10 @@
+// Writing a whole buffer to a descriptor: the terminal, standard output or
+// standard error, where a partial write is simply carried on.
+#pragma once
+
+#include <string_view>
+
+// Writes every byte, carrying on after partial writes and interruptions.
+// Gives up quietly once the descriptor takes nothing more (a closed stream):
+// nothing more can be done about it.
+void write_all(int fd, std::string_view bytes);
