@@ -33,7 +33,13 @@ std::string printable(std::string_view detail) {
   return out;
 }
 
+RuntimeErrorReport report_kind = RuntimeErrorReport::DosLine;
+
 }  // namespace
+
+void set_runtime_error_report(RuntimeErrorReport report) {
+  report_kind = report;
+}
 
 ErrorLocation error_location(const std::source_location& where) {
   std::uint32_t hash = 2166136261u;  // FNV-1a, folded to 16 bits
@@ -54,7 +60,22 @@ std::string format_runtime_error(int code, ErrorLocation location) {
 
 void runtime_error(int code, std::string_view detail, std::source_location where) {
   console_stop();
-  write_all(STDOUT_FILENO, format_runtime_error(code, error_location(where)));
+  const ErrorLocation location = error_location(where);
+  if (report_kind == RuntimeErrorReport::OneErrorLine) {
+    char error[64];
+    std::snprintf(error, sizeof error, "runtime error %03d at %04X:%04X", code, location.segment,
+                  location.offset);
+    std::string line = "orvek-install: ";
+    if (detail.empty()) {
+      line.append(error);
+    } else {
+      line.append(printable(detail)).append(" (").append(error).append(")");
+    }
+    line.push_back('\n');
+    write_all(STDERR_FILENO, line);
+    end_program(code);
+  }
+  write_all(STDOUT_FILENO, format_runtime_error(code, location));
   if (!detail.empty()) {
     std::string line = "orvek-install: ";
     line.append(printable(detail));

@@ -1,0 +1,89 @@
+#include "app/cli_install.h"
+
+#include <string>
+
+#include "app/cli_diff.h"
+#include "app/cli_files.h"
+#include "app/lord_registry.h"
+#include "install/lord_files.h"
+#include "runtime/text_file.h"
+#include "runtime/whole_file.h"
+#include "util/file_exists.h"
+
+namespace {
+
+std::string copies(std::size_t n) {
+  return n == 1 ? "1 copy" : std::to_string(n) + " copies";
+}
+
+}  // namespace
+
+int cli_install(const CommandLine& line, Report& report) {
+  const std::optional<Settings> settings = stored_settings(report);
+  if (!settings || !lord_files_found(*settings, report)) return 1;
+  const std::string registry = registry_name(*settings);
+  const std::string log = log_name(*settings);
+  const std::string entry = lord_entry(*settings);
+
+  const std::string registry_before = file_bytes(registry);
+  const std::size_t found = entry_positions(registry_before, entry).size();
+  if (found > 0 && !line.again) {
+    report.line("The entry is already in " + visible(registry) + " (" + copies(found) +
+                "); nothing written.");
+    return 0;
+  }
+  if (line.check || line.diff) {
+    report.line("Would append the entry to " + visible(registry) + " and the announcement to " +
+                visible(log) + ".");
+    if (line.diff) {
+      report.text(unified_diff(registry, registry_before, after_append(registry_before, entry)));
+      const std::string log_before = file_bytes(log);
+      report.text(unified_diff(log, log_before, after_append(log_before, lord_announcement())));
+    }
+    return 0;
+  }
+  append_to_lord(*settings);
+  report.line("Appended the entry to " + visible(registry) + " and the announcement to " +
+              visible(log) + ".");
+  return 0;
+}
+
+int cli_uninstall(const CommandLine& line, Report& report) {
+  const std::optional<Settings> settings = stored_settings(report);
+  if (!settings) return 1;
+  const std::string registry = registry_name(*settings);
+  const std::string entry = lord_entry(*settings);
+  if (!file_exists(registry)) {
+    report.problem("3RDPARTY.DAT not found in the LORD directory '" + visible(settings->lord_dir) +
+                   "'");
+    return 1;
+  }
+
+  // The file is read and rewritten through one descriptor, in place, so
+  // that it stays the file other programs have open or linked.
+  TextFile f;
+  text_bind(f, registry);
+  if (line.check || line.diff) {
+    text_open_read(f);
+  } else {
+    text_open_append(f);
+  }
+  const std::string before = text_read_all(f);
+  const std::size_t found = entry_positions(before, entry).size();
+  if (found == 0) {
+    text_close(f);
+    report.line("The entry is not in " + visible(registry) + "; nothing to remove.");
+    return 0;
+  }
+  const std::string after = without_entry(before, entry);
+  if (line.check || line.diff) {
+    text_close(f);
+    report.line("Would remove the entry (" + copies(found) + ") from " + visible(registry) + ".");
+    if (line.diff) report.text(unified_diff(registry, before, after));
+    return 0;
+  }
+  text_rewrite(f, before, after);
+  text_close(f);
+  report.line("Removed the entry (" + copies(found) + ") from " + visible(registry) + ".");
+  return 0;
+}

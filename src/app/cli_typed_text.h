@@ -1,0 +1,21 @@
+// A value from the command line taken as the screens take a typed line: its
+// characters, in the locale's character set, become code page 437 bytes,
+// so a name given here is stored with the same bytes as one typed on the
+// configuration screen.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+// At most this many characters, as on the screen.
+inline constexpr std::size_t TYPED_TEXT_MAX_LENGTH = 126;
+
+// The bytes, or nothing with *problem saying why: a character the screen
+// would not take (a control character, one code page 437 lacks, bytes that
+// are not text in the locale's character set), or more characters than a
+// typed line holds. The screen drops such characters or stops taking them;
+// here the value is refused instead, since a script cannot see what was
+// dropped. `utf8` says how the locale encodes characters: as UTF-8, or one
+// byte each (read as Latin-1, as the terminal's keys are).
+std::optional<std::string> typed_text(std::string_view value, bool utf8, std::string* problem);

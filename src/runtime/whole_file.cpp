@@ -1,0 +1,89 @@
+#include "runtime/whole_file.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+
+#include "runtime/runtime_error.h"
+
+namespace {
+
+[[noreturn]] void fail(int host_errno, bool writing, std::string_view verb, const TextFile& f,
+                       const Site& where) {
+  std::string reason = std::strerror(host_errno);
+  if (!reason.empty())
+    reason[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(reason[0])));
+  std::string detail = "cannot ";
+  detail.append(verb).append(" ").append(f.name).append(": ").append(reason);
+  runtime_error(dos_error_code(host_errno, writing), detail, where);
+}
+
+// Writes every byte at `offset`; 0, or the host error (ENOSPC for a write
+// that stored fewer bytes than asked).
+int write_at(int fd, std::string_view bytes, off_t offset) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::pwrite(fd, bytes.data(), bytes.size(), offset);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return errno;
+    if (n == 0) return ENOSPC;
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+    offset += n;
+  }
+  return 0;
+}
+
+int sync_file(int fd) {
+  int rc;
+  do {
+    rc = ::fsync(fd);
+  } while (rc != 0 && errno == EINTR);
+  return rc == 0 ? 0 : errno;
+}
+
+}  // namespace
+
+std::string text_read_all(TextFile& f, Site where) {
+  if (f.fd < 0) fail(EBADF, false, "read", f, where);
+  std::string bytes;
+  char buf[64 * 1024];
+  for (;;) {
+    const ssize_t n = ::pread(f.fd, buf, sizeof buf, static_cast<off_t>(bytes.size()));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) fail(errno, false, "read", f, where);
+    if (n == 0) return bytes;
+    bytes.append(buf, static_cast<std::size_t>(n));
+  }
+}
+
+void text_rewrite(TextFile& f, std::string_view before, std::string_view after, Site where) {
+  if (f.fd < 0 || f.mode != FileMode::Write) fail(EBADF, true, "write", f, where);
+  // The file layer's own take-back is for appends; this change has its own.
+  f.append_base = -1;
+  f.cut_at = -1;
+  f.cut_tail.clear();
+  // Writes go where they are aimed, not to the end.
+  const int flags = ::fcntl(f.fd, F_GETFL);
+  if (flags < 0 || ::fcntl(f.fd, F_SETFL, flags & ~O_APPEND) != 0) {
+    fail(errno, true, "write", f, where);
+  }
+
+  std::size_t first = 0;
+  while (first < before.size() && first < after.size() && before[first] == after[first]) ++first;
+  const off_t from = static_cast<off_t>(first);
+
+  int error = write_at(f.fd, after.substr(first), from);
+  if (error == 0 && ::ftruncate(f.fd, static_cast<off_t>(after.size())) != 0) error = errno;
+  if (error == 0) error = sync_file(f.fd);
+  if (error == 0) return;
+
+  // Put the old bytes back: the file is as long again as it was, and holds
+  // what it held.
+  if (write_at(f.fd, before.substr(first), from) == 0) {
+    [[maybe_unused]] const int cut = ::ftruncate(f.fd, static_cast<off_t>(before.size()));
+    sync_file(f.fd);
+  }
+  fail(error, true, "write", f, where);
+}
