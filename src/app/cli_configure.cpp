@@ -7,6 +7,7 @@
 #include "app/cli_files.h"
 #include "app/cli_typed_text.h"
 #include "config/settings_file.h"
+#include "config/settings_lock.h"
 #include "util/file_exists.h"
 #include "util/upper_case.h"
 
@@ -42,6 +43,8 @@ bool directory_passes(const Settings& s, std::string Settings::*member, Report& 
 }  // namespace
 
 int cli_configure(const CommandLine& line, bool utf8, Report& report) {
+  // The stored settings stay as they are read until the new ones are saved.
+  const SettingsLock lock;
   const bool stored = file_exists(SETTINGS_FILE);
   const Settings before = stored ? load_settings() : Settings{};
   Settings after = before;

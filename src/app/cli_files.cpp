@@ -37,6 +37,7 @@ std::string file_bytes(std::string_view name) {
   TextFile f;
   text_bind(f, name);
   text_open_read(f);
+  text_lock(f);  // shared: no writer that honours it is half-way through
   std::string bytes = text_read_all(f);
   text_close(f);
   return bytes;

@@ -5,6 +5,7 @@
 #include "app/cli_diff.h"
 #include "app/cli_files.h"
 #include "app/lord_registry.h"
+#include "config/settings_lock.h"
 #include "install/lord_files.h"
 #include "runtime/text_file.h"
 #include "runtime/whole_file.h"
@@ -19,6 +20,9 @@ std::string copies(std::size_t n) {
 }  // namespace
 
 int cli_install(const CommandLine& line, Report& report) {
+  // A second installer in this directory waits until the entry is counted
+  // and appended, so that two runs at once cannot both find it missing.
+  const SettingsLock lock;
   const std::optional<Settings> settings = stored_settings(report);
   if (!settings || !lord_files_found(*settings, report)) return 1;
   const std::string registry = registry_name(*settings);
@@ -49,6 +53,7 @@ int cli_install(const CommandLine& line, Report& report) {
 }
 
 int cli_uninstall(const CommandLine& line, Report& report) {
+  const SettingsLock lock;
   const std::optional<Settings> settings = stored_settings(report);
   if (!settings) return 1;
   const std::string registry = registry_name(*settings);
@@ -59,15 +64,17 @@ int cli_uninstall(const CommandLine& line, Report& report) {
     return 1;
   }
 
-  // The file is read and rewritten through one descriptor, in place, so
-  // that it stays the file other programs have open or linked.
+  // The file is read and rewritten through one descriptor, under its lock
+  // and in place, so that it stays the file other programs have open or
+  // linked, and no writer that honours the lock loses a line.
   TextFile f;
   text_bind(f, registry);
   if (line.check || line.diff) {
     text_open_read(f);
   } else {
-    text_open_append(f);
+    text_open_append(f);  // locked for writing
   }
+  text_lock(f);
   const std::string before = text_read_all(f);
   const std::size_t found = entry_positions(before, entry).size();
   if (found == 0) {

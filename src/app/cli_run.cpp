@@ -11,6 +11,7 @@
 #include "app/cli_status.h"
 #include "runtime/program_exit.h"
 #include "runtime/runtime_error.h"
+#include "runtime/signals.h"
 
 namespace {
 
@@ -44,11 +45,17 @@ int run_command(const CommandLine& line) {
   // Standard output holds the results: a failed file operation is told on
   // standard error, and ends the command with its runtime error number.
   set_runtime_error_report(RuntimeErrorReport::OneErrorLine);
+  // Signals end a command as they end the screens: a wait for a lock is
+  // cut short, text appended so far is taken back, the shell sees the
+  // signal. A closed standard output is a failed write, not a silent end.
+  signals_install();
   Report report(line.quiet);
   int status;
   try {
     status = dispatch(line, report);
+    signals_end_if_pending();
   } catch (const ProgramExit& end) {
+    if (end.signal != 0) signals_die_by(end.signal);
     status = line.command == Subcommand::Status ? kStatusError : end.status;
   }
   if (!report.written()) {

@@ -4,6 +4,7 @@
 
 #include "app/cli_files.h"
 #include "app/lord_registry.h"
+#include "config/settings_lock.h"
 #include "install/lord_files.h"
 #include "util/file_exists.h"
 
@@ -16,6 +17,7 @@ std::string found(bool yes) {
 }  // namespace
 
 int cli_status(Report& report) {
+  const SettingsLock lock;
   if (!file_exists(SETTINGS_FILE)) {
     report.line(std::string("settings: ") + SETTINGS_FILE + " not found");
     report.line("not installed");

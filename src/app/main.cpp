@@ -46,6 +46,7 @@ int run_screens() {
     const ConsoleGuard guard;
     main_menu();
   } catch (const ProgramExit& end) {
+    if (end.signal != 0) signals_die_by(end.signal);
     return end.status;
   } catch (...) {
     throw;  // this handler is here so that the guard runs first

@@ -5,5 +5,6 @@
 #include "install/lord_files.h"
 
 // Refuses without a settings file; otherwise appends both texts, shows
-// that it is done for two seconds and returns.
+// that it is done for two seconds and returns. A second installer in the
+// same directory is kept out while it works (settings_lock.h).
 void install_module();

@@ -1,5 +1,6 @@
 #include "install/lord_files.h"
 
+#include "runtime/runtime_error.h"
 #include "runtime/text_file.h"
 
 std::string lord_entry(const Settings& s) {
@@ -15,15 +16,22 @@ std::string lord_announcement() {
 }
 
 void append_to_lord(const Settings& s) {
-  // Both of LORD's files are opened before either is written, and neither
-  // is closed before both hold their new lines: a run that ends on the way
-  // (a missing file, a full disk) takes back what it appended.
+  // Both files are opened, and locked, before either is written, and
+  // neither is closed before both hold their new lines: a run that ends on
+  // the way (a missing file, a full disk, a lock another program keeps)
+  // takes back what it appended.
   TextFile registry;
   TextFile log;
   text_bind(registry, s.lord_dir + "3RDPARTY.DAT");
   text_open_append(registry);
   text_bind(log, s.lord_dir + "LOGNOW.TXT");
   text_open_append(log);
+  // Two names for one file (a link between them): writing the second would
+  // cut or follow the first's new lines.
+  if (text_same_file(registry, log)) {
+    runtime_error(ERROR_ACCESS_DENIED, "cannot open " + log.name + " for appending: it is " +
+                                           registry.name + " under another name");
+  }
   text_write(registry, lord_entry(s));
   text_write(log, lord_announcement());
   text_sync(registry);  // each text reaches its file in one write

@@ -8,6 +8,18 @@
 #include <string>
 #include <string_view>
 
+// The runtime error numbers the program names itself; the others are the
+// host's errors mapped by dos_error_code (text_file.h).
+inline constexpr int ERROR_FILE_NOT_FOUND = 2;
+inline constexpr int ERROR_PATH_NOT_FOUND = 3;
+inline constexpr int ERROR_ACCESS_DENIED = 5;
+// Another program holds a lock on the file, or on the directory of the
+// settings file, and did not let go within the wait.
+inline constexpr int ERROR_LOCK_VIOLATION = 33;
+inline constexpr int ERROR_DISK_FULL = 101;
+// An operation on a file that is not open for it.
+inline constexpr int ERROR_FILE_NOT_OPEN = 103;
+
 struct ErrorLocation {
   std::uint16_t segment;
   std::uint16_t offset;
@@ -30,5 +42,9 @@ void set_runtime_error_report(RuntimeErrorReport report);
 // Restores the terminal, prints the runtime error line and, when `detail`
 // is not empty, "orvek-install: <detail>" on standard error, then ends the
 // program with `code` as its status.
+// "orvek-install: <detail>" on standard error, made printable as the
+// runtime error's own line is: for what the program says on its way out.
+void runtime_note(std::string_view detail);
+
 [[noreturn]] void runtime_error(int code, std::string_view detail,
                                 std::source_location where = std::source_location::current());

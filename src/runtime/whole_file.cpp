@@ -61,9 +61,7 @@ std::string text_read_all(TextFile& f, Site where) {
 void text_rewrite(TextFile& f, std::string_view before, std::string_view after, Site where) {
   if (f.fd < 0 || f.mode != FileMode::Write) fail(EBADF, true, "write", f, where);
   // The file layer's own take-back is for appends; this change has its own.
-  f.append_base = -1;
-  f.cut_at = -1;
-  f.cut_tail.clear();
+  f.appending = false;
   // Writes go where they are aimed, not to the end.
   const int flags = ::fcntl(f.fd, F_GETFL);
   if (flags < 0 || ::fcntl(f.fd, F_SETFL, flags & ~O_APPEND) != 0) {

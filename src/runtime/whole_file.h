@@ -11,8 +11,8 @@
 // Every byte of an open file, from its start, Ctrl-Z marks included.
 std::string text_read_all(TextFile& f, Site where = Site::current());
 
-// Rewrites a file opened for appending, in place, from `before` (what it
-// holds, read while the caller held its lock) to `after`, and waits until
+// Rewrites a file opened for appending (and so locked), in place, from
+// `before` (what it holds, read since it was opened) to `after`, and waits until
 // the disk holds it. Only the bytes from the first difference on are
 // written, then the file is cut to its new length. The file keeps its
 // inode, mode, owner, links and the descriptors others hold on it. On a
