@@ -1,11 +1,15 @@
-// --help and --version, run as a user runs them: the real binary, with no
-// terminal at all, its standard output read back.
+// The command line: how arguments are read, and --help, --version and
+// usage errors run as a user runs them: the real binary, with no terminal
+// at all, its standard output read back.
+
+#include "app/command_line.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -67,9 +71,31 @@ TEST(CommandLine, HelpSaysWhatWhereKeysFilesAndStatuses) {
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.out.rfind("Usage: orvek-install [OPTION]\n", 0), 0u) << r.out;
     for (const char* needle :
-         {"Install the Quorix Orvek IGM into LORD", "module's directory", "--help", "--version",
-          "\n  C  configure", "\n  I  install", "\n  Q  quit", "Ctrl-C", "ORVEK.DAT", "encode.$$$",
-          "3RDPARTY.DAT", "LOGNOW.TXT", "\n  0 ", "\n  1 ", "\n  255 ", "Runtime error NNN"}) {
+         {"Install the Quorix Orvek IGM into LORD",
+          "module's directory",
+          "--help",
+          "--version",
+          "\n  C  configure",
+          "\n  I  install",
+          "\n  Q  quit",
+          "Ctrl-C",
+          "ORVEK.DAT",
+          "encode.$$$",
+          "3RDPARTY.DAT",
+          "LOGNOW.TXT",
+          "\n  0 ",
+          "\n  1 ",
+          "\n  2 ",
+          "\n  255 ",
+          "Runtime error NNN",
+          "\n  configure [--lord-dir DIR] [--module-dir DIR] [--sysop NAME] [--bbs NAME]\n",
+          "\n  install ",
+          "--again",
+          "\n  uninstall ",
+          "\n  status ",
+          "--check",
+          "--diff",
+          "-q, --quiet"}) {
       EXPECT_NE(r.out.find(needle), std::string::npos) << needle;
     }
     for (std::size_t start = 0, end; start < r.out.size(); start = end + 1) {
@@ -90,6 +116,127 @@ TEST(CommandLine, OptionWinsOverOtherArguments) {
   const Result r = run({"extra", "--version"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out.rfind("orvek-install ", 0), 0u) << r.out;
+}
+
+TEST(CommandLine, AUsageErrorSaysSoOnStandardErrorWithStatus2) {
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"instal"}, {"--frobnicate"}, {"install", "--sysop", "x"}, {"status", "\x1b[2J"}}) {
+    SCOPED_TRACE(args.back());
+    const Result r = run(args);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err.rfind("orvek-install: ", 0), 0u) << r.err;
+    EXPECT_NE(r.err.find("\nTry 'orvek-install --help' for more information.\n"), std::string::npos)
+        << r.err;
+    EXPECT_EQ(r.err.find('\x1b'), std::string::npos) << "a control byte reached the terminal";
+  }
+}
+
+struct ParseCase {
+  const char* name;
+  std::vector<std::string_view> args;
+  CommandLine::Action action;
+  Subcommand command = Subcommand::None;
+  std::string error = "";
+};
+
+// Named by its description, in test names and messages alike.
+void PrintTo(const ParseCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class ParseCommandLine : public ::testing::TestWithParam<ParseCase> {};
+
+TEST_P(ParseCommandLine, ActionCommandAndError) {
+  const ParseCase& c = GetParam();
+  const CommandLine line = parse_command_line(c.args);
+  EXPECT_EQ(line.action, c.action);
+  EXPECT_EQ(line.command, c.command);
+  EXPECT_EQ(line.error, c.error);
+}
+
+using A = CommandLine::Action;
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ParseCommandLine,
+    ::testing::Values(
+        ParseCase{"NoArgumentsRunTheScreens", {}, A::Screens},
+        ParseCase{"Status", {"status"}, A::Run, Subcommand::Status},
+        ParseCase{"QuietBeforeTheCommand", {"-q", "uninstall"}, A::Run, Subcommand::Uninstall},
+        ParseCase{"HelpWinsOverAnError", {"bogus", "--nope", "-h"}, A::Help},
+        ParseCase{
+            "VersionAfterACommand", {"install", "--version"}, A::Version, Subcommand::Install},
+        // A value is the next argument even when it looks like an option.
+        ParseCase{"ValueThatLooksLikeAnOption",
+                  {"configure", "--sysop", "--help"},
+                  A::Run,
+                  Subcommand::Configure},
+        ParseCase{"UnknownCommand",
+                  {"instal"},
+                  A::UsageError,
+                  Subcommand::None,
+                  "unknown command 'instal'"},
+        ParseCase{"OptionsWithoutACommand",
+                  {"--check"},
+                  A::UsageError,
+                  Subcommand::None,
+                  "missing command: configure, install, uninstall or status"},
+        ParseCase{"EndOfOptionsAlone",
+                  {"--"},
+                  A::UsageError,
+                  Subcommand::None,
+                  "missing command: configure, install, uninstall or status"},
+        ParseCase{"UnknownLongOption",
+                  {"install", "--force"},
+                  A::UsageError,
+                  Subcommand::Install,
+                  "unrecognized option '--force'"},
+        ParseCase{"UnknownShortOption",
+                  {"install", "-f"},
+                  A::UsageError,
+                  Subcommand::Install,
+                  "invalid option -- 'f'"},
+        ParseCase{"OptionOfAnotherCommand",
+                  {"uninstall", "--again"},
+                  A::UsageError,
+                  Subcommand::Uninstall,
+                  "option '--again' does not apply to 'uninstall'"},
+        ParseCase{"StatusTakesNoCheck",
+                  {"status", "--check"},
+                  A::UsageError,
+                  Subcommand::Status,
+                  "option '--check' does not apply to 'status'"},
+        ParseCase{"MissingValue",
+                  {"configure", "--bbs"},
+                  A::UsageError,
+                  Subcommand::Configure,
+                  "option '--bbs' requires an argument"},
+        ParseCase{"FlagWithAValue",
+                  {"install", "--again=yes"},
+                  A::UsageError,
+                  Subcommand::Install,
+                  "option '--again' doesn't allow an argument"},
+        ParseCase{"TwoCommands",
+                  {"install", "status"},
+                  A::UsageError,
+                  Subcommand::Install,
+                  "extra operand 'status'"},
+        ParseCase{"ACommandAfterEndOfOptions", {"--", "status"}, A::Run, Subcommand::Status}),
+    [](const ::testing::TestParamInfo<ParseCase>& info) { return info.param.name; });
+
+TEST(ParseCommandLine, ConfigureTakesEachValueBothWays) {
+  const CommandLine line =
+      parse_command_line({"configure", "--lord-dir=/bbs/lord/", "--module-dir", "/bbs/igm/",
+                          "--sysop=", "--bbs", "the board", "--diff", "--check", "-q"});
+  ASSERT_EQ(line.action, CommandLine::Action::Run) << line.error;
+  EXPECT_EQ(line.lord_dir, "/bbs/lord/");
+  EXPECT_EQ(line.module_dir, "/bbs/igm/");
+  EXPECT_EQ(line.sysop, "");  // given, and empty: the name is emptied
+  EXPECT_EQ(line.bbs, "the board");
+  EXPECT_TRUE(line.check && line.diff && line.quiet);
+  EXPECT_FALSE(line.again);
+  // Left out: kept as stored.
+  const CommandLine bare = parse_command_line({"configure"});
+  EXPECT_FALSE(bare.lord_dir || bare.module_dir || bare.sysop || bare.bbs);
 }
 
 TEST(CommandLine, HelpThatCannotBeWrittenFails) {

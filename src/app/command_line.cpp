@@ -200,6 +200,7 @@ struct Parser {
   }
 
   CommandLine finish() {
+    if (help || version) out.error.clear();
     if (help) {
       out.action = CommandLine::Action::Help;
       return out;

@@ -1,0 +1,70 @@
+// Files read whole and rewritten in place: the file stays the same file,
+// and a failure puts the old bytes back.
+#include "runtime/whole_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "support/program_end.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+TEST(WholeFile, ReadsEveryByteCtrlZIncluded) {
+  TempDir dir;
+  const std::string bytes = std::string("A\r\n\x1a\0B", 6) + std::string(70000, 'x');
+  dir.write("F.DAT", bytes);
+  TextFile f;
+  text_bind(f, dir / "f.dat");
+  text_open_read(f);
+  EXPECT_EQ(text_read_all(f), bytes);
+  text_close(f);
+}
+
+TEST(WholeFile, RewriteKeepsTheFileItsLinksModeAndOtherDescriptors) {
+  TempDir dir;
+  const std::string before = "A\r\nENTRY\r\nB\r\nENTRY\r\n\x1a";
+  const std::string after = "A\r\nB\r\n\x1a";
+  dir.write("3RDPARTY.DAT", before);
+  ASSERT_EQ(::chmod((dir / "3RDPARTY.DAT").c_str(), 0640), 0);
+  ASSERT_EQ(::link((dir / "3RDPARTY.DAT").c_str(), (dir / "LINK.DAT").c_str()), 0);
+  struct stat old_st {};
+  ASSERT_EQ(::stat((dir / "3RDPARTY.DAT").c_str(), &old_st), 0);
+
+  TextFile other;  // another program's descriptor, open all along
+  text_bind(other, dir / "3RDPARTY.DAT");
+  text_open_read(other);
+
+  TextFile f;
+  text_bind(f, dir / "3RDPARTY.DAT");
+  text_open_append(f);
+  text_rewrite(f, text_read_all(f), after);
+  text_close(f);
+
+  struct stat new_st {};
+  ASSERT_EQ(::stat((dir / "3RDPARTY.DAT").c_str(), &new_st), 0);
+  EXPECT_EQ(new_st.st_ino, old_st.st_ino);
+  EXPECT_EQ(new_st.st_mode, old_st.st_mode);
+  EXPECT_EQ(dir.read("3RDPARTY.DAT"), after);
+  EXPECT_EQ(dir.read("LINK.DAT"), after);
+  EXPECT_EQ(text_read_all(other), after);
+  text_close(other);
+}
+
+TEST(WholeFile, AFailedRewritePutsTheOldBytesBack) {
+  TempDir dir;
+  const std::string before = "A\r\nB\r\n";
+  dir.write("F.DAT", before);
+  TextFile f;
+  text_bind(f, dir / "F.DAT");
+  text_open_append(f);
+  {
+    // A file that may not grow: the new, longer bytes cannot all go out.
+    FileSizeLimit limit(8);
+    EXPECT_EQ(quiet_end_status([&] { text_rewrite(f, before, "A\r\nXXXXXXXXXXXX\r\n"); }), 101);
+  }
+  EXPECT_EQ(dir.read("F.DAT"), before);
+}
+
+}  // namespace
