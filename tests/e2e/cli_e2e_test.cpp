@@ -1,0 +1,488 @@
+// The commands for scripts, run as a script runs them: the real binary with
+// no terminal and no standard input, in a board laid out on the disk, every
+// file compared byte for byte afterwards. The menu runs beside them in a
+// pseudo-terminal where its bytes are compared with theirs.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <ostream>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "e2e/orvek_session.h"
+#include "support/stored_form.h"
+#include "support/temp_dir.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kOtherEntry = "DRAGON.EXE * C:\\LORD\\\r\n`2Dragon's Lair\r\n";
+const std::string kOldRegistry = kOtherEntry + "\x1a";
+const std::string kOldLog = "  `2The bard sang of a dragon.\r\n";
+const std::string kAnnouncement =
+    "  `8A crazed old man spread rumors about an old `%Q`7u`8or`7i`%x O`7r`8v`7e`%k ..\r\n"
+    "                                 `8\xFA`7\xF9`%\xFE`7\xF9`8\xFA\r\n";
+
+struct Result {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+std::string drain(int fd) {
+  std::string s;
+  char buf[4096];
+  ssize_t n;
+  while ((n = ::read(fd, buf, sizeof buf)) > 0) s.append(buf, static_cast<std::size_t>(n));
+  ::close(fd);
+  return s;
+}
+
+// Runs orvek-install with `args` in `cwd`, in a session of its own (no
+// controlling terminal), standard input /dev/null, in a UTF-8 locale.
+Result run_command(const std::string& cwd, const std::vector<std::string>& args) {
+  int out[2], err[2];
+  EXPECT_EQ(::pipe(out), 0);
+  EXPECT_EQ(::pipe(err), 0);
+  const std::string binary = orvek_binary();
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::setsid();
+    if (::chdir(cwd.c_str()) != 0) ::_exit(126);
+    const int null = ::open("/dev/null", O_RDONLY);
+    ::dup2(null, 0);
+    ::dup2(out[1], 1);
+    ::dup2(err[1], 2);
+    ::close(out[0]);
+    ::close(err[0]);
+    std::vector<char*> argv{const_cast<char*>(binary.c_str())};
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    ::setenv("LC_ALL", "C.UTF-8", 1);
+    ::unsetenv("TERM");
+    ::execv(argv[0], argv.data());
+    ::_exit(127);
+  }
+  ::close(out[1]);
+  ::close(err[1]);
+  Result r;
+  r.out = drain(out[0]);
+  r.err = drain(err[0]);
+  int st = 0;
+  ::waitpid(pid, &st, 0);
+  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+  return r;
+}
+
+// Every file under a directory, by its path inside it, with its bytes.
+using Snapshot = std::map<std::string, std::string>;
+
+// A board: the installer's working directory (the module's directory,
+// holding ORVEKCFG.EXE) and a LORD directory beside it.
+class Board {
+ public:
+  // Laid out in `root` (a fresh directory of its own when empty).
+  explicit Board(std::string root = "") : root_(root.empty() ? own_.path() : std::move(root)) {
+    fs::create_directories(work());
+    fs::create_directories(lord());
+    write_file(lord() + "3RDPARTY.DAT", kOldRegistry);
+    write_file(lord() + "LOGNOW.TXT", kOldLog);
+    write_file(work() + "ORVEKCFG.EXE", "MZ");
+  }
+
+  std::string work() const { return root_ + "/igm/"; }
+  std::string lord() const { return root_ + "/lord/"; }
+  std::string registry() const { return read_file(lord() + "3RDPARTY.DAT"); }
+  std::string log() const { return read_file(lord() + "LOGNOW.TXT"); }
+  std::string entry() const {
+    return work() + "ORVEK.EXE * " + lord() + "\r\n`%Qu`7or`8ix O`7rv`%ek\r\n";
+  }
+
+  Result run(const std::vector<std::string>& args) const { return run_command(work(), args); }
+
+  void configure() const {
+    const Result r = run({"configure", "--lord-dir", lord(), "--module-dir", work(), "--sysop",
+                          "Jo \xc3\xa9mile", "--bbs", "the board"});
+    ASSERT_EQ(r.status, 0) << r.err;
+  }
+
+  Snapshot snapshot() const {
+    Snapshot s;
+    for (const auto& e : fs::recursive_directory_iterator(root_)) {
+      if (e.is_regular_file()) s[fs::relative(e.path(), root_).string()] = read_file(e.path());
+    }
+    return s;
+  }
+  void restore(const Snapshot& s) const {
+    for (const auto& [name, bytes] : s) write_file(root_ + "/" + name, bytes);
+  }
+
+ private:
+  TempDir own_;
+  std::string root_;
+};
+
+TEST(CommandsEndToEnd, ConfigureStoresWhatTheScreenStoresAndKeepsWhatIsLeftOut) {
+  Board b;
+  b.configure();
+  const std::string plain = "JO \x82MILE\r\nTHE BOARD\r\n" + b.lord() + "\r\n" + b.work() + "\r\n";
+  EXPECT_EQ(read_file(b.work() + "ORVEK.DAT"), stored_form(plain));
+
+  Result r = b.run({"configure", "--bbs", "Other BBS"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "Saved the settings in ORVEK.DAT:\n  BBS name: 'THE BOARD' -> 'OTHER BBS'\n");
+  EXPECT_EQ(read_file(b.work() + "ORVEK.DAT"),
+            stored_form("JO \x82MILE\r\nOTHER BBS\r\n" + b.lord() + "\r\n" + b.work() + "\r\n"));
+
+  // The same settings again: nothing to write.
+  const Snapshot before = b.snapshot();
+  r = b.run({"configure", "--bbs", "other bbs", "--lord-dir", b.lord()});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "ORVEK.DAT already holds these settings; nothing written.\n");
+  EXPECT_EQ(b.snapshot(), before);
+}
+
+TEST(CommandsEndToEnd, InstallTwiceGivesOneEntry) {
+  Board b;
+  b.configure();
+  Result r = b.run({"install"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "Appended the entry to " + b.lord() + "3RDPARTY.DAT and the announcement to " +
+                       b.lord() + "LOGNOW.TXT.\n");
+  const std::string registry = kOtherEntry + b.entry();  // the Ctrl-Z overwritten, as by I
+  EXPECT_EQ(b.registry(), registry);
+  EXPECT_EQ(b.log(), kOldLog + kAnnouncement);
+
+  const Snapshot once = b.snapshot();
+  r = b.run({"install"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "The entry is already in " + b.lord() + "3RDPARTY.DAT (1 copy); nothing written.\n");
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(b.snapshot(), once);
+}
+
+// Three installs from the menu, then a line LORD adds after them with its
+// Ctrl-Z end mark: uninstall takes out the three entries and nothing else.
+TEST(CommandsEndToEnd, UninstallAfterThreeMenuInstallsLeavesNoneAndEveryOtherByte) {
+  OrvekSession s;
+  PtyTerminal& t = s.term();
+  const Board b(s.work_dir());
+  const std::string work = b.work();
+  ASSERT_TRUE(s.wait_for_menu());
+  // The menu's working directory is the board's root; the settings go there.
+  const Result configured =
+      run_command(s.work_dir(), {"configure", "--lord-dir", b.lord(), "--module-dir", work});
+  ASSERT_EQ(configured.status, 0) << configured.err;
+  for (int i = 0; i < 3; ++i) {
+    t.send("i");
+    ASSERT_TRUE(t.wait_for_text(1, "Quorix Orvek IGM successfully installed ...", 5000));
+    ASSERT_TRUE(s.wait_for_menu(5000));
+  }
+  t.send("qy");
+  EXPECT_EQ(s.wait_end(), 0);
+
+  const std::string entry = work + "ORVEK.EXE * " + b.lord() + "\r\n`%Qu`7or`8ix O`7rv`%ek\r\n";
+  ASSERT_EQ(b.registry(), kOtherEntry + entry + entry + entry);
+  const std::string later = "LATER.EXE * C:\\LORD\\\r\n`2Later \xfa\r\n\x1a";
+  write_file(b.lord() + "3RDPARTY.DAT", b.registry() + later);
+  const std::string log = b.log();
+
+  Result r = run_command(s.work_dir(), {"status"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("\nentries in 3RDPARTY.DAT: 3\ninstalled\n"), std::string::npos) << r.out;
+
+  r = run_command(s.work_dir(), {"uninstall"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "Removed the entry (3 copies) from " + b.lord() + "3RDPARTY.DAT.\n");
+  EXPECT_EQ(b.registry(), kOtherEntry + later);
+  EXPECT_EQ(b.log(), log) << "the news is history: LOGNOW.TXT is left alone";
+
+  r = run_command(s.work_dir(), {"uninstall"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "The entry is not in " + b.lord() + "3RDPARTY.DAT; nothing to remove.\n");
+  EXPECT_EQ(b.registry(), kOtherEntry + later);
+}
+
+TEST(CommandsEndToEnd, MenuInstallAndInstallAgainWriteIdenticalBytes) {
+  OrvekSession s;
+  PtyTerminal& t = s.term();
+  const Board b(s.work_dir());
+  ASSERT_TRUE(s.wait_for_menu());
+  ASSERT_EQ(run_command(s.work_dir(), {"configure", "--lord-dir", b.lord(), "--module-dir",
+                                       b.work(), "--sysop", "\xc3\x89mile", "--bbs", "bbs"})
+                .status,
+            0);
+  // Once installed, so that both append behind an entry already there.
+  ASSERT_EQ(run_command(s.work_dir(), {"install"}).status, 0);
+  const Snapshot before = b.snapshot();
+
+  t.send("i");
+  ASSERT_TRUE(t.wait_for_text(1, "Quorix Orvek IGM successfully installed ...", 5000));
+  ASSERT_TRUE(s.wait_for_menu(5000));
+  t.send("qy");
+  EXPECT_EQ(s.wait_end(), 0);
+  const Snapshot by_menu = b.snapshot();
+
+  b.restore(before);
+  ASSERT_EQ(b.snapshot(), before);
+  const Result r = run_command(s.work_dir(), {"install", "--again"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(b.snapshot(), by_menu);
+  EXPECT_NE(by_menu, before);
+}
+
+struct DryRun {
+  const char* name;
+  bool installed;  // the entry is in 3RDPARTY.DAT twice before the run
+  std::vector<std::string> args;
+  const char* says;  // how standard output begins
+};
+
+void PrintTo(const DryRun& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class CommandsDryRun : public ::testing::TestWithParam<DryRun> {};
+
+TEST_P(CommandsDryRun, ChangesNothingByteForByte) {
+  const DryRun& c = GetParam();
+  Board b;
+  b.configure();
+  if (c.installed) {
+    ASSERT_EQ(b.run({"install"}).status, 0);
+    ASSERT_EQ(b.run({"install", "--again"}).status, 0);
+  }
+  const std::vector<std::string>& args = c.args;
+  const Snapshot before = b.snapshot();
+  const Result r = b.run(args);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out.rfind(c.says, 0), 0u) << r.out;
+  EXPECT_EQ(b.snapshot(), before);
+  const bool diff = std::find(args.begin(), args.end(), "--diff") != args.end();
+  EXPECT_EQ(r.out.find("\n--- ") != std::string::npos, diff) << r.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CommandsDryRun,
+    ::testing::Values(
+        DryRun{"ConfigureCheck", false, {"configure", "--check", "--sysop", "new"}, "Would save"},
+        DryRun{"ConfigureDiff", false, {"configure", "--diff", "--bbs", "new"}, "Would save"},
+        DryRun{"InstallCheck", false, {"install", "--check"}, "Would append"},
+        DryRun{"InstallDiff", false, {"install", "--diff"}, "Would append"},
+        DryRun{"InstallAgainDiff", true, {"install", "--again", "--diff"}, "Would append"},
+        DryRun{"UninstallCheck", true, {"uninstall", "--check"}, "Would remove"},
+        DryRun{"UninstallDiff", true, {"uninstall", "--diff"}, "Would remove"}),
+    [](const ::testing::TestParamInfo<DryRun>& info) { return info.param.name; });
+
+TEST(CommandsEndToEnd, InstallDiffShowsBothFilesWithTheirBytes) {
+  Board b;
+  b.configure();
+  const Result r = b.run({"install", "--diff"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string reg = b.lord() + "3RDPARTY.DAT";
+  const std::string log = b.lord() + "LOGNOW.TXT";
+  EXPECT_EQ(r.out,
+            "Would append the entry to " + reg + " and the announcement to " + log +
+                ".\n"
+                "--- " +
+                reg + "\n+++ " + reg +
+                "\n"
+                "@@ -1,3 +1,4 @@\n"
+                " DRAGON.EXE * C:\\LORD\\\\r\\n\n"
+                " `2Dragon's Lair\\r\\n\n"
+                "-\\x1A\n"
+                "+" +
+                b.work() + "ORVEK.EXE * " + b.lord() +
+                "\\r\\n\n"
+                "+`%Qu`7or`8ix O`7rv`%ek\\r\\n\n"
+                "--- " +
+                log + "\n+++ " + log +
+                "\n"
+                "@@ -1 +1,3 @@\n"
+                "   `2The bard sang of a dragon.\\r\\n\n"
+                "+  `8A crazed old man spread rumors about an old "
+                "`%Q`7u`8or`7i`%x O`7r`8v`7e`%k ..\\r\\n\n"
+                "+                                 `8\\xFA`7\\xF9`%\\xFE`7\\xF9`8\\xFA\\r\\n\n");
+}
+
+struct FailedCheck {
+  const char* name;
+  std::function<void(const Board&)> setup;  // after configure
+  std::vector<std::string> args;  // LORD/, LORD and IGM/ stand for the board's directories
+  const char* says;               // on standard error
+};
+
+void PrintTo(const FailedCheck& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class CommandsFailedCheck : public ::testing::TestWithParam<FailedCheck> {};
+
+TEST_P(CommandsFailedCheck, SaysWhichAndChangesNothing) {
+  const FailedCheck& c = GetParam();
+  Board b;
+  b.configure();
+  if (c.setup) c.setup(b);
+  std::vector<std::string> args = c.args;
+  for (std::string& a : args) {
+    if (a == "LORD/") a = b.lord();
+    if (a == "LORD") a = b.lord().substr(0, b.lord().size() - 1);
+    if (a == "IGM/") a = b.work();
+  }
+  const Snapshot before = b.snapshot();
+  const Result r = b.run(args);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err.rfind("orvek-install: ", 0), 0u) << r.err;
+  EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+  EXPECT_EQ(b.snapshot(), before);
+}
+
+const auto kNoSettings = [](const Board& b) { fs::remove(b.work() + "ORVEK.DAT"); };
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CommandsFailedCheck,
+    ::testing::Values(
+        FailedCheck{"LordDirWithout3rdpartyDat",
+                    nullptr,
+                    {"configure", "--lord-dir", "IGM/"},
+                    "--lord-dir: 3RDParty.DAT not found in "},
+        FailedCheck{"LordDirWithoutItsSlash",
+                    nullptr,
+                    {"configure", "--lord-dir", "LORD", "--sysop", "x"},
+                    "3RDParty.DAT not found in "},
+        // The good value is not saved either: all or nothing.
+        FailedCheck{"GoodLordDirBadModuleDir",
+                    nullptr,
+                    {"configure", "--lord-dir", "LORD/", "--module-dir", "LORD/"},
+                    "--module-dir: ORVEKCFG.EXE not found in "},
+        FailedCheck{"NameLongerThanATypedLine",
+                    nullptr,
+                    {"configure", "--sysop", std::string(127, 'x')},
+                    "--sysop: longer than 126 characters"},
+        FailedCheck{"NameWithALineEnd",
+                    nullptr,
+                    {"configure", "--bbs", "A\r\nB"},
+                    "--bbs: holds a control character"},
+        FailedCheck{"NameNotInCodePage437",
+                    nullptr,
+                    {"configure", "--bbs", "\xe2\x82\xac"},
+                    "--bbs: holds a character that code page 437 lacks"},
+        FailedCheck{"InstallWithoutSettings", kNoSettings, {"install"}, "ORVEK.DAT not found"},
+        FailedCheck{"InstallWithoutLognow",
+                    [](const Board& b) { fs::remove(b.lord() + "LOGNOW.TXT"); },
+                    {"install", "--again"},
+                    "LOGNOW.TXT not found in the LORD directory"},
+        FailedCheck{"InstallWithout3rdparty",
+                    [](const Board& b) { fs::remove(b.lord() + "3RDPARTY.DAT"); },
+                    {"install", "--check"},
+                    "3RDPARTY.DAT not found in the LORD directory"},
+        FailedCheck{"UninstallWithoutSettings", kNoSettings, {"uninstall"}, "ORVEK.DAT not found"},
+        FailedCheck{"UninstallWithout3rdparty",
+                    [](const Board& b) { fs::remove(b.lord() + "3RDPARTY.DAT"); },
+                    {"uninstall"},
+                    "3RDPARTY.DAT not found in the LORD directory"}),
+    [](const ::testing::TestParamInfo<FailedCheck>& info) { return info.param.name; });
+
+struct StatusCase {
+  const char* name;
+  std::function<void(const Board&)> setup;  // after configure
+  int status;
+  std::string tail;  // how standard output ends
+};
+
+void PrintTo(const StatusCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class CommandsStatus : public ::testing::TestWithParam<StatusCase> {};
+
+TEST_P(CommandsStatus, ALineForEachState) {
+  const StatusCase& c = GetParam();
+  Board b;
+  b.configure();
+  if (c.setup) c.setup(b);
+  const Result r = b.run({"status"});
+  EXPECT_EQ(r.status, c.status) << r.err;
+  EXPECT_EQ(r.err, "");
+  ASSERT_GE(r.out.size(), c.tail.size()) << r.out;
+  std::string tail = c.tail;
+  for (const auto& [mark, dir] : {std::pair{"LORD/", b.lord()}, std::pair{"IGM/", b.work()}}) {
+    for (auto at = tail.find(mark); at != std::string::npos; at = tail.find(mark, at)) {
+      tail.replace(at, std::string(mark).size(), dir);
+      at += dir.size();
+    }
+  }
+  EXPECT_EQ(r.out.substr(r.out.size() - std::min(r.out.size(), tail.size())), tail) << r.out;
+
+  // --quiet: the same answer, nothing printed.
+  const Result quiet = b.run({"status", "--quiet"});
+  EXPECT_EQ(quiet.status, c.status);
+  EXPECT_EQ(quiet.out, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CommandsStatus,
+    ::testing::Values(
+        StatusCase{"NoSettings", kNoSettings, 1, "settings: ORVEK.DAT not found\nnot installed\n"},
+        StatusCase{"ConfiguredNotInstalled", nullptr, 1,
+                   "settings: ORVEK.DAT\nsysop name: JO \\x82MILE\nBBS name: THE BOARD\n"
+                   "LORD directory: LORD/ (3RDPARTY.DAT found)\n"
+                   "module directory: IGM/ (ORVEKCFG.EXE found)\n"
+                   "entries in 3RDPARTY.DAT: 0\nnot installed\n"},
+        StatusCase{"InstalledTwice",
+                   [](const Board& b) {
+                     b.run({"install"});
+                     b.run({"install", "--again"});
+                   },
+                   0, "entries in 3RDPARTY.DAT: 2\ninstalled\n"},
+        StatusCase{"LordDirectoryGone",
+                   [](const Board& b) {
+                     b.run({"install"});
+                     fs::remove(b.lord() + "3RDPARTY.DAT");
+                   },
+                   1,
+                   "LORD directory: LORD/ (3RDPARTY.DAT not found)\n"
+                   "module directory: IGM/ (ORVEKCFG.EXE found)\nnot installed\n"},
+        StatusCase{"ModuleProgramGone",
+                   [](const Board& b) {
+                     b.run({"install"});
+                     fs::remove(b.work() + "ORVEKCFG.EXE");
+                   },
+                   0,
+                   "module directory: IGM/ (ORVEKCFG.EXE not found)\n"
+                   "entries in 3RDPARTY.DAT: 1\ninstalled\n"}),
+    [](const ::testing::TestParamInfo<StatusCase>& info) { return info.param.name; });
+
+// A file operation that fails: the runtime error of the screens, told on
+// standard error in one line, standard output left for results; status
+// answers 2 for any error.
+TEST(CommandsEndToEnd, AFailedFileOperationIsOneLineOnStandardError) {
+  Board b;
+  b.configure();
+  fs::create_directory(b.work() + "decode.$$$");  // the settings cannot be read through it
+  const Snapshot before = b.snapshot();
+  static const std::regex line(
+      R"(orvek-install: cannot [^\n]*decode\.\$\$\$[^\n]* \(runtime error 005 at [0-9A-F]{4}:[0-9A-F]{4}\)\n)");
+  for (const char* command : {"install", "uninstall", "configure", "status"}) {
+    SCOPED_TRACE(command);
+    const Result r = b.run({command});
+    EXPECT_EQ(r.status, std::string(command) == "status" ? 2 : 5);
+    EXPECT_EQ(r.out, "");
+    EXPECT_TRUE(std::regex_match(r.err, line)) << r.err;
+    EXPECT_EQ(b.snapshot(), before);
+  }
+}
+
+}  // namespace
