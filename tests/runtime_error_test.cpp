@@ -17,6 +17,7 @@ TEST(RuntimeError, LineHasThreeDigitsAndTwoHexWords) {
 
 TEST(RuntimeError, LocationsTellCallSitesApartAndAreStable) {
   const auto first = error_location(std::source_location::current());
+  const int first_line = __LINE__ - 1;
   const auto second = error_location(std::source_location::current());
   EXPECT_EQ(first.segment, second.segment) << "same file";
   EXPECT_NE(first.offset, second.offset) << "different lines";
@@ -24,7 +25,7 @@ TEST(RuntimeError, LocationsTellCallSitesApartAndAreStable) {
   // worked out by hand for "runtime_error_test.cpp": the same on every run
   // and every machine. The offset is the line.
   EXPECT_EQ(first.segment, 0x05E2);
-  EXPECT_EQ(first.offset, 21);
+  EXPECT_EQ(first.offset, first_line);
 }
 
 TEST(RuntimeError, PrintsBothLinesAndEndsWithTheCode) {
