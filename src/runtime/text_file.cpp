@@ -547,12 +547,14 @@ void file_rename(std::string_view from, std::string_view to, Site where) {
 
 int file_lock_directory(std::string_view dir, Site where) {
   const Resolved r = resolve(dir);
-  if (r.code != 0) fail(r.code, r.cause, "lock", dir, "", where);
+  const std::string name =
+      dir == "." ? "the current directory" : "the directory " + std::string(dir);
+  if (r.code != 0) fail(r.code, r.cause, "lock", name, "", where);
   int fd;
   do {
     fd = ::open(r.host.path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   } while (interrupted(fd));
-  if (fd < 0) fail_errno(errno, false, "lock", dir, where);
+  if (fd < 0) fail_errno(errno, false, "lock", name, where);
   switch (lock_exclusive(fd)) {
     case LockResult::Held:
       return fd;
@@ -561,7 +563,7 @@ int file_lock_directory(std::string_view dir, Site where) {
       return -1;
     case LockResult::Busy:
       ::close(fd);
-      fail(ERROR_LOCK_VIOLATION, kLockBusy, "lock", dir, "", where);
+      fail(ERROR_LOCK_VIOLATION, kLockBusy, "lock", name, "", where);
   }
   return -1;
 }

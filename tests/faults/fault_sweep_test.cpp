@@ -89,7 +89,8 @@ const auto* const kPrintTotals = ::testing::AddGlobalTestEnvironment(new PrintTo
 
 // The runtime error a fault ends the program with: the host's error number
 // mapped to DOS's, a full disk for a short write, and for an I/O error a
-// write fault (160) or a read fault (161) by what the file was open for.
+// write fault (160) or a read fault (161) by what the file was open for; a
+// sync is a write, of a directory's entries too.
 int expected_code(const FaultKind& kind, const Operation& op) {
   if (kind.short_write) return 101;
   switch (kind.error) {
@@ -100,6 +101,7 @@ int expected_code(const FaultKind& kind, const Operation& op) {
     case 24:
       return 4;
     case 5:
+      if (op.op == "fsync") return 160;
       return op.op == "read" ? 161 : (op.writing ? 160 : 161);
   }
   return -1;
