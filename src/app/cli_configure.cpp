@@ -45,7 +45,7 @@ bool directory_passes(const Settings& s, std::string Settings::*member, Report& 
 int cli_configure(const CommandLine& line, bool utf8, Report& report) {
   // The stored settings stay as they are read until the new ones are saved.
   const SettingsLock lock;
-  const bool stored = file_exists(SETTINGS_FILE);
+  const bool stored = settings_stored();
   const Settings before = stored ? load_settings() : Settings{};
   Settings after = before;
 

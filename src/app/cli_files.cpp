@@ -1,11 +1,20 @@
 #include "app/cli_files.h"
 
+#include "runtime/runtime_error.h"
 #include "runtime/text_file.h"
 #include "runtime/whole_file.h"
 #include "util/file_exists.h"
 
+bool settings_stored() {
+  TextFile f;
+  text_bind(f, SETTINGS_FILE);
+  const int code = text_try_open_read(f);
+  if (code == 0) text_close(f);
+  return code != ERROR_FILE_NOT_FOUND;
+}
+
 std::optional<Settings> stored_settings(Report& report) {
-  if (!file_exists(SETTINGS_FILE)) {
+  if (!settings_stored()) {
     report.problem(std::string(SETTINGS_FILE) +
                    " not found here: run 'orvek-install configure' in the IGM's directory first");
     return std::nullopt;

@@ -9,6 +9,12 @@
 #include "app/cli_report.h"
 #include "config/settings_file.h"
 
+// True when ORVEK.DAT is there. Only "no such file" means no settings: a
+// file that is there and cannot be opened is loaded all the same, and the
+// load ends with the runtime error that says why, rather than the command
+// going on as if nothing were stored.
+bool settings_stored();
+
 // The settings in ORVEK.DAT, or nothing, said on standard error, when there
 // is no settings file.
 std::optional<Settings> stored_settings(Report& report);

@@ -18,7 +18,7 @@ std::string found(bool yes) {
 
 int cli_status(Report& report) {
   const SettingsLock lock;
-  if (!file_exists(SETTINGS_FILE)) {
+  if (!settings_stored()) {
     report.line(std::string("settings: ") + SETTINGS_FILE + " not found");
     report.line("not installed");
     return 1;

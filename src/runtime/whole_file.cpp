@@ -21,18 +21,18 @@ namespace {
   runtime_error(dos_error_code(host_errno, writing), detail, where);
 }
 
-// Writes every byte at `offset`; 0, or the host error (ENOSPC for a write
-// that stored fewer bytes than asked).
+// Writes the bytes at `offset` in one write, as the rest of the file layer
+// writes; 0, or the host error. A write that stores fewer bytes than asked
+// means a full disk, here as everywhere in the file layer.
 int write_at(int fd, std::string_view bytes, off_t offset) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::pwrite(fd, bytes.data(), bytes.size(), offset);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return errno;
-    if (n == 0) return ENOSPC;
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-    offset += n;
-  }
-  return 0;
+  if (bytes.empty()) return 0;
+  if (::lseek(fd, offset, SEEK_SET) < 0) return errno;
+  ssize_t n;
+  do {
+    n = ::write(fd, bytes.data(), bytes.size());
+  } while (n < 0 && errno == EINTR);
+  if (n < 0) return errno;
+  return static_cast<std::size_t>(n) < bytes.size() ? ENOSPC : 0;
 }
 
 int sync_file(int fd) {
@@ -47,10 +47,11 @@ int sync_file(int fd) {
 
 std::string text_read_all(TextFile& f, Site where) {
   if (f.fd < 0) fail(EBADF, false, "read", f, where);
+  if (::lseek(f.fd, 0, SEEK_SET) < 0) fail(errno, false, "read", f, where);
   std::string bytes;
   char buf[64 * 1024];
   for (;;) {
-    const ssize_t n = ::pread(f.fd, buf, sizeof buf, static_cast<off_t>(bytes.size()));
+    const ssize_t n = ::read(f.fd, buf, sizeof buf);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) fail(errno, false, "read", f, where);
     if (n == 0) return bytes;

@@ -17,7 +17,7 @@ namespace {
 // or stty around it.
 constexpr const char* kWrapper =
     "stty -g >\"$OUT/before\"\n"
-    "LD_PRELOAD=\"$PRELOAD\" \"$BIN\" >\"$OUT/stdout\" 2>\"$OUT/stderr\"\n"
+    "LD_PRELOAD=\"$PRELOAD\" \"$BIN\" \"$@\" >\"$OUT/stdout\" 2>\"$OUT/stderr\"\n"
     "echo $? >\"$OUT/status\"\n"
     "stty -g >\"$OUT/after\"\n";
 
@@ -202,10 +202,11 @@ std::vector<std::string> Sandbox::work_files() const {
 }
 
 RunOutcome Sandbox::run(Script script, const Fault& fault, const std::string& sysop,
-                        const std::string& bbs) {
+                        const std::string& bbs, const std::vector<std::string>& args) {
   const std::string out = dir_ / "out";
   PtyOptions pty;
   pty.argv = {"/bin/sh", out + "/run.sh"};
+  pty.argv.insert(pty.argv.end(), args.begin(), args.end());
   pty.env = {"PATH=/usr/bin:/bin",
              "HOME=" + dir_.path(),
              "TERM=xterm-256color",
@@ -232,7 +233,7 @@ RunOutcome Sandbox::run(Script script, const Fault& fault, const std::string& sy
     Driver drive(t, outcome);
     if (script == Script::Configure) {
       drive.configure(*this, sysop, bbs);
-    } else {
+    } else if (script == Script::Install) {
       drive.install();
     }
     if (outcome.stuck_screen.empty() && t.wait_exit(kStepTimeoutMs)) {

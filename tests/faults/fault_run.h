@@ -33,6 +33,7 @@ struct Operation {
 enum class Script {
   Configure,  // C, L dir, M dir, S name, B name, Q; then Q Y
   Install,    // I; then Q Y
+  Command,    // no keys: the program runs with the arguments given, to its end
 };
 
 struct RunOutcome {
@@ -69,7 +70,7 @@ class Sandbox {
   std::vector<std::string> work_files() const;
 
   RunOutcome run(Script script, const Fault& fault, const std::string& sysop,
-                 const std::string& bbs);
+                 const std::string& bbs, const std::vector<std::string>& args = {});
 
  private:
   TempDir dir_;

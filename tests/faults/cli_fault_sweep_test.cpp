@@ -1,0 +1,261 @@
+// The fault sweep of the commands. configure, install and uninstall are run
+// again and again in the real binary, failing the 1st, the 2nd, the 3rd ...
+// file operation in turn with each kind of fault, until a run passes its
+// last operation untouched. A run whose fault fails a check (a file looked
+// for and not found) ends with status 1 and changes nothing; any other
+// faulted run ends with the runtime error the fault maps to, told on
+// standard error with standard output empty; and every file holds its old
+// bytes or its new ones, never a part of either. The same sweep with the
+// program killed before each operation shows what a crash leaves.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "faults/fault_run.h"
+#include "support/stored_form.h"
+
+namespace {
+
+struct Kind {
+  const char* label;
+  int error;
+  bool short_write;
+  bool kill;
+  int read_code;   // the runtime error of a failed read, or of an open or close for reading
+  int write_code;  // of a failed write or sync, or of any operation on a file open for writing
+};
+
+constexpr Kind kKinds[] = {
+    {"ENOSPC", 28, false, false, 101, 101},    {"EIO", 5, false, false, 161, 160},
+    {"EACCES", 13, false, false, 5, 5},        {"EMFILE", 24, false, false, 4, 4},
+    {"short write", 0, true, false, 101, 101},
+};
+constexpr Kind kKilled = {"killed", 0, false, true, 0, 0};
+constexpr int kKilledStatus = 128 + 9;
+constexpr int kMostOperations = 200;
+
+const std::string kOtherEntry = "C:\\DOORS\\DRAGON\\DRAGON.EXE * C:\\LORD\\\r\n`2Dragon's Lair\r\n";
+const std::string kLaterEntry = "C:\\DOORS\\LATER\\LATER.EXE * C:\\LORD\\\r\n`2Later \xfa\r\n";
+const std::string kOldLog = "  `2The bard sang of a dragon.\r\n";
+const std::string kAnnouncement =
+    "  `8A crazed old man spread rumors about an old `%Q`7u`8or`7i`%x O`7r`8v`7e`%k ..\r\n"
+    "                                 `8\xFA`7\xF9`%\xFE`7\xF9`8\xFA\r\n";
+
+struct Figures {
+  int runs = 0;
+  int faults = 0;
+  int checks_failed = 0;  // a probe's open failed: status 1, nothing changed
+  int files = 0;
+  int killed_part_way = 0;  // killed with 3RDPARTY.DAT between its old and new bytes
+};
+
+Figures& totals() {
+  static Figures f;
+  return f;
+}
+
+std::string figures_line(const char* what, const Figures& f) {
+  char line[300];
+  std::snprintf(line, sizeof line,
+                "[fault sweep] commands, %s: %d runs, %d faults injected, %d failed checks, %d "
+                "files checked, %d killed with 3RDPARTY.DAT part-way (its Ctrl-Z cut, or rewritten "
+                "and not yet cut)",
+                what, f.runs, f.faults, f.checks_failed, f.files, f.killed_part_way);
+  return line;
+}
+
+class PrintTotals : public ::testing::Environment {
+ public:
+  void TearDown() override {
+    std::printf("%s\n", figures_line("total", totals()).c_str());
+    std::ofstream(ORVEK_FIGURES_FILE) << figures_line("total", totals()) << '\n';
+  }
+};
+
+const auto* const kPrintTotals = ::testing::AddGlobalTestEnvironment(new PrintTotals);
+
+// Where a command starts from, and what each file may hold once it ends.
+struct Case {
+  std::vector<std::string> args;
+  std::string registry;  // 3RDPARTY.DAT before
+  std::string settings;  // ORVEK.DAT before (stored form)
+  // The files' contents once the command has done its work.
+  std::string new_registry;
+  std::string new_log;
+  std::string new_settings;
+  // Killed, a file may also hold this (empty: nothing more).
+  std::vector<std::string> killed_registry;
+};
+
+class CommandFaultSweep : public ::testing::Test {
+ protected:
+  std::string settings_for(const std::string& sysop, const std::string& bbs) const {
+    return stored_form(sysop + "\r\n" + bbs + "\r\n" + box_.lord_dir() + "\r\n" +
+                       box_.module_dir() + "\r\n");
+  }
+  std::string entry() const {
+    return box_.module_dir() + "ORVEK.EXE * " + box_.lord_dir() + "\r\n`%Qu`7or`8ix O`7rv`%ek\r\n";
+  }
+  std::string registry_file() const { return box_.lord_dir() + "3RDPARTY.DAT"; }
+  std::string log_file() const { return box_.lord_dir() + "LOGNOW.TXT"; }
+  std::string settings_file() const { return box_.work_dir() + "/ORVEK.DAT"; }
+
+  // One file must hold one of `allowed`.
+  void expect_one_of(const std::string& path, const std::vector<std::string>& allowed,
+                     const std::string& where) {
+    ++figures_.files;
+    const std::optional<std::string> bytes = box_.read(path);
+    ASSERT_TRUE(bytes.has_value()) << where << ": " << path << " is missing";
+    bool found = false;
+    for (const std::string& a : allowed) found = found || *bytes == a;
+    EXPECT_TRUE(found) << where << ": " << path << " holds " << bytes->size()
+                       << " bytes that are none of its allowed contents";
+  }
+
+  void sweep(const Case& c, const Kind& kind) {
+    const std::string old_registry = c.registry;
+    for (int nth = 1; nth <= kMostOperations; ++nth) {
+      box_.reset(c.registry, kOldLog, c.settings);
+      const RunOutcome run = box_.run(
+          Script::Command, Fault{nth, kind.error, kind.short_write, kind.kill}, "", "", c.args);
+      const Operation* failed = run.failed_operation();
+      const std::string where = c.args[0] + ", " + kind.label + " on operation " +
+                                std::to_string(nth) +
+                                (failed ? " (" + failed->op + " " + failed->name + ")" : "");
+      ++figures_.runs;
+      if (failed) ++figures_.faults;
+      ASSERT_TRUE(run.status.has_value()) << where << ": the run did not end";
+      // Only a program killed outright can leave a temporary copy behind.
+      if (!kind.kill) {
+        for (const std::string& name : box_.work_files()) {
+          EXPECT_EQ(name.find(".$$$"), std::string::npos) << where << ": " << name << " left";
+        }
+      }
+
+      std::vector<std::string> registry = {old_registry, c.new_registry};
+      std::vector<std::string> log = {kOldLog, c.new_log};
+      std::vector<std::string> settings = {c.settings, c.new_settings};
+      if (!failed || (!kind.kill && run.status == 0)) {
+        // Untouched, or the fault hit an open whose answer is only a
+        // look (is the settings file there?) and the real open then
+        // worked: the whole change is made, and said.
+        EXPECT_EQ(run.status, 0) << where << "\n" << run.stderr_text;
+        if (failed) {
+          EXPECT_EQ(failed->op, "open") << where << ": success after a failed " << failed->op;
+        }
+        EXPECT_EQ(run.stderr_text, "") << where;
+        registry = {c.new_registry};
+        log = {c.new_log};
+        settings = {c.new_settings};
+      } else if (kind.kill) {
+        EXPECT_EQ(run.status, kKilledStatus) << where;
+        registry.insert(registry.end(), c.killed_registry.begin(), c.killed_registry.end());
+        const std::optional<std::string> now = box_.read(registry_file());
+        for (const std::string& k : c.killed_registry) figures_.killed_part_way += now == k;
+      } else if (run.status == 1) {
+        // A file looked for and not found: the command stops before any change.
+        ++figures_.checks_failed;
+        EXPECT_EQ(failed->op, "open") << where << ": status 1 after a failed " << failed->op;
+        EXPECT_NE(run.stderr_text.find("not found"), std::string::npos) << where;
+        EXPECT_EQ(run.stdout_text, "") << where;
+        registry = {old_registry};
+        log = {kOldLog};
+        settings = {c.settings};
+      } else {
+        // A failed sync is a write fault, whatever the file was opened for.
+        const bool reading = failed->op == "read" || (!failed->writing && failed->op != "fsync");
+        const int code = reading ? kind.read_code : kind.write_code;
+        EXPECT_EQ(run.status, code) << where << "\nstderr: " << run.stderr_text;
+        EXPECT_EQ(run.stdout_text, "") << where << ": results written after an error";
+        static const std::regex line(
+            R"((?:.*\n)*orvek-install: .* \(runtime error \d{3} at [0-9A-F]{4}:[0-9A-F]{4}\)\n)");
+        EXPECT_TRUE(std::regex_match(run.stderr_text, line)) << where << ": " << run.stderr_text;
+      }
+      expect_one_of(registry_file(), registry, where);
+      expect_one_of(log_file(), log, where);
+      expect_one_of(settings_file(), settings, where);
+      // LORD's two files change together, or neither does.
+      if (!kind.kill && failed && c.new_registry != old_registry && c.new_log != kOldLog) {
+        EXPECT_EQ(box_.read(registry_file()) == c.new_registry && c.new_registry != old_registry,
+                  box_.read(log_file()) == c.new_log && c.new_log != kOldLog)
+            << where << ": one LORD file changed without the other";
+      }
+      if (!failed) {
+        std::printf("[fault sweep] %s, %s: %zu operations, each failed in turn\n",
+                    c.args[0].c_str(), kind.label, run.operations.size());
+        EXPECT_GT(run.operations.size(), kind.short_write ? 0u : 3u) << where;
+        return;
+      }
+      if (::testing::Test::HasFatalFailure()) return;
+    }
+    ADD_FAILURE() << c.args[0] << ", " << kind.label << ": no run got past the last operation";
+  }
+
+  void sweep_all(const Case& c) {
+    for (const Kind& kind : kKinds) sweep(c, kind);
+    sweep(c, kKilled);
+    std::printf("%s\n", figures_line(c.args[0].c_str(), figures_).c_str());
+  }
+
+  void TearDown() override {
+    Figures& t = totals();
+    t.runs += figures_.runs;
+    t.faults += figures_.faults;
+    t.checks_failed += figures_.checks_failed;
+    t.files += figures_.files;
+    t.killed_part_way += figures_.killed_part_way;
+  }
+
+  Sandbox box_;
+  Figures figures_;
+};
+
+TEST_F(CommandFaultSweep, Configure) {
+  Case c;
+  c.args = {"configure", "--lord-dir", box_.lord_dir(), "--module-dir", box_.module_dir(),
+            "--sysop",   "new sysop",  "--bbs",         "the orvek bbs"};
+  c.registry = kOtherEntry + "\x1a";
+  c.settings = settings_for("OLD SYSOP", "OLD BBS");
+  c.new_registry = c.registry;
+  c.new_log = kOldLog;
+  c.new_settings = settings_for("NEW SYSOP", "THE ORVEK BBS");
+  sweep_all(c);
+}
+
+TEST_F(CommandFaultSweep, Install) {
+  Case c;
+  c.args = {"install"};
+  c.registry = kOtherEntry + "\x1a";
+  c.settings = settings_for("SYSOP", "BBS");
+  c.new_registry = kOtherEntry + entry();
+  c.new_log = kOldLog + kAnnouncement;
+  c.new_settings = c.settings;
+  // Killed, the file may be left cut at its Ctrl-Z: the same text, the end
+  // mark gone, cut just before the new lines went out.
+  c.killed_registry = {kOtherEntry};
+  sweep_all(c);
+}
+
+TEST_F(CommandFaultSweep, Uninstall) {
+  Case c;
+  c.args = {"uninstall"};
+  c.registry = kOtherEntry + entry() + kLaterEntry + entry() + "\x1a";
+  c.settings = settings_for("SYSOP", "BBS");
+  c.new_registry = kOtherEntry + kLaterEntry + "\x1a";
+  c.new_log = kOldLog;
+  c.new_settings = c.settings;
+  // Killed between the write of the new bytes and the cut to their length,
+  // the file holds them followed by the old file's last bytes; after the
+  // new Ctrl-Z, where LORD's text ends.
+  c.killed_registry = {c.new_registry + c.registry.substr(c.new_registry.size())};
+  sweep_all(c);
+}
+
+}  // namespace
