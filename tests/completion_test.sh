@@ -1,0 +1,44 @@
+#!/bin/bash
+# The bash completion: what it offers after each kind of word.
+set -u
+. "$1/completion/orvek-install"
+
+failures=0
+# expect "WORDS ..." "OFFERED": completes the last word of WORDS.
+expect() {
+    local line=$1 want=$2
+    read -r -a COMP_WORDS <<<"$line"
+    [[ $line == *" " ]] && COMP_WORDS+=("")
+    COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
+    _orvek_install
+    # Compared in sorted order: directories come in the file system's.
+    local got
+    got=$(printf '%s\n' "${COMPREPLY[@]}" | sort | paste -sd ' ')
+    want=$(printf '%s\n' $want | sort | paste -sd ' ')
+    if [[ $got != "$want" ]]; then
+        echo "FAIL: '$line' offers '$got', not '$want'"
+        failures=$((failures + 1))
+    fi
+}
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+mkdir -p "$work/lord" "$work/lore" "$work/igm"
+cd "$work" || exit 1
+
+expect "orvek-install " "configure install uninstall status"
+expect "orvek-install un" "uninstall"
+expect "orvek-install -" "--help --version"
+expect "orvek-install install -" "--again --check --diff --quiet"
+expect "orvek-install uninstall --" "--check --diff --quiet"
+expect "orvek-install status " "--quiet"
+expect "orvek-install -q configure --s" "--sysop"
+expect "orvek-install configure --lord-dir lo" "lord/ lore/"
+expect "orvek-install configure --module-dir i" "igm/"
+expect "orvek-install configure --sysop " ""
+
+if ((failures > 0)); then
+    echo "0 passed, $failures failed"
+    exit 1
+fi
+echo "completion: all cases passed"
