@@ -23,20 +23,21 @@ int cli_status(Report& report) {
     report.line("not installed");
     return 1;
   }
+  // Printed once everything is known: an error on the way prints nothing.
   const Settings s = load_settings();
-  report.line(std::string("settings: ") + SETTINGS_FILE);
-  report.line("sysop name: " + visible(s.sysop_name));
-  report.line("BBS name: " + visible(s.bbs_name));
+  std::string out = std::string("settings: ") + SETTINGS_FILE + "\n";
+  out += "sysop name: " + visible(s.sysop_name) + "\n";
+  out += "BBS name: " + visible(s.bbs_name) + "\n";
   const bool lord = file_exists(s.lord_dir + "3RDParty.dat");
-  report.line("LORD directory: " + visible(s.lord_dir) + " (3RDPARTY.DAT " + found(lord) + ")");
+  out += "LORD directory: " + visible(s.lord_dir) + " (3RDPARTY.DAT " + found(lord) + ")\n";
   const bool module = file_exists(s.module_dir + "ORVEKCFG.EXE");
-  report.line("module directory: " + visible(s.module_dir) + " (ORVEKCFG.EXE " + found(module) +
-              ")");
+  out += "module directory: " + visible(s.module_dir) + " (ORVEKCFG.EXE " + found(module) + ")\n";
   std::size_t entries = 0;
   if (lord) {
     entries = entry_positions(file_bytes(registry_name(s)), lord_entry(s)).size();
-    report.line("entries in 3RDPARTY.DAT: " + std::to_string(entries));
+    out += "entries in 3RDPARTY.DAT: " + std::to_string(entries) + "\n";
   }
-  report.line(entries > 0 ? "installed" : "not installed");
+  out += entries > 0 ? "installed\n" : "not installed\n";
+  report.text(out);
   return entries > 0 ? 0 : 1;
 }

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -47,9 +48,15 @@ std::string drain(int fd) {
   return s;
 }
 
-// Runs orvek-install with `args` in `cwd`, in a session of its own (no
+// orvek-install started with `args` in `cwd`, in a session of its own (no
 // controlling terminal), standard input /dev/null, in a UTF-8 locale.
-Result run_command(const std::string& cwd, const std::vector<std::string>& args) {
+struct Started {
+  pid_t pid;
+  int out;
+  int err;
+};
+
+Started start_command(const std::string& cwd, const std::vector<std::string>& args) {
   int out[2], err[2];
   EXPECT_EQ(::pipe(out), 0);
   EXPECT_EQ(::pipe(err), 0);
@@ -74,13 +81,22 @@ Result run_command(const std::string& cwd, const std::vector<std::string>& args)
   }
   ::close(out[1]);
   ::close(err[1]);
+  return {pid, out[0], err[0]};
+}
+
+// Waits for its end: the status as the shell sees it (128 + a signal).
+Result finish_command(const Started& started) {
   Result r;
-  r.out = drain(out[0]);
-  r.err = drain(err[0]);
+  r.out = drain(started.out);
+  r.err = drain(started.err);
   int st = 0;
-  ::waitpid(pid, &st, 0);
+  ::waitpid(started.pid, &st, 0);
   r.status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
   return r;
+}
+
+Result run_command(const std::string& cwd, const std::vector<std::string>& args) {
+  return finish_command(start_command(cwd, args));
 }
 
 // Every file under a directory, by its path inside it, with its bytes.
@@ -483,6 +499,53 @@ TEST(CommandsEndToEnd, AFailedFileOperationIsOneLineOnStandardError) {
     EXPECT_TRUE(std::regex_match(r.err, line)) << r.err;
     EXPECT_EQ(b.snapshot(), before);
   }
+}
+
+// A program that keeps 3RDPARTY.DAT locked (as another door tool writing it
+// would): install and uninstall wait for it a few seconds, then end with
+// error 33 and nothing written.
+TEST(CommandsEndToEnd, ALockAnotherProgramKeepsIsWaitedForThenError33) {
+  Board b;
+  b.configure();
+  ASSERT_EQ(b.run({"install"}).status, 0);
+  // The lock is held by a process of its own: this one reads the file, and
+  // closing any descriptor of a file lets go of a process's locks on it.
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  const pid_t holder = ::fork();
+  if (holder == 0) {
+    const int fd = ::open((b.lord() + "3RDPARTY.DAT").c_str(), O_RDWR);
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    if (fd < 0 || ::fcntl(fd, F_SETLK, &lock) != 0) ::_exit(1);
+    [[maybe_unused]] const ssize_t n = ::write(ready[1], "x", 1);
+    for (;;) ::pause();
+  }
+  ::close(ready[1]);
+  char byte;
+  ASSERT_EQ(::read(ready[0], &byte, 1), 1) << "the lock holder did not get its lock";
+  ::close(ready[0]);
+  const Snapshot before = b.snapshot();
+  for (const char* command : {"uninstall", "status"}) {
+    SCOPED_TRACE(command);
+    const Result r = b.run({command});
+    EXPECT_EQ(r.status, std::string(command) == "status" ? 2 : 33);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find("(runtime error 033 at "), std::string::npos) << r.err;
+    EXPECT_EQ(b.snapshot(), before);
+  }
+
+  // A signal while it waits ends it as that signal, with nothing written.
+  const Started waiting = start_command(b.work(), {"install", "--again"});
+  ::usleep(300 * 1000);
+  ::kill(waiting.pid, SIGTERM);
+  const Result r = finish_command(waiting);
+  EXPECT_EQ(r.status, 128 + SIGTERM);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(b.snapshot(), before);
+  ::kill(holder, SIGKILL);
+  ::waitpid(holder, nullptr, 0);
 }
 
 }  // namespace
