@@ -156,8 +156,12 @@ class FaultSweep : public ::testing::Test {
       const std::function<void(const RunOutcome&, const Operation*, const std::string&)>& check) {
     for (int nth = 1; nth <= kMostOperations; ++nth) {
       box_->reset(kOldRegistry, kOldLog, settings);
-      const RunOutcome run =
-          box_->run(script, Fault{nth, kind.error, kind.short_write, kind.kill}, sysop, bbs);
+      Fault fault;
+      fault.nth = nth;
+      fault.error = kind.error;
+      fault.short_write = kind.short_write;
+      fault.kill = kind.kill;
+      const RunOutcome run = box_->run(script, fault, sysop, bbs);
       const Operation* failed = run.failed_operation();
       const std::string where = std::string(kind.label) + " on operation " + std::to_string(nth) +
                                 (failed ? " (" + failed->op + " " + failed->name + ")" : "");
