@@ -60,7 +60,8 @@ class PrintFigures : public ::testing::Environment {
  public:
   void TearDown() override {
     std::printf("%s\n", figures_line().c_str());
-    std::ofstream(ORVEK_CONCURRENT_FIGURES_FILE) << figures_line() << '\n';
+    // Beside the fault sweep's lines, appended as they are.
+    std::ofstream(ORVEK_FIGURES_FILE, std::ios::app) << figures_line() << '\n';
   }
 };
 

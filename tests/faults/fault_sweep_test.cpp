@@ -81,7 +81,9 @@ class PrintTotals : public ::testing::Environment {
  public:
   void TearDown() override {
     print_figures("total", totals());
-    std::ofstream(ORVEK_FIGURES_FILE) << figures_line("total", totals()) << '\n';
+    // Appended: the cases may run in processes of their own, side by side,
+    // and the test run sums their lines when it ends.
+    std::ofstream(ORVEK_FIGURES_FILE, std::ios::app) << figures_line("total", totals()) << '\n';
   }
 };
 
