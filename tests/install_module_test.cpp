@@ -190,19 +190,9 @@ TEST_F(InstallModule, AnotherInstallerAtWorkHereEndsItWithError33) {
   configure("S\r\nB\r\nLORD/\r\n/m/\r\n");
   const int saved = lock_wait_ms();
   set_lock_wait_ms(200);
-  Handshake locked;
-  Handshake release;
-  ChildProcess other([&] {
-    const int fd = ::open(".", O_RDONLY | O_DIRECTORY);
-    if (fd < 0 || ::flock(fd, LOCK_EX) != 0) return 1;
-    locked.tell();
-    release.await();
-    return 0;
-  });
-  ASSERT_TRUE(locked.await());
+  HeldLock other(".", LockKind::Directory);
   const RunResult r = install();
-  release.tell();
-  other.wait();
+  other.release();
   set_lock_wait_ms(saved);
   EXPECT_TRUE(r.ended);
   EXPECT_EQ(r.status, 33);

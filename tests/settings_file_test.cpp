@@ -154,21 +154,11 @@ TEST_F(SettingsFile, ASaveWhileAnotherRunHoldsTheLockEndsWithError33) {
   dir.write("ORVEK.DAT", bytes);
   const int saved = lock_wait_ms();
   set_lock_wait_ms(200);
-  Handshake locked;
-  Handshake release;
-  ChildProcess other([&] {
-    const int fd = ::open(".", O_RDONLY | O_DIRECTORY);
-    if (fd < 0 || ::flock(fd, LOCK_EX) != 0) return 1;
-    locked.tell();
-    release.await();
-    return 0;
-  });
-  ASSERT_TRUE(locked.await());
+  HeldLock other(".", LockKind::Directory);
   EXPECT_EQ(quiet_end_status([] { save_settings(Settings{"X", "Y", "Z", "W"}); }), 33);
   EXPECT_EQ(quiet_end_status([] { clear_settings_file(); }), 33);
   EXPECT_EQ(quiet_end_status([] { load_settings(); }), 33);
-  release.tell();
-  other.wait();
+  other.release();
   set_lock_wait_ms(saved);
   EXPECT_EQ(dir.read("ORVEK.DAT"), bytes);
   EXPECT_FALSE(dir.exists("encode.$$$"));

@@ -23,6 +23,15 @@ void bound(std::string_view name, void (*open)(TextFile&, Site)) {
   open(f, Site::current());
 }
 
+// Appends one line to a file, as an install does: open, write, close.
+void append_line(std::string_view name, std::string_view line) {
+  TextFile f;
+  text_bind(f, name);
+  text_open_append(f);
+  text_write_line(f, line);
+  text_close(f);
+}
+
 class TextFileTest : public ::testing::Test {
  protected:
   std::vector<std::string> read_lines(const std::string& name, int n) {
@@ -116,11 +125,7 @@ TEST_F(TextFileTest, AppendCutsAtTheFirstCtrlZWithinTheLast128Bytes) {
   };
   for (const Case& c : cases) {
     dir.write("log.txt", c.before);
-    TextFile f;
-    text_bind(f, "log.txt");
-    text_open_append(f);
-    text_write_line(f, "NEW");
-    text_close(f);
+    append_line("log.txt", "NEW");
     EXPECT_EQ(dir.read("log.txt"), c.after) << c.before.size();
   }
 }
@@ -228,8 +233,9 @@ TEST_F(TextFileTest, AFailedAppendTakesBackWhatItWrote) {
   EXPECT_EQ(dir.read("3RDPARTY.DAT"), old);
 }
 
+// The Ctrl-Z tail it was cut at comes back too.
 TEST_F(TextFileTest, AnAppendLeftOpenWhenTheProgramEndsIsTakenBack) {
-  dir.write("LOGNOW.TXT", "day\r\n");
+  dir.write("LOGNOW.TXT", "day\r\n\x1a");
   {
     TextFile f;
     text_bind(f, "LOGNOW.TXT");
@@ -238,7 +244,7 @@ TEST_F(TextFileTest, AnAppendLeftOpenWhenTheProgramEndsIsTakenBack) {
     text_sync(f);
     EXPECT_EQ(dir.read("LOGNOW.TXT"), "day\r\nhalf an entry");
   }  // the program ended here without closing it
-  EXPECT_EQ(dir.read("LOGNOW.TXT"), "day\r\n");
+  EXPECT_EQ(dir.read("LOGNOW.TXT"), "day\r\n\x1a");
 }
 
 // Text kept once it is on the disk stays, even when the program ends before
@@ -377,51 +383,7 @@ TEST_F(TextFileTest, ATakeBackNeverCutsAnotherProgramsLines) {
   EXPECT_EQ(err,
             "orvek-install: kept the 11 bytes this run added to LOGNOW.TXT: another program has "
             "written to it since\n");
-
-  // With nothing after them, they go, and the tail comes back.
-  dir.write("LOGNOW.TXT", "day\r\n\x1a");
-  {
-    TextFile f;
-    text_bind(f, "LOGNOW.TXT");
-    text_open_append(f);
-    text_write(f, "our entry\r\n");
-    text_sync(f);
-  }
-  EXPECT_EQ(dir.read("LOGNOW.TXT"), "day\r\n\x1a");
 }
-
-// A record lock held by another process, as another node or door tool
-// holds it while it writes.
-class HeldLock {
- public:
-  explicit HeldLock(const std::string& path, short type = F_WRLCK, int hold_ms = -1)
-      : child_([this, path, type, hold_ms] {
-          const int fd = ::open(path.c_str(), type == F_WRLCK ? O_RDWR : O_RDONLY);
-          struct flock lock {};
-          lock.l_type = type;
-          lock.l_whence = SEEK_SET;
-          if (fd < 0 || ::fcntl(fd, F_SETLKW, &lock) != 0) return 1;
-          locked_.tell();
-          if (hold_ms >= 0) {
-            ::usleep(static_cast<useconds_t>(hold_ms) * 1000);
-          } else {
-            release_.await();
-          }
-          return 0;
-        }) {
-    locked_.await();
-  }
-  void release() { release_.tell(); }
-  ~HeldLock() {
-    release();
-    child_.wait();
-  }
-
- private:
-  Handshake locked_;
-  Handshake release_;
-  ChildProcess child_;
-};
 
 class LockWait {
  public:
@@ -436,7 +398,7 @@ TEST_F(TextFileTest, AnAppendWaitsForAnotherHolderOfTheLock) {
   dir.write("3RDPARTY.DAT", "list\r\n\x1a");
   {
     const LockWait wait(200);
-    HeldLock other(dir / "3RDPARTY.DAT");
+    HeldLock other(dir / "3RDPARTY.DAT", LockKind::Record);
     ::testing::internal::CaptureStdout();
     ::testing::internal::CaptureStderr();
     const int status = end_status([] { bound("3RDPARTY.DAT", text_open_append); });
@@ -448,12 +410,8 @@ TEST_F(TextFileTest, AnAppendWaitsForAnotherHolderOfTheLock) {
     EXPECT_EQ(dir.read("3RDPARTY.DAT"), "list\r\n\x1a") << "nothing written";
   }
   // A holder that lets go within the wait is waited for.
-  const HeldLock brief(dir / "3RDPARTY.DAT", F_WRLCK, 100);
-  TextFile f;
-  text_bind(f, "3RDPARTY.DAT");
-  text_open_append(f);
-  text_write_line(f, "NEW");
-  text_close(f);
+  const HeldLock brief(dir / "3RDPARTY.DAT", LockKind::Record, 100);
+  append_line("3RDPARTY.DAT", "NEW");
   EXPECT_EQ(dir.read("3RDPARTY.DAT"), "list\r\nNEW\r\n");
 }
 

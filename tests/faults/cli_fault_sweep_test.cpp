@@ -123,8 +123,12 @@ class CommandFaultSweep : public ::testing::Test {
     const std::string old_registry = c.registry;
     for (int nth = 1; nth <= kMostOperations; ++nth) {
       box_.reset(c.registry, kOldLog, c.settings);
-      const RunOutcome run = box_.run(
-          Script::Command, Fault{nth, kind.error, kind.short_write, kind.kill}, "", "", c.args);
+      Fault fault;
+      fault.nth = nth;
+      fault.error = kind.error;
+      fault.short_write = kind.short_write;
+      fault.kill = kind.kill;
+      const RunOutcome run = box_.run(Script::Command, fault, "", "", 0, c.args);
       const Operation* failed = run.failed_operation();
       const std::string where = c.args[0] + ", " + kind.label + " on operation " +
                                 std::to_string(nth) +

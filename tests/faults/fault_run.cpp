@@ -6,6 +6,7 @@
 #include <functional>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 #include "e2e/pty_terminal.h"
 
@@ -172,8 +173,24 @@ Sandbox::Sandbox() {
   dir_.mkdir("box/work");
   dir_.mkdir("box/lord");
   dir_.mkdir("box/igm");
-  dir_.mkdir("out");
-  dir_.write("out/run.sh", kWrapper);
+  for (int instance = 0; instance < 2; ++instance) {
+    const std::string out = instance == 0 ? "out" : "out" + std::to_string(instance);
+    dir_.mkdir(out);
+    dir_.write(out + "/run.sh", kWrapper);
+  }
+}
+
+std::string Sandbox::out_dir(int instance) const {
+  return instance == 0 ? dir_ / "out" : dir_ / ("out" + std::to_string(instance));
+}
+
+bool Sandbox::wait_paused(int instance, int timeout_ms) const {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (fs::exists(out_dir(instance) + "/paused")) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
 }
 
 void Sandbox::reset(const std::string& registry, const std::string& log,
@@ -183,8 +200,10 @@ void Sandbox::reset(const std::string& registry, const std::string& log,
   write_file(lord_dir() + "LOGNOW.TXT", log);
   write_file(module_dir() + "ORVEKCFG.EXE", "MZ module configuration program");
   if (settings) write_file(work_dir() + "/ORVEK.DAT", *settings);
-  for (const char* name : {"before", "after", "status", "stdout", "stderr", "report"}) {
-    fs::remove(dir_ / (std::string("out/") + name));
+  for (int instance = 0; instance < 2; ++instance) {
+    for (const char* name : {"before", "after", "status", "stdout", "stderr", "report", "paused"}) {
+      fs::remove(out_dir(instance) + "/" + name);
+    }
   }
 }
 
@@ -202,8 +221,9 @@ std::vector<std::string> Sandbox::work_files() const {
 }
 
 RunOutcome Sandbox::run(Script script, const Fault& fault, const std::string& sysop,
-                        const std::string& bbs, const std::vector<std::string>& args) {
-  const std::string out = dir_ / "out";
+                        const std::string& bbs, int instance,
+                        const std::vector<std::string>& args) {
+  const std::string out = out_dir(instance);
   PtyOptions pty;
   pty.argv = {"/bin/sh", out + "/run.sh"};
   pty.argv.insert(pty.argv.end(), args.begin(), args.end());
@@ -220,7 +240,13 @@ RunOutcome Sandbox::run(Script script, const Fault& fault, const std::string& sy
              "ORVEK_FAULT_ERRNO=" + std::to_string(fault.error),
              std::string("ORVEK_FAULT_SHORT=") + (fault.short_write ? "1" : "0"),
              std::string("ORVEK_FAULT_KILL=") + (fault.kill ? "1" : "0"),
-             "ORVEK_FAULT_REPORT=" + out + "/report"};
+             "ORVEK_FAULT_REPORT=" + out + "/report",
+             std::string("ORVEK_FAULT_NOLOCK=") + (fault.no_locks ? "1" : "0"),
+             "ORVEK_FAULT_PAUSE_OP=" + fault.pause_op,
+             "ORVEK_FAULT_PAUSE_NAME=" + fault.pause_name,
+             "ORVEK_FAULT_PAUSE_MS=" + std::to_string(fault.pause_ms),
+             "ORVEK_FAULT_PAUSE_ERRNO=" + std::to_string(fault.pause_error),
+             "ORVEK_FAULT_PAUSE_MARK=" + out + "/paused"};
   // A sanitizer build reports through these.
   for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
     if (const char* v = std::getenv(name)) pty.env.push_back(std::string(name) + "=" + v);

@@ -19,6 +19,17 @@ struct Fault {
   int error = 0;
   bool short_write = false;
   bool kill = false;
+  // The first operation `pause_op` ("open", "write", "fsync" ...) on a file
+  // whose name ends in `pause_name` is held back `pause_ms` milliseconds,
+  // so that another process can act while the program is inside that
+  // window (Sandbox::wait_paused tells when); with `pause_error` it then
+  // fails with that error.
+  std::string pause_op;
+  std::string pause_name;
+  int pause_ms = 0;
+  int pause_error = 0;
+  // Advisory locks fail with ENOLCK, as on a file system without them.
+  bool no_locks = false;
 };
 
 // One file operation the library saw, as it reported it.
@@ -69,9 +80,18 @@ class Sandbox {
   std::optional<std::string> read(const std::string& path) const;
   std::vector<std::string> work_files() const;
 
+  // One run. Runs with different `instance` numbers keep their records
+  // apart, so that two can run at once, in two threads, in one sandbox.
   RunOutcome run(Script script, const Fault& fault, const std::string& sysop,
-                 const std::string& bbs, const std::vector<std::string>& args = {});
+                 const std::string& bbs, int instance = 0,
+                 const std::vector<std::string>& args = {});
+
+  // Waits until the run `instance` is held inside its window (see Fault);
+  // false if it did not get there in time.
+  bool wait_paused(int instance, int timeout_ms) const;
 
  private:
+  std::string out_dir(int instance) const;
+
   TempDir dir_;
 };

@@ -81,7 +81,9 @@ class PrintTotals : public ::testing::Environment {
  public:
   void TearDown() override {
     print_figures("total", totals());
-    std::ofstream(ORVEK_FIGURES_FILE) << figures_line("total", totals()) << '\n';
+    // Appended: the cases may run in processes of their own, side by side,
+    // and the test run sums their lines when it ends.
+    std::ofstream(ORVEK_FIGURES_FILE, std::ios::app) << figures_line("total", totals()) << '\n';
   }
 };
 
@@ -156,8 +158,12 @@ class FaultSweep : public ::testing::Test {
       const std::function<void(const RunOutcome&, const Operation*, const std::string&)>& check) {
     for (int nth = 1; nth <= kMostOperations; ++nth) {
       box_->reset(kOldRegistry, kOldLog, settings);
-      const RunOutcome run =
-          box_->run(script, Fault{nth, kind.error, kind.short_write, kind.kill}, sysop, bbs);
+      Fault fault;
+      fault.nth = nth;
+      fault.error = kind.error;
+      fault.short_write = kind.short_write;
+      fault.kill = kind.kill;
+      const RunOutcome run = box_->run(script, fault, sysop, bbs);
       const Operation* failed = run.failed_operation();
       const std::string where = std::string(kind.label) + " on operation " + std::to_string(nth) +
                                 (failed ? " (" + failed->op + " " + failed->name + ")" : "");
@@ -251,6 +257,38 @@ TEST_F(FaultSweep, TheCleanRunsStoreTheSettingsScrambled) {
   EXPECT_NE(new_settings_, plain);
   EXPECT_EQ(new_settings_.find("SYSOP"), std::string::npos);
   EXPECT_NE(old_settings_, new_settings_);
+}
+
+// A rename is only lasting once the directory holding the new entry is on
+// the disk: each rename over the settings file (the emptying when the
+// configuration screen opens, and the save) is followed by a sync of the
+// working directory before the program goes on.
+TEST_F(FaultSweep, EachRenameOverTheSettingsFileIsFollowedByASyncOfItsDirectory) {
+  box_->reset(kOldRegistry, kOldLog, old_settings_);
+  const RunOutcome run = box_->run(Script::Configure, Fault{}, "new sysop", "the orvek bbs");
+  ASSERT_EQ(run.status, 0) << run.stuck_screen << run.stderr_text;
+  const std::string settings = box_->work_dir() + "/ORVEK.DAT";
+  const std::string work = box_->work_dir() + "/.";
+  int renames = 0;
+  int synced = 0;
+  for (std::size_t i = 0; i < run.operations.size(); ++i) {
+    const Operation& op = run.operations[i];
+    if (op.op != "rename" || op.name.size() < settings.size() ||
+        op.name.compare(op.name.size() - settings.size(), settings.size(), settings) != 0) {
+      continue;
+    }
+    ++renames;
+    for (std::size_t j = i + 1; j < run.operations.size(); ++j) {
+      const Operation& next = run.operations[j];
+      if (next.op == "rename") break;
+      if (next.op == "fsync" && next.name == work) {
+        ++synced;
+        break;
+      }
+    }
+  }
+  EXPECT_EQ(renames, 2);
+  EXPECT_EQ(synced, renames);
 }
 
 TEST_F(FaultSweep, ConfigurationSaveUnderEveryFault) {

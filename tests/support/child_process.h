@@ -3,12 +3,15 @@
 // in CI), so that file permissions apply to it.
 #pragma once
 
+#include <fcntl.h>
 #include <grp.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <functional>
+#include <string>
 
 // Runs `body` in a forked child; its result (0-255) is the child's exit
 // status, returned here once the child has ended; -1 if it did not end
@@ -85,4 +88,52 @@ class Handshake {
 
  private:
   int fds_[2] = {-1, -1};
+};
+
+enum class LockKind {
+  Record,     // an fcntl write lock on a whole file, as another node takes
+  Directory,  // an flock on a directory, as another installer takes
+};
+
+// A lock held by another process on `path` from construction until
+// release() or the end of the scope, or for `hold_ms` if that is given.
+class HeldLock {
+ public:
+  HeldLock(const std::string& path, LockKind kind, int hold_ms = -1)
+      : child_([this, path, kind, hold_ms] {
+          if (!take(path, kind)) return 1;
+          locked_.tell();
+          if (hold_ms >= 0) {
+            ::usleep(static_cast<useconds_t>(hold_ms) * 1000);
+          } else {
+            release_.await();
+          }
+          return 0;
+        }) {
+    locked_.await();
+  }
+  ~HeldLock() {
+    release();
+    child_.wait();
+  }
+  HeldLock(const HeldLock&) = delete;
+  HeldLock& operator=(const HeldLock&) = delete;
+  void release() { release_.tell(); }
+
+ private:
+  static bool take(const std::string& path, LockKind kind) {
+    if (kind == LockKind::Directory) {
+      const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY);
+      return fd >= 0 && ::flock(fd, LOCK_EX) == 0;
+    }
+    const int fd = ::open(path.c_str(), O_RDWR);
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    return fd >= 0 && ::fcntl(fd, F_SETLKW, &lock) == 0;
+  }
+
+  Handshake locked_;
+  Handshake release_;
+  ChildProcess child_;
 };
