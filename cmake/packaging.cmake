@@ -12,6 +12,12 @@ add_custom_command(
 add_custom_target(manpage ALL DEPENDS ${ORVEK_MANPAGE_GZ})
 install(FILES ${ORVEK_MANPAGE_GZ} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
+# Bash completion for the commands, where bash-completion looks for it.
+if(EXISTS ${CMAKE_SOURCE_DIR}/completion/orvek-install)
+  install(FILES ${CMAKE_SOURCE_DIR}/completion/orvek-install
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
+endif()
+
 set(CPACK_PACKAGE_NAME orvek-install)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT "orvek-install maintainers <orvek-install@localhost>")

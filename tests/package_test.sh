@@ -26,6 +26,8 @@ grep -Eq '^-rwxr-xr-x .* \./usr/bin/orvek-install$' "$work/contents" ||
   { cat "$work/contents"; fail "no executable usr/bin/orvek-install"; }
 grep -Eq '^-rw-r--r-- .* \./usr/share/man/man1/orvek-install\.1\.gz$' "$work/contents" ||
   { cat "$work/contents"; fail "no usr/share/man/man1/orvek-install.1.gz"; }
+grep -Eq '^-rw-r--r-- .* \./usr/share/bash-completion/completions/orvek-install$' "$work/contents" ||
+  { cat "$work/contents"; fail "no usr/share/bash-completion/completions/orvek-install"; }
 
 dpkg-deb -f "$deb" Package Version Depends >"$work/info"
 grep -qx 'Package: orvek-install' "$work/info" || { cat "$work/info"; fail "wrong package name"; }
