@@ -17,6 +17,7 @@ namespace {
 
 // The status of `status` when something went wrong, whatever it was.
 constexpr int kStatusError = 2;
+constexpr int kCtrlBreakStatus = 255;
 
 int dispatch(const CommandLine& line, Report& report) {
   switch (line.command) {
@@ -56,7 +57,9 @@ int run_command(const CommandLine& line) {
     signals_end_if_pending();
   } catch (const ProgramExit& end) {
     if (end.signal != 0) signals_die_by(end.signal);
-    status = line.command == Subcommand::Status ? kStatusError : end.status;
+    // status answers 2 for any error; Ctrl-C is 255 everywhere.
+    const bool error = end.status != kCtrlBreakStatus;
+    status = line.command == Subcommand::Status && error ? kStatusError : end.status;
   }
   if (!report.written()) {
     report.problem("cannot write the results to standard output");
