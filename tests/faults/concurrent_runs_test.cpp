@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -254,6 +255,40 @@ TEST_F(TwoInstallers, ASaveWhileAnInstallIsAtWorkWaitsForIt) {
   expect_files(kOldRegistryCut + entry_, kOldLogCut + kAnnouncement);
   EXPECT_EQ(settings(), saved_by("SECOND", "TWO"));
   tally(p.first.status == 0 && p.second.status == 0 && settings() == saved_by("SECOND", "TWO"));
+}
+
+// A rename is only lasting once the directory holding the new entry is on
+// the disk: each rename over the settings file (the emptying when the
+// configuration screen opens, and the save) is followed by a sync of the
+// working directory before the program goes on, so that a power cut
+// cannot bring back the old file.
+TEST(Durability, EachRenameOverTheSettingsFileIsFollowedByASyncOfItsDirectory) {
+  Sandbox box;
+  box.reset(kOldRegistry, kOldLog, std::nullopt);
+  const RunOutcome run = box.run(Script::Configure, Fault{}, "sysop", "bbs");
+  ASSERT_EQ(run.status, 0) << run.stuck_screen << run.stderr_text;
+  const std::string settings = box.work_dir() + "/ORVEK.DAT";
+  const std::string work = box.work_dir() + "/.";
+  int renames = 0;
+  int synced = 0;
+  for (std::size_t i = 0; i < run.operations.size(); ++i) {
+    const Operation& op = run.operations[i];
+    if (op.op != "rename" || op.name.size() < settings.size() ||
+        op.name.compare(op.name.size() - settings.size(), settings.size(), settings) != 0) {
+      continue;
+    }
+    ++renames;
+    for (std::size_t j = i + 1; j < run.operations.size(); ++j) {
+      const Operation& next = run.operations[j];
+      if (next.op == "rename") break;
+      if (next.op == "fsync" && next.name == work) {
+        ++synced;
+        break;
+      }
+    }
+  }
+  EXPECT_EQ(renames, 2);
+  EXPECT_EQ(synced, renames);
 }
 
 }  // namespace
