@@ -103,7 +103,7 @@ class ConcurrentRuns : public ::testing::Test {
   RunOutcome install_while(Fault fault, const std::function<void()>& other) {
     box_.reset(kOldRegistry, kOldLog, stored_form(plain_));
     std::thread writer([&] {
-      if (!fault.pause_op.empty() && box_.wait_paused(0, 10000)) other();
+      if (!fault.pause_op.empty() && box_.wait_paused(10000)) other();
     });
     const RunOutcome run = box_.run(Script::Install, fault, "", "");
     writer.join();
@@ -208,10 +208,9 @@ class TwoInstallers : public ConcurrentRuns {
   Pair at_once(Script first_script, const Fault& first_fault) {
     box_.reset(kOldRegistry, kOldLog, stored_form(plain_));
     Pair p;
-    std::thread first([&] { p.first = box_.run(first_script, first_fault, "first", "one", 0); });
-    if (box_.wait_paused(0, 15000)) {
-      p.second = box_.run(Script::Configure, Fault{}, "second", "two", 1);
-    }
+    Sandbox beside(&box_);
+    std::thread first([&] { p.first = box_.run(first_script, first_fault, "first", "one"); });
+    if (box_.wait_paused(15000)) p.second = beside.run(Script::Configure, Fault{}, "second", "two");
     first.join();
     figures().instance_runs += 2;
     return p;
