@@ -246,8 +246,10 @@ TEST_F(TwoInstallers, ARunThatCannotGetTheLockSaysSoAndChangesNothing) {
   tally(p.first.status == 0 && p.second.status == 33 && settings() == saved_by("FIRST", "ONE"));
 }
 
+// The install is held while it reads the settings: the other run's
+// configuration screen, which empties the file as it opens, waits for it.
 TEST_F(TwoInstallers, ASaveWhileAnInstallIsAtWorkWaitsForIt) {
-  const Pair p = at_once(Script::Install, window("write", "/LOGNOW.TXT", 2000));
+  const Pair p = at_once(Script::Install, window("read", "/ORVEK.DAT", 2000));
   EXPECT_EQ(p.first.status, 0) << p.first.stderr_text << p.first.stuck_screen;
   EXPECT_EQ(p.second.status, 0) << p.second.stderr_text << p.second.stuck_screen;
   // The install used the settings it found; the save came after it.
