@@ -250,18 +250,20 @@ TEST_F(TextFileTest, AnAppendLeftOpenWhenTheProgramEndsIsTakenBack) {
 // Text kept once it is on the disk stays, even when the program ends before
 // the file is closed; text written after that is still taken back.
 TEST_F(TextFileTest, KeptAppendedTextSurvivesAnEndWithTheFileOpen) {
-  dir.write("LOGNOW.TXT", "day\r\n");
-  {
-    TextFile f;
-    text_bind(f, "LOGNOW.TXT");
-    text_open_append(f);
-    text_write(f, "a whole entry\r\n");
-    text_sync(f);
-    text_keep_appended(f);
-    text_write(f, "half of the next");
-    text_sync(f);
-  }  // the program ended here without closing it
-  EXPECT_EQ(dir.read("LOGNOW.TXT"), "day\r\na whole entry\r\n");
+  for (const std::string before : {"day\r\n", "day\r\n\x1a"}) {
+    dir.write("LOGNOW.TXT", before);
+    {
+      TextFile f;
+      text_bind(f, "LOGNOW.TXT");
+      text_open_append(f);
+      text_write(f, "a whole entry\r\n");
+      text_sync(f);
+      text_keep_appended(f);
+      text_write(f, "half of the next");
+      text_sync(f);
+    }  // the program ended here without closing it
+    EXPECT_EQ(dir.read("LOGNOW.TXT"), "day\r\na whole entry\r\n") << before.size();
+  }
 }
 
 // A NUL byte would cut the name short at the host: "x.txt\0..." would

@@ -167,7 +167,7 @@ void attach(TextFile& f, int fd, FileMode mode) {
   f.size_seen = 0;
   f.cut_at = -1;
   f.cut_tail.clear();
-  f.cut_done = false;
+  f.cut_made = -1;
   f.ours_at = -1;
   f.ours.clear();
   f.ours_whole = true;
@@ -213,9 +213,9 @@ bool ends_with_at(int fd, off_t at, const std::string& bytes) {
 void undo_append(TextFile& f) {
   if (f.fd < 0 || !f.appending) return;
   f.appending = false;
-  if (!f.cut_done && f.ours.empty()) return;  // the file is as it was found
+  if (f.cut_made < 0 && f.ours.empty()) return;  // the file is as it was found
   if (f.ours_whole && f.ours_at >= 0 && ends_with_at(f.fd, f.ours_at, f.ours)) {
-    if (::ftruncate(f.fd, f.ours_at) == 0 && f.cut_done && f.ours_at == f.cut_at) {
+    if (::ftruncate(f.fd, f.ours_at) == 0 && f.cut_made >= 0 && f.ours_at == f.cut_made) {
       [[maybe_unused]] const ssize_t n = ::write(f.fd, f.cut_tail.data(), f.cut_tail.size());
     }
     return;
@@ -239,8 +239,7 @@ void cut_tail_if_still_there(TextFile& f, const Site& where) {
     return;
   }
   if (::ftruncate(f.fd, at) != 0) fail_errno(errno, true, "write", f.name, where);
-  f.cut_at = at;
-  f.cut_done = true;
+  f.cut_made = at;
   f.ours_at = at;
 }
 
@@ -499,7 +498,7 @@ void text_keep_appended(TextFile& f) {
   f.ours_at = -1;
   f.ours.clear();
   f.ours_whole = true;
-  f.cut_done = false;
+  f.cut_made = -1;
   f.cut_tail.clear();
 }
 

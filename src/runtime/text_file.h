@@ -32,7 +32,7 @@ struct TextFile {
   off_t size_seen = 0;     // the size read under the lock at open
   off_t cut_at = -1;       // a Ctrl-Z tail found then, cut when the first bytes go out
   std::string cut_tail;    // the tail's bytes, to put back on a take-back
-  bool cut_done = false;   // the file was cut at cut_at
+  off_t cut_made = -1;     // where the file was cut, once it was
   off_t ours_at = -1;      // where the bytes written since the last keep begin
   std::string ours;        // those bytes
   bool ours_whole = true;  // false once another program's bytes came between ours

@@ -154,6 +154,10 @@ const Ending kEndings[] = {
     {"IO", SIGIO},     {"RTMIN", SIGRTMIN}, {"TERM", SIGTERM},     {"HUP", SIGHUP},
 };
 
+void PrintTo(const Ending& e, std::ostream* os) {
+  *os << "SIG" << e.name;
+}
+
 class EndingSignal : public testing::TestWithParam<Ending> {
  protected:
   // Signals that dump core would leave a core file in the test's folders.

@@ -128,7 +128,7 @@ class CommandFaultSweep : public ::testing::Test {
       fault.error = kind.error;
       fault.short_write = kind.short_write;
       fault.kill = kind.kill;
-      const RunOutcome run = box_.run(Script::Command, fault, "", "", 0, c.args);
+      const RunOutcome run = box_.run(Script::Command, fault, "", "", c.args);
       const Operation* failed = run.failed_operation();
       const std::string where = c.args[0] + ", " + kind.label + " on operation " +
                                 std::to_string(nth) +

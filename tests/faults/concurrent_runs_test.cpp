@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -102,7 +103,7 @@ class ConcurrentRuns : public ::testing::Test {
   RunOutcome install_while(Fault fault, const std::function<void()>& other) {
     box_.reset(kOldRegistry, kOldLog, stored_form(plain_));
     std::thread writer([&] {
-      if (!fault.pause_op.empty() && box_.wait_paused(0, 10000)) other();
+      if (!fault.pause_op.empty() && box_.wait_paused(10000)) other();
     });
     const RunOutcome run = box_.run(Script::Install, fault, "", "");
     writer.join();
@@ -207,10 +208,9 @@ class TwoInstallers : public ConcurrentRuns {
   Pair at_once(Script first_script, const Fault& first_fault) {
     box_.reset(kOldRegistry, kOldLog, stored_form(plain_));
     Pair p;
-    std::thread first([&] { p.first = box_.run(first_script, first_fault, "first", "one", 0); });
-    if (box_.wait_paused(0, 15000)) {
-      p.second = box_.run(Script::Configure, Fault{}, "second", "two", 1);
-    }
+    Sandbox beside(&box_);
+    std::thread first([&] { p.first = box_.run(first_script, first_fault, "first", "one"); });
+    if (box_.wait_paused(15000)) p.second = beside.run(Script::Configure, Fault{}, "second", "two");
     first.join();
     figures().instance_runs += 2;
     return p;
@@ -246,14 +246,50 @@ TEST_F(TwoInstallers, ARunThatCannotGetTheLockSaysSoAndChangesNothing) {
   tally(p.first.status == 0 && p.second.status == 33 && settings() == saved_by("FIRST", "ONE"));
 }
 
+// The install is held while it reads the settings: the other run's
+// configuration screen, which empties the file as it opens, waits for it.
 TEST_F(TwoInstallers, ASaveWhileAnInstallIsAtWorkWaitsForIt) {
-  const Pair p = at_once(Script::Install, window("write", "/LOGNOW.TXT", 2000));
+  const Pair p = at_once(Script::Install, window("read", "/ORVEK.DAT", 2000));
   EXPECT_EQ(p.first.status, 0) << p.first.stderr_text << p.first.stuck_screen;
   EXPECT_EQ(p.second.status, 0) << p.second.stderr_text << p.second.stuck_screen;
   // The install used the settings it found; the save came after it.
   expect_files(kOldRegistryCut + entry_, kOldLogCut + kAnnouncement);
   EXPECT_EQ(settings(), saved_by("SECOND", "TWO"));
   tally(p.first.status == 0 && p.second.status == 0 && settings() == saved_by("SECOND", "TWO"));
+}
+
+// A rename is only lasting once the directory holding the new entry is on
+// the disk: each rename over the settings file (the emptying when the
+// configuration screen opens, and the save) is followed by a sync of the
+// working directory before the program goes on, so that a power cut
+// cannot bring back the old file.
+TEST(Durability, EachRenameOverTheSettingsFileIsFollowedByASyncOfItsDirectory) {
+  Sandbox box;
+  box.reset(kOldRegistry, kOldLog, std::nullopt);
+  const RunOutcome run = box.run(Script::Configure, Fault{}, "sysop", "bbs");
+  ASSERT_EQ(run.status, 0) << run.stuck_screen << run.stderr_text;
+  const std::string settings = box.work_dir() + "/ORVEK.DAT";
+  const std::string work = box.work_dir() + "/.";
+  int renames = 0;
+  int synced = 0;
+  for (std::size_t i = 0; i < run.operations.size(); ++i) {
+    const Operation& op = run.operations[i];
+    if (op.op != "rename" || op.name.size() < settings.size() ||
+        op.name.compare(op.name.size() - settings.size(), settings.size(), settings) != 0) {
+      continue;
+    }
+    ++renames;
+    for (std::size_t j = i + 1; j < run.operations.size(); ++j) {
+      const Operation& next = run.operations[j];
+      if (next.op == "rename") break;
+      if (next.op == "fsync" && next.name == work) {
+        ++synced;
+        break;
+      }
+    }
+  }
+  EXPECT_EQ(renames, 2);
+  EXPECT_EQ(synced, renames);
 }
 
 }  // namespace

@@ -168,26 +168,24 @@ const Operation* RunOutcome::failed_operation() const {
   return nullptr;
 }
 
-Sandbox::Sandbox() {
+Sandbox::Sandbox() : box_(dir_ / "box") {
   dir_.mkdir("box");
   dir_.mkdir("box/work");
   dir_.mkdir("box/lord");
   dir_.mkdir("box/igm");
-  for (int instance = 0; instance < 2; ++instance) {
-    const std::string out = instance == 0 ? "out" : "out" + std::to_string(instance);
-    dir_.mkdir(out);
-    dir_.write(out + "/run.sh", kWrapper);
-  }
+  dir_.mkdir("out");
+  dir_.write("out/run.sh", kWrapper);
 }
 
-std::string Sandbox::out_dir(int instance) const {
-  return instance == 0 ? dir_ / "out" : dir_ / ("out" + std::to_string(instance));
+Sandbox::Sandbox(const Sandbox* first) : box_(first->root()) {
+  dir_.mkdir("out");
+  dir_.write("out/run.sh", kWrapper);
 }
 
-bool Sandbox::wait_paused(int instance, int timeout_ms) const {
+bool Sandbox::wait_paused(int timeout_ms) const {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
   while (std::chrono::steady_clock::now() < deadline) {
-    if (fs::exists(out_dir(instance) + "/paused")) return true;
+    if (fs::exists(dir_ / "out/paused")) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   return false;
@@ -200,10 +198,8 @@ void Sandbox::reset(const std::string& registry, const std::string& log,
   write_file(lord_dir() + "LOGNOW.TXT", log);
   write_file(module_dir() + "ORVEKCFG.EXE", "MZ module configuration program");
   if (settings) write_file(work_dir() + "/ORVEK.DAT", *settings);
-  for (int instance = 0; instance < 2; ++instance) {
-    for (const char* name : {"before", "after", "status", "stdout", "stderr", "report", "paused"}) {
-      fs::remove(out_dir(instance) + "/" + name);
-    }
+  for (const char* name : {"before", "after", "status", "stdout", "stderr", "report", "paused"}) {
+    fs::remove(dir_ / (std::string("out/") + name));
   }
 }
 
@@ -221,9 +217,8 @@ std::vector<std::string> Sandbox::work_files() const {
 }
 
 RunOutcome Sandbox::run(Script script, const Fault& fault, const std::string& sysop,
-                        const std::string& bbs, int instance,
-                        const std::vector<std::string>& args) {
-  const std::string out = out_dir(instance);
+                        const std::string& bbs, const std::vector<std::string>& args) {
+  const std::string out = dir_ / "out";
   PtyOptions pty;
   pty.argv = {"/bin/sh", out + "/run.sh"};
   pty.argv.insert(pty.argv.end(), args.begin(), args.end());

@@ -65,10 +65,13 @@ struct RunOutcome {
 class Sandbox {
  public:
   Sandbox();
-  std::string root() const { return dir_ / "box"; }
-  std::string work_dir() const { return dir_ / "box/work"; }
-  std::string lord_dir() const { return dir_ / "box/lord/"; }
-  std::string module_dir() const { return dir_ / "box/igm/"; }
+  // A sandbox for a second run at the same time in the directories of
+  // `first`: only its records (modes, status, output, report) are its own.
+  explicit Sandbox(const Sandbox* first);
+  std::string root() const { return box_; }
+  std::string work_dir() const { return box_ + "/work"; }
+  std::string lord_dir() const { return box_ + "/lord/"; }
+  std::string module_dir() const { return box_ + "/igm/"; }
 
   // Lays the files out afresh: LORD's two files with `registry` and `log`,
   // the module's executable, and "ORVEK.DAT" holding `settings` (none:
@@ -80,18 +83,14 @@ class Sandbox {
   std::optional<std::string> read(const std::string& path) const;
   std::vector<std::string> work_files() const;
 
-  // One run. Runs with different `instance` numbers keep their records
-  // apart, so that two can run at once, in two threads, in one sandbox.
   RunOutcome run(Script script, const Fault& fault, const std::string& sysop,
-                 const std::string& bbs, int instance = 0,
-                 const std::vector<std::string>& args = {});
+                 const std::string& bbs, const std::vector<std::string>& args = {});
 
-  // Waits until the run `instance` is held inside its window (see Fault);
-  // false if it did not get there in time.
-  bool wait_paused(int instance, int timeout_ms) const;
+  // Waits until a run is held inside its window (see Fault); false if it
+  // did not get there in time.
+  bool wait_paused(int timeout_ms) const;
 
  private:
-  std::string out_dir(int instance) const;
-
   TempDir dir_;
+  std::string box_;
 };

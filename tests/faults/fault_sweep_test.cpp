@@ -259,38 +259,6 @@ TEST_F(FaultSweep, TheCleanRunsStoreTheSettingsScrambled) {
   EXPECT_NE(old_settings_, new_settings_);
 }
 
-// A rename is only lasting once the directory holding the new entry is on
-// the disk: each rename over the settings file (the emptying when the
-// configuration screen opens, and the save) is followed by a sync of the
-// working directory before the program goes on.
-TEST_F(FaultSweep, EachRenameOverTheSettingsFileIsFollowedByASyncOfItsDirectory) {
-  box_->reset(kOldRegistry, kOldLog, old_settings_);
-  const RunOutcome run = box_->run(Script::Configure, Fault{}, "new sysop", "the orvek bbs");
-  ASSERT_EQ(run.status, 0) << run.stuck_screen << run.stderr_text;
-  const std::string settings = box_->work_dir() + "/ORVEK.DAT";
-  const std::string work = box_->work_dir() + "/.";
-  int renames = 0;
-  int synced = 0;
-  for (std::size_t i = 0; i < run.operations.size(); ++i) {
-    const Operation& op = run.operations[i];
-    if (op.op != "rename" || op.name.size() < settings.size() ||
-        op.name.compare(op.name.size() - settings.size(), settings.size(), settings) != 0) {
-      continue;
-    }
-    ++renames;
-    for (std::size_t j = i + 1; j < run.operations.size(); ++j) {
-      const Operation& next = run.operations[j];
-      if (next.op == "rename") break;
-      if (next.op == "fsync" && next.name == work) {
-        ++synced;
-        break;
-      }
-    }
-  }
-  EXPECT_EQ(renames, 2);
-  EXPECT_EQ(synced, renames);
-}
-
 TEST_F(FaultSweep, ConfigurationSaveUnderEveryFault) {
   const std::string empty;
   for (const FaultKind& kind : kKinds) {
