@@ -56,14 +56,13 @@ constexpr std::string_view kHelp =
     "  2    a usage error, or a command's results could not be written;\n"
     "       status: any error\n"
     "  255  Ctrl-C\n"
-    "  129, 143  ended by SIGHUP or SIGTERM (128 + the signal)\n"
+    "  128+N  ended by signal N (129 SIGHUP, 143 SIGTERM), the terminal put back\n"
     "  other  the DOS runtime error number of a failed file operation\n"
     "       (2 file not found, 3 path not found, 4 too many open files,\n"
     "       5 access denied, 33 a lock another program kept, 101 disk full,\n"
     "       150 read-only, 152 device not ready, 160/161 write/read fault,\n"
-    "       162 other); the menus print it\n"
-    "       on standard output as \"Runtime error NNN at XXXX:XXXX.\", the\n"
-    "       commands on standard error, after the file and the reason\n"
+    "       162 other); the menus print \"Runtime error NNN at XXXX:XXXX.\"\n"
+    "       on standard output, the commands one line on standard error\n"
     "\n"
     "Full documentation: man orvek-install\n";
 
