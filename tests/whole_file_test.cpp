@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <fstream>
+
 #include "support/program_end.h"
 #include "support/temp_dir.h"
 
@@ -52,19 +54,35 @@ TEST(WholeFile, RewriteKeepsTheFileItsLinksModeAndOtherDescriptors) {
   text_close(other);
 }
 
-TEST(WholeFile, AFailedRewritePutsTheOldBytesBack) {
+// A program that takes no lock appends a line after the bytes were read:
+// its line stays, behind the new bytes. (Putting the old bytes back after
+// a failure is shown by the fault sweep of uninstall.)
+TEST(WholeFile, LinesAppendedMeanwhileByAnotherProgramAreKept) {
   TempDir dir;
-  const std::string before = "A\r\nB\r\n";
+  const std::string before = "A\r\nENTRY\r\nB\r\n";
   dir.write("F.DAT", before);
   TextFile f;
   text_bind(f, dir / "F.DAT");
   text_open_append(f);
+  ASSERT_EQ(text_read_all(f), before);
+  const std::string foreign = "NODE2: Barak entered the realm.\r\n";
   {
-    // A file that may not grow: the new, longer bytes cannot all go out.
-    FileSizeLimit limit(8);
-    EXPECT_EQ(quiet_end_status([&] { text_rewrite(f, before, "A\r\nXXXXXXXXXXXX\r\n"); }), 101);
+    std::ofstream other(dir / "F.DAT", std::ios::app | std::ios::binary);
+    other << foreign;
   }
-  EXPECT_EQ(dir.read("F.DAT"), before);
+  text_rewrite(f, before, "A\r\nB\r\n");
+  text_close(f);
+  EXPECT_EQ(dir.read("F.DAT"), "A\r\nB\r\n" + foreign);
+}
+
+TEST(WholeFile, OnlyAShorterRewriteIsTaken) {
+  TempDir dir;
+  dir.write("F.DAT", "AB");
+  TextFile f;
+  text_bind(f, dir / "F.DAT");
+  text_open_append(f);
+  EXPECT_NE(quiet_end_status([&] { text_rewrite(f, "AB", "ABC"); }), -1);
+  EXPECT_EQ(dir.read("F.DAT"), "AB");
 }
 
 }  // namespace

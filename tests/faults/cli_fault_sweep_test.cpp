@@ -8,7 +8,9 @@
 // bytes or its new ones, never a part of either. The same sweep with the
 // program killed before each operation shows what a crash leaves.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
@@ -16,6 +18,7 @@
 #include <optional>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "faults/fault_run.h"
@@ -260,6 +263,49 @@ TEST_F(CommandFaultSweep, Uninstall) {
   // new Ctrl-Z, where LORD's text ends.
   c.killed_registry = {c.new_registry + c.registry.substr(c.new_registry.size())};
   sweep_all(c);
+}
+
+// Another program appends a line to 3RDPARTY.DAT while uninstall is held
+// just before it writes: one that takes the lock waits and adds its line
+// after the rewrite, one that takes none has its line moved down behind the
+// rewritten bytes. Either way the line is kept.
+void append_foreign(const std::string& path, bool take_lock) {
+  const int fd = ::open(path.c_str(), O_RDWR | O_APPEND);
+  ASSERT_GE(fd, 0) << path;
+  if (take_lock) {
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    ASSERT_EQ(::fcntl(fd, F_SETLKW, &lock), 0);
+  }
+  const std::string line = "  `2NODE2: Barak entered the realm.\r\n";
+  ASSERT_EQ(::write(fd, line.data(), line.size()), static_cast<ssize_t>(line.size()));
+  ::close(fd);
+}
+
+TEST(UninstallOnALiveBoard, AnotherProgramsLineAppendedMeanwhileIsKept) {
+  Sandbox box;
+  const std::string entry =
+      box.module_dir() + "ORVEK.EXE * " + box.lord_dir() + "\r\n`%Qu`7or`8ix O`7rv`%ek\r\n";
+  const std::string plain =
+      "SYSOP\r\nBBS\r\n" + box.lord_dir() + "\r\n" + box.module_dir() + "\r\n";
+  const std::string foreign = "  `2NODE2: Barak entered the realm.\r\n";
+  for (const bool take_lock : {true, false}) {
+    SCOPED_TRACE(take_lock ? "the writer takes the lock" : "the writer takes no lock");
+    box.reset(kOtherEntry + entry + kLaterEntry + entry, kOldLog, stored_form(plain));
+    Fault fault;
+    fault.pause_op = "write";
+    fault.pause_name = "/3RDPARTY.DAT";
+    fault.pause_ms = 800;
+    std::thread writer([&] {
+      if (box.wait_paused(10000)) append_foreign(box.lord_dir() + "3RDPARTY.DAT", take_lock);
+    });
+    const RunOutcome run = box.run(Script::Command, fault, "", "", {"uninstall"});
+    writer.join();
+    EXPECT_EQ(run.status, 0) << run.stderr_text;
+    EXPECT_EQ(box.read(box.lord_dir() + "3RDPARTY.DAT"), kOtherEntry + kLaterEntry + foreign);
+    EXPECT_EQ(box.read(box.lord_dir() + "LOGNOW.TXT"), kOldLog);
+  }
 }
 
 }  // namespace
