@@ -180,13 +180,14 @@ void require_mode(TextFile& f, FileMode mode, const Site& where) {
 }
 
 // Reads exactly `n` bytes at `at`, unless the file ends first; the bytes
-// read.
+// read. An interruption is not a reason to end here: this also runs in the
+// take-back, on the way out of the program, where nothing may end it twice.
 std::string read_at(int fd, off_t at, std::size_t n) {
   std::string bytes(n, '\0');
   std::size_t got = 0;
   while (got < n) {
     const ssize_t r = ::pread(fd, bytes.data() + got, n - got, at + static_cast<off_t>(got));
-    if (interrupted(r)) continue;
+    if (r < 0 && errno == EINTR) continue;
     if (r <= 0) break;
     got += static_cast<std::size_t>(r);
   }
