@@ -10,6 +10,7 @@
 
 #include "runtime/key_decoder.h"
 #include "runtime/terminal.h"
+#include "support/test_name.h"
 
 namespace {
 
@@ -28,8 +29,8 @@ TEST_P(TerminfoKeys, DecodeAsTheTerminalDescribesThem) {
   del_curterm(cur_term);
   for (const auto& [sequence, code] : c.keys) {
     std::vector<Key> out;
-    for (unsigned char b : sequence) decoder.feed(b, out);
-    decoder.escape_timeout(out);
+    for (unsigned char b : sequence) decoder.feed(b, 0, out);
+    decoder.flush(out);
     EXPECT_EQ(out, std::vector<Key>{scan_key(code)}) << c.term << " " << sequence.substr(1);
   }
 }
@@ -56,12 +57,6 @@ INSTANTIATE_TEST_SUITE_P(
         TermCase{"rxvt", {{"\x1b[11~", 59}, {"\x1b[25~", 84}, {"\x1b[7~", 71}, {"\x1b[8~", 79}}},
         TermCase{"screen", {{"\x1b[1~", 71}, {"\x1b[4~", 79}, {"\x1bOP", 59}, {"\x1b[5~", 73}}},
         TermCase{"vt100", {{"\x1bOP", 59}, {"\x1bOS", 62}, {"\x1bOB", 80}}}),
-    [](const auto& info) {
-      std::string name = info.param.term;
-      for (char& ch : name) {
-        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-      }
-      return name;
-    });
+    [](const auto& info) { return test_name(info.param.term); });
 
 }  // namespace

@@ -17,6 +17,11 @@ struct ErrorLocation {
 // the segment from the source file's name, the offset from its line.
 ErrorLocation error_location(const std::source_location& where);
 
+// Text as it may safely go to a terminal: every byte that is not printable
+// ASCII shown as \xNN, so that no name can send the terminal a control
+// sequence.
+std::string printable_text(std::string_view text);
+
 // "Runtime error 002 at 1A2B:0047." with its line break.
 std::string format_runtime_error(int code, ErrorLocation location);
 
