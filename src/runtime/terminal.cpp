@@ -75,8 +75,22 @@ bool has_string(const char* cap) {
   return terminfo_string(cap) != nullptr;
 }
 
+// A capability's text as it goes to the terminal: its delays ("$<5>")
+// turned into what the terminal needs, if anything.
+std::string with_padding(const char* text) {
+  static std::string* sink = nullptr;
+  std::string out;
+  sink = &out;
+  tputs(text, 1, [](int c) {
+    sink->push_back(static_cast<char>(c));
+    return c;
+  });
+  sink = nullptr;
+  return out;
+}
+
 void append_cap(std::string& s, const char* cap) {
-  if (const char* text = terminfo_string(cap)) s.append(text);
+  if (const char* text = terminfo_string(cap)) s.append(with_padding(text));
 }
 
 // The attributes a foreground colour draws with on this terminal.
@@ -187,7 +201,7 @@ std::string final_screen_text(const TerminalScreen& t, const ScreenModel& m, int
         if (color != DEFAULT_COLOR) {
           if (t.colors == 8 && color >= 8) append_cap(s, "bold");
           const int ansi = t.colors == 8 ? kAnsi[color] & 7 : kAnsi[color];
-          s.append(tiparm(setaf, ansi));
+          s.append(with_padding(tiparm(setaf, ansi)));
         }
         current = color;
       }
@@ -208,7 +222,7 @@ std::string cursor_below_screen(const ScreenModel& m, int height) {
   const int row = std::min(row_after_screen(m), height + 1);
   const char* cup = terminfo_string("cup");
   if (cup == nullptr) return "";
-  std::string s = tiparm(cup, std::min(row, height) - 1, 0);
+  std::string s = with_padding(tiparm(cup, std::min(row, height) - 1, 0));
   if (row > height) s.append("\r\n");
   return s;
 }

@@ -28,6 +28,7 @@ OrvekSession::OrvekSession(const SessionOptions& options) {
   env_ = {"PATH=/usr/bin:/bin",    "HOME=" + dir_.path(),    "OUT=" + (dir_ / "out"),
           "BIN=" + orvek_binary(), "LANG=" + options.locale, "LC_ALL=" + options.locale};
   if (options.term) env_.push_back("TERM=" + *options.term);
+  env_.insert(env_.end(), options.extra_env.begin(), options.extra_env.end());
   // A sanitizer build reports through these.
   for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
     if (const char* v = std::getenv(name)) env_.push_back(std::string(name) + "=" + v);
