@@ -2,9 +2,12 @@
 // xterm: what the user sees, the keys, and each way the program ends.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include "e2e/orvek_session.h"
+#include "support/test_name.h"
 
 namespace {
 
@@ -97,6 +100,67 @@ TEST(MenuEndToEnd, CtrlCShowsCaretCAndEndsWith255) {
   EXPECT_EQ(s.modes_after(), s.modes_before());
 }
 
+// Bytes as a slow link delivers them: the first part, and 10 ms later the
+// rest, well inside the escape timeout.
+void send_split(PtyTerminal& t, const std::string& first, const std::string& rest) {
+  t.send(first);
+  std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  t.send(rest);
+}
+
+TEST(SlowLink, ACursorKeySplitInTwoStillActsOnTheMenu) {
+  OrvekSession s;
+  PtyTerminal& t = s.term();
+  ASSERT_TRUE(s.wait_for_menu());
+  send_split(t, "\x1b", "[6~");  // Page Down is "Q"
+  ASSERT_TRUE(s.wait_for_quit_question()) << t.row_text(10);
+  t.send("n");
+  ASSERT_TRUE(s.wait_for_menu());
+  send_split(t, "\x1b[6", "~");
+  ASSERT_TRUE(s.wait_for_quit_question()) << t.row_text(10);
+  t.send("y");
+  EXPECT_EQ(s.wait_end(), 0);
+}
+
+TEST(SlowLink, SplitKeysInADialogueAreTheKeysTyped) {
+  OrvekSession s;
+  PtyTerminal& t = s.term();
+  ASSERT_TRUE(s.wait_for_menu());
+  t.send("cs");  // the sysop's name, typed on row 11
+  ASSERT_TRUE(t.wait_for([&] { return t.cursor_row() == 11; }, 5000));
+  send_split(t, "ab\x1b", "[D");  // the Left arrow does nothing in a line
+  t.send("c");
+  ASSERT_TRUE(t.wait_for_text(11, "abc", 5000)) << t.row_text(11);
+  for (int i = 0; i < 3; ++i) send_split(t, "a\xc3", "\xa9");
+  ASSERT_TRUE(t.wait_for([&] { return t.row_text(11) == "abca\u00e9a\u00e9a\u00e9"; }, 5000))
+      << t.row_text(11);
+  t.send("\x03");
+  EXPECT_EQ(s.wait_end(), 255);
+}
+
+TEST(AltKeys, HaveNoCharacterOnTheMenuOrInALine) {
+  OrvekSession s;
+  PtyTerminal& t = s.term();
+  ASSERT_TRUE(s.wait_for_menu());
+  t.send(
+      "\x1bq\x1b"
+      "c");  // Alt-Q and Alt-C: the menu is only drawn again
+  t.send("Q");
+  ASSERT_TRUE(s.wait_for_quit_question()) << t.row_text(10);
+  t.send("\x1by");  // Alt-Y is not "y": back to the menu
+  ASSERT_TRUE(s.wait_for_menu()) << t.row_text(10);
+  EXPECT_TRUE(s.work_files().empty()) << "the configuration screen was never opened";
+  t.send("cs");
+  ASSERT_TRUE(t.wait_for([&] { return t.cursor_row() == 11; }, 5000));
+  t.send("hello\x1bx!");  // Alt-X leaves the line as it is
+  ASSERT_TRUE(t.wait_for([&] { return t.row_text(11) == "hello!"; }, 5000)) << t.row_text(11);
+  t.send("\x1b");  // Esc alone still empties it
+  ASSERT_TRUE(t.wait_for([&] { return t.row_text(11).empty() && t.cursor_col() == 1; }, 5000))
+      << t.row_text(11);
+  t.send("\x03");
+  EXPECT_EQ(s.wait_end(), 255);
+}
+
 class NoCursorAddressing : public testing::TestWithParam<std::optional<std::string>> {};
 
 TEST_P(NoCursorAddressing, SaysSoOnStandardErrorEndsWith1AndTouchesNothing) {
@@ -112,13 +176,24 @@ TEST_P(NoCursorAddressing, SaysSoOnStandardErrorEndsWith1AndTouchesNothing) {
   EXPECT_EQ(s.modes_after(), s.modes_before());
 }
 
+TEST(TerminalCheck, ATermHoldingControlBytesIsShownEscaped) {
+  SessionOptions o;
+  o.term = "\x1b]0;owned\x07\x1b[2J";
+  OrvekSession s(o);
+  ASSERT_EQ(s.wait_end(), 1);
+  EXPECT_EQ(s.error_output(),
+            "orvek-install: needs a terminal with cursor addressing; TERM is "
+            "\"\\x1B]0;owned\\x07\\x1B[2J\", which is not known here\n");
+  EXPECT_EQ(s.term().raw_output(), "");
+}
+
 INSTANTIATE_TEST_SUITE_P(UnsetOrDumb, NoCursorAddressing,
                          testing::Values(std::nullopt, std::optional<std::string>("dumb"),
                                          std::optional<std::string>("")),
                          [](const auto& info) {
                            return !info.param           ? std::string("unset")
                                   : info.param->empty() ? std::string("empty")
-                                                        : *info.param;
+                                                        : test_name(*info.param);
                          });
 
 }  // namespace
