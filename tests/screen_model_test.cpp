@@ -4,8 +4,6 @@
 
 #include <string>
 
-#include "runtime/colors.h"
-
 namespace {
 
 struct CursorCase {

@@ -6,7 +6,6 @@
 #include <string>
 #include <string_view>
 
-#include "runtime/colors.h"
 #include "runtime/console_io.h"
 #include "runtime/screen_model.h"
 

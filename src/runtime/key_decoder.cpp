@@ -1,7 +1,7 @@
 #include "runtime/key_decoder.h"
 
-#include <cstdlib>
 #include <string_view>
+#include <utility>
 
 #include "runtime/cp437.h"
 

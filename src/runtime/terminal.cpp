@@ -8,11 +8,15 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #ifndef NCURSES_WIDECHAR
 #define NCURSES_WIDECHAR 1
@@ -20,9 +24,9 @@
 #include <ncursesw/curses.h>
 #include <ncursesw/term.h>
 
-#include "runtime/colors.h"
 #include "runtime/cp437.h"
 #include "runtime/runtime_error.h"
+#include "runtime/screen_model.h"
 #include "runtime/signals.h"
 #include "runtime/write_all.h"
 

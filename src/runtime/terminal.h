@@ -3,8 +3,10 @@
 // the wall clock. Standard output stays the program's own.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "runtime/console_io.h"
 #include "runtime/key_decoder.h"
