@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "support/test_name.h"
+
 namespace {
 
 struct CursorCase {
@@ -12,6 +14,10 @@ struct CursorCase {
   std::string bytes;
   int col, row;
 };
+
+void PrintTo(const CursorCase& c, std::ostream* os) {
+  *os << c.what;
+}
 
 class CursorArithmetic : public ::testing::TestWithParam<CursorCase> {};
 
@@ -37,7 +43,8 @@ INSTANTIATE_TEST_SUITE_P(
                       CursorCase{"bell does not move", 10, 5, "\a", 10, 5},
                       CursorCase{"LF on row 25 stays on row 25", 7, 25, "\n", 7, 25},
                       CursorCase{"wrap on row 25 stays on row 25", 80, 25, "z", 1, 25},
-                      CursorCase{"other control bytes are glyphs", 1, 1, "\x01\x1b\x1a", 4, 1}));
+                      CursorCase{"other control bytes are glyphs", 1, 1, "\x01\x1b\x1a", 4, 1}),
+    NameFromWhat{});
 
 TEST(ScreenModel, BackspaceErasesNothingAndBellIsCounted) {
   ScreenModel m;
