@@ -253,46 +253,35 @@ struct TimingCase {
   std::vector<Key> keys;
 };
 
-void PrintTo(const TimingCase& c, std::ostream* os) {
-  *os << c.what;
+TEST(Timing, TheTimeoutCountsFromTheFirstByte) {
+  const TimingCase cases[] = {
+      TimingCase{"Left arrow split after Esc, behind typed text",
+                 {{"ab\x1b", 0}, {"[D", 10}},
+                 {ch('a'), ch('b'), sc(75)}},
+      TimingCase{"Left arrow in three parts within the timeout",
+                 {{"\x1b", 0}, {"[", 20}, {"D", 39}},
+                 {sc(75)}},
+      TimingCase{"Left arrow in three parts, the last past the timeout",
+                 {{"\x1b", 0}, {"[", 30}, {"D", 45}},
+                 {ch('D')}},
+      TimingCase{
+          "Esc then a bracket typed later", {{"\x1b", 0}, {"[D", 60}}, {ch(27), ch('['), ch('D')}},
+      TimingCase{
+          "a letter and a UTF-8 character split, three times",
+          {{"a\xc3", 0}, {"\xa9", 10}, {"a\xc3", 20}, {"\xa9", 30}, {"a\xc3", 40}, {"\xa9", 50}},
+          {ch('a'), ch(0x82), ch('a'), ch(0x82), ch('a'), ch(0x82)}},
+      TimingCase{"a UTF-8 character whose end comes too late is dropped",
+                 {{"\xc3", 0}, {"\xa9z", 41}},
+                 {ch('z')}},
+      TimingCase{"an over-long sequence split within the timeout",
+                 {{"\x1b[" + std::string(20, '1'), 0}, {std::string(20, '1') + "~a", 10}},
+                 {ch('a')}},
+      TimingCase{"an over-long sequence ended by the timeout leaves nothing",
+                 {{"\x1b[" + std::string(40, '1'), 0}},
+                 {}},
+  };
+  for (const TimingCase& c : cases) EXPECT_EQ(decode_chunks(c.chunks), c.keys) << c.what;
 }
-
-class Timing : public ::testing::TestWithParam<TimingCase> {};
-
-TEST_P(Timing, TheTimeoutCountsFromTheFirstByte) {
-  const TimingCase& c = GetParam();
-  EXPECT_EQ(decode_chunks(c.chunks), c.keys) << c.what;
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Table, Timing,
-    ::testing::Values(
-        TimingCase{"Left arrow split after Esc, behind typed text",
-                   {{"ab\x1b", 0}, {"[D", 10}},
-                   {ch('a'), ch('b'), sc(75)}},
-        TimingCase{"Left arrow in three parts within the timeout",
-                   {{"\x1b", 0}, {"[", 20}, {"D", 39}},
-                   {sc(75)}},
-        TimingCase{"Left arrow in three parts, the last past the timeout",
-                   {{"\x1b", 0}, {"[", 30}, {"D", 45}},
-                   {ch('D')}},
-        TimingCase{"Esc then a bracket typed later",
-                   {{"\x1b", 0}, {"[D", 60}},
-                   {ch(27), ch('['), ch('D')}},
-        TimingCase{
-            "a letter and a UTF-8 character split, three times",
-            {{"a\xc3", 0}, {"\xa9", 10}, {"a\xc3", 20}, {"\xa9", 30}, {"a\xc3", 40}, {"\xa9", 50}},
-            {ch('a'), ch(0x82), ch('a'), ch(0x82), ch('a'), ch(0x82)}},
-        TimingCase{"a UTF-8 character whose end comes too late is dropped",
-                   {{"\xc3", 0}, {"\xa9z", 41}},
-                   {ch('z')}},
-        TimingCase{"an over-long sequence split within the timeout",
-                   {{"\x1b[" + std::string(20, '1'), 0}, {std::string(20, '1') + "~a", 10}},
-                   {ch('a')}},
-        TimingCase{"an over-long sequence ended by the timeout leaves nothing",
-                   {{"\x1b[" + std::string(40, '1'), 0}},
-                   {}}),
-    NameFromWhat{});
 
 TEST(KeyDecoder, WaitsForTheRestOfASequenceUntilItsTimeout) {
   KeyDecoder d(common_key_table(), true);

@@ -108,26 +108,32 @@ void send_split(PtyTerminal& t, const std::string& first, const std::string& res
   t.send(rest);
 }
 
+// Opens the sysop's name dialogue once the menu stands: typing goes to row 11.
+bool open_name_dialogue(OrvekSession& s) {
+  PtyTerminal& t = s.term();
+  if (!s.wait_for_menu()) return false;
+  t.send("cs");
+  return t.wait_for([&] { return t.cursor_row() == 11; }, 5000);
+}
+
 TEST(SlowLink, ACursorKeySplitInTwoStillActsOnTheMenu) {
   OrvekSession s;
   PtyTerminal& t = s.term();
-  ASSERT_TRUE(s.wait_for_menu());
-  send_split(t, "\x1b", "[6~");  // Page Down is "Q"
-  ASSERT_TRUE(s.wait_for_quit_question()) << t.row_text(10);
-  t.send("n");
-  ASSERT_TRUE(s.wait_for_menu());
-  send_split(t, "\x1b[6", "~");
-  ASSERT_TRUE(s.wait_for_quit_question()) << t.row_text(10);
-  t.send("y");
-  EXPECT_EQ(s.wait_end(), 0);
+  const std::string page_down = "\x1b[6~";  // "Q" on the menu
+  for (std::size_t cut = 1; cut < page_down.size(); ++cut) {
+    ASSERT_TRUE(s.wait_for_menu()) << "cut after " << cut;
+    send_split(t, page_down.substr(0, cut), page_down.substr(cut));
+    ASSERT_TRUE(s.wait_for_quit_question()) << "cut after " << cut << ": " << t.row_text(10);
+    t.send("n");
+  }
+  t.send("\x03");
+  EXPECT_EQ(s.wait_end(), 255);
 }
 
 TEST(SlowLink, SplitKeysInADialogueAreTheKeysTyped) {
   OrvekSession s;
   PtyTerminal& t = s.term();
-  ASSERT_TRUE(s.wait_for_menu());
-  t.send("cs");  // the sysop's name, typed on row 11
-  ASSERT_TRUE(t.wait_for([&] { return t.cursor_row() == 11; }, 5000));
+  ASSERT_TRUE(open_name_dialogue(s)) << t.row_text(1);
   send_split(t, "ab\x1b", "[D");  // the Left arrow does nothing in a line
   t.send("c");
   ASSERT_TRUE(t.wait_for_text(11, "abc", 5000)) << t.row_text(11);
@@ -135,7 +141,8 @@ TEST(SlowLink, SplitKeysInADialogueAreTheKeysTyped) {
   ASSERT_TRUE(t.wait_for([&] { return t.row_text(11) == "abca\u00e9a\u00e9a\u00e9"; }, 5000))
       << t.row_text(11);
   t.send("\x03");
-  EXPECT_EQ(s.wait_end(), 255);
+  ASSERT_EQ(s.wait_end(), 255);
+  EXPECT_EQ(s.modes_after(), s.modes_before());
 }
 
 TEST(AltKeys, HaveNoCharacterOnTheMenuOrInALine) {
@@ -150,8 +157,7 @@ TEST(AltKeys, HaveNoCharacterOnTheMenuOrInALine) {
   t.send("\x1by");  // Alt-Y is not "y": back to the menu
   ASSERT_TRUE(s.wait_for_menu()) << t.row_text(10);
   EXPECT_TRUE(s.work_files().empty()) << "the configuration screen was never opened";
-  t.send("cs");
-  ASSERT_TRUE(t.wait_for([&] { return t.cursor_row() == 11; }, 5000));
+  ASSERT_TRUE(open_name_dialogue(s));
   t.send("hello\x1bx!");  // Alt-X leaves the line as it is
   ASSERT_TRUE(t.wait_for([&] { return t.row_text(11) == "hello!"; }, 5000)) << t.row_text(11);
   t.send("\x1b");  // Esc alone still empties it
