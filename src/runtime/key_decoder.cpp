@@ -298,14 +298,18 @@ void KeyDecoder::feed_sequence(std::uint8_t byte, std::vector<Key>& out) {
     }
     return;
   }
-  if (byte >= 0x20 && byte <= 0x3F) {
+  // rxvt ends its Shift forms ("CSI 2 $") with a byte that is otherwise a
+  // parameter: after digits alone it ends the sequence.
+  const bool rxvt_shift = byte == '$' && sequence_[1] == '[' && sequence_.size() > 3 &&
+                          sequence_.find_first_not_of("0123456789", 2) == sequence_.size() - 1;
+  if (byte >= 0x20 && byte <= 0x3F && !rxvt_shift) {
     if (sequence_.size() > kMaxSequence) {
       sequence_.resize(2);  // what is left is only read to its end
       overlong_ = true;
     }
     return;
   }
-  if (byte >= 0x40 && byte <= 0x7E) {
+  if ((byte >= 0x40 && byte <= 0x7E) || rxvt_shift) {
     Key key;
     CsiParams params;
     const char introducer = sequence_[1];

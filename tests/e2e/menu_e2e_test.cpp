@@ -167,6 +167,20 @@ TEST(AltKeys, HaveNoCharacterOnTheMenuOrInALine) {
   EXPECT_EQ(s.wait_end(), 255);
 }
 
+TEST(AltKeys, InAnAsciiLocaleTheMetaKeysEighthBitIsAlt) {
+  SessionOptions o;
+  o.locale = "C";  // xterm's description says its meta key sets the eighth bit
+  OrvekSession s(o);
+  PtyTerminal& t = s.term();
+  ASSERT_TRUE(open_name_dialogue(s)) << t.row_text(1);
+  t.send(
+      "a\xe9\xf8"
+      "b");  // Alt-I and Alt-X between two letters
+  ASSERT_TRUE(t.wait_for([&] { return t.row_text(11) == "ab"; }, 5000)) << t.row_text(11);
+  t.send("\x03");
+  EXPECT_EQ(s.wait_end(), 255);
+}
+
 class NoCursorAddressing : public testing::TestWithParam<std::optional<std::string>> {};
 
 TEST_P(NoCursorAddressing, SaysSoOnStandardErrorEndsWith1AndTouchesNothing) {
