@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <string>
 #include <thread>
 
 #include "e2e/orvek_session.h"
+#include "support/stored_form.h"
+#include "support/temp_dir.h"
 #include "support/test_name.h"
 
 namespace {
@@ -179,6 +182,30 @@ TEST(AltKeys, InAnAsciiLocaleTheMetaKeysEighthBitIsAlt) {
   ASSERT_TRUE(t.wait_for([&] { return t.row_text(11) == "ab"; }, 5000)) << t.row_text(11);
   t.send("\x03");
   EXPECT_EQ(s.wait_end(), 255);
+}
+
+// Saved settings naming a LORD directory that holds both of LORD's files.
+void ready_to_install(const std::string& work) {
+  const std::string lord = work + "/lord/";
+  std::filesystem::create_directories(lord);
+  for (const char* name : {"3RDPARTY.DAT", "LOGNOW.TXT"}) write_file(lord + name, "");
+  write_file(work + "/ORVEK.DAT", stored_form("SYSOP\r\nBBS\r\n" + lord + "\r\n/module/\r\n"));
+}
+
+TEST(MenuEndToEnd, CtrlCDuringTheInstallMessageEndsOnTheClearedScreen) {
+  OrvekSession s;
+  PtyTerminal& t = s.term();
+  ready_to_install(s.work_dir());
+  ASSERT_TRUE(s.wait_for_menu());
+  t.send("i");
+  ASSERT_TRUE(t.wait_for_text(1, "Quorix Orvek IGM successfully installed ...", 5000));
+  t.send("\x03");  // taken once the two seconds are over, at the menu's clear
+  ASSERT_EQ(s.wait_end(), 255);
+  EXPECT_EQ(t.row_text(1), "^C");
+  EXPECT_EQ(t.cell(1, 1).fg, 12) << "in the message's light blue, the colour then current";
+  for (int r = 2; r <= 25; ++r) EXPECT_EQ(t.row_text(r), "") << "row " << r;
+  EXPECT_EQ(t.cursor_row(), 2);
+  EXPECT_EQ(s.modes_after(), s.modes_before());
 }
 
 class NoCursorAddressing : public testing::TestWithParam<std::optional<std::string>> {};
