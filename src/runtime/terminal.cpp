@@ -242,8 +242,8 @@ std::uint64_t monotonic_ms() {
 
 // --- keys -------------------------------------------------------------------
 
-TerminalKeys::TerminalKeys(int tty_fd, KeyDecoder decoder)
-    : fd_(tty_fd), decoder_(std::move(decoder)) {}
+TerminalKeys::TerminalKeys(int tty_fd, KeyDecoder decoder, std::uint64_t (*now_ms)())
+    : fd_(tty_fd), decoder_(std::move(decoder)), now_ms_(now_ms ? now_ms : monotonic_ms) {}
 
 void TerminalKeys::read_input(int timeout_ms) {
   pollfd fds[2] = {{fd_, POLLIN, 0}, {signals_wake_fd(), POLLIN, 0}};
@@ -252,7 +252,7 @@ void TerminalKeys::read_input(int timeout_ms) {
   // A partial sequence ends only when its own timeout has run out, however
   // often the terminal is looked at meanwhile.
   if (n <= 0) {
-    decoder_.expire(monotonic_ms(), queue_);
+    decoder_.expire(now_ms_(), queue_);
     return;  // nothing came, or a signal: the caller looks at its flags
   }
   if (nfds == 2 && (fds[1].revents & POLLIN)) signals_drain();
@@ -260,7 +260,7 @@ void TerminalKeys::read_input(int timeout_ms) {
     std::uint8_t buf[256];
     const ssize_t got = ::read(fd_, buf, sizeof buf);
     if (got > 0) {
-      const std::uint64_t now = monotonic_ms();
+      const std::uint64_t now = now_ms_();
       for (ssize_t i = 0; i < got; ++i) decoder_.feed(buf[i], now, queue_);
     } else if (got == 0 || (errno != EINTR && errno != EAGAIN)) {
       hung_up_ = true;  // the terminal has gone away
@@ -298,7 +298,7 @@ Key TerminalKeys::wait_key() {
   for (;;) {
     Key k;
     if (take_key(&k)) return k;
-    read_input(decoder_.wait_ms(monotonic_ms()));
+    read_input(decoder_.wait_ms(now_ms_()));
   }
 }
 
