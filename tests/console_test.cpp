@@ -1,5 +1,7 @@
 #include "runtime/console.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <deque>
 #include <string>
 #include <vector>

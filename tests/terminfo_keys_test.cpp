@@ -6,8 +6,10 @@
 #include <ncursesw/term.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "runtime/key_decoder.h"
