@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "e2e/figures.h"
+#include "runtime/runtime_error.h"
 
 namespace {
 
@@ -40,9 +41,10 @@ OrvekSession::OrvekSession(const SessionOptions& options) {
   pty.cols = options.cols;
   pty.rows = options.rows;
   term_ = std::make_unique<PtyTerminal>(pty);
+  // Shown escaped: a test's TERM may hold control bytes.
   figures().terminal_tried(!options.term           ? "(unset)"
                            : options.term->empty() ? "(empty)"
-                                                   : *options.term);
+                                                   : printable_text(*options.term));
 }
 
 bool OrvekSession::wait_for_menu(int timeout_ms) {
