@@ -1,8 +1,6 @@
 # The manual page, installed with the binary, and a Debian package of both
 # (`cpack -G DEB` in the build directory, or `make deb`).
 
-include(GNUInstallDirs)
-
 set(ORVEK_MANPAGE_GZ ${CMAKE_BINARY_DIR}/orvek-install.1.gz)
 add_custom_command(
   OUTPUT ${ORVEK_MANPAGE_GZ}
