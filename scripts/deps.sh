@@ -5,7 +5,7 @@
 set -eu
 
 build="cmake ninja-build g++ pkg-config libncurses-dev"
-test="$build libgtest-dev libvterm-dev clang-16 libclang-rt-16-dev dpkg-dev"
+test="$build libgtest-dev libvterm-dev clang-16 libclang-rt-16-dev dpkg-dev clang-format lintian"
 bench="$build libbenchmark-dev libvterm-dev"
 
 case "${1:-build}" in
