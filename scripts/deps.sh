@@ -6,7 +6,7 @@ set -eu
 
 build="cmake ninja-build g++ pkg-config libncurses-dev"
 test="$build libgtest-dev libvterm-dev clang-16 libclang-rt-16-dev dpkg-dev clang-format lintian"
-bench="$build libbenchmark-dev libvterm-dev"
+bench="$build libvterm-dev"
 
 case "${1:-build}" in
   build) wanted=$build ;;
