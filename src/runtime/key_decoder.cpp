@@ -209,7 +209,6 @@ KeyTable common_key_table() {
   return t;
 }
 
-
 KeyDecoder::KeyDecoder(KeyTable table, bool utf8, std::uint8_t interrupt)
     : table_(std::move(table)), utf8_(utf8), interrupt_(interrupt) {}
 
