@@ -6,10 +6,14 @@
 # with clang. It ends with one summary: each step's totals, the figures of
 # the end-to-end, fault and fuzz runs, and a closing "N passed, M failed"
 # over everything. The exit status is 1 when anything failed.
-# Usage: scripts/test_all.sh   (JOBS and FUZZ_TEST_SECONDS may be set)
+# Usage: scripts/test_all.sh   (JOBS, TEST_JOBS and FUZZ_TEST_SECONDS may be set)
 set -u
 cd "$(dirname "$0")/.."
 jobs=${JOBS:-$(nproc)}
+# Most tests wait on a pseudo-terminal or a timer rather than compute, so
+# twice as many run as there are cores; each test of the real binary in a
+# pseudo-terminal counts as two, so that their timers are not starved.
+test_jobs=${TEST_JOBS:-$((2 * jobs))}
 fuzz_seconds=${FUZZ_TEST_SECONDS:-20}
 logs=build/logs
 mkdir -p "$logs"
@@ -53,7 +57,7 @@ preset() {
     return
   fi
   rm -f build/"$name"/*-figures.txt
-  logged "$logs/$name-test.log" ctest --preset "$name" -j "$jobs" --no-tests=error
+  logged "$logs/$name-test.log" ctest --preset "$name" -j "$test_jobs" --no-tests=error
   totals=$(sed -n 's/^[0-9]*% tests passed, \([0-9]*\) tests* failed out of \([0-9]*\)$/\1 \2/p' \
     "$logs/$name-test.log")
   if [ -z "$totals" ]; then
