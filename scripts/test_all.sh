@@ -73,6 +73,8 @@ preset() {
   failed=$((failed + bad))
   skipped=$((skipped + skip))
   echo "$name: $good passed, $bad failed, $skip skipped, of $all tests" >>"$summary"
+  sed -n '/^The following tests FAILED:/,/^Errors while running CTest/s/^[[:space:]]*[0-9]* - /  FAILED: /p' \
+    "$logs/$name-test.log" >>"$summary"
   for f in build/"$name"/*-figures.txt; do
     [ -f "$f" ] && sed 's/^/  /' "$f" >>"$summary"
   done
