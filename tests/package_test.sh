@@ -30,6 +30,11 @@ grep -Eq '^-rwxr-xr-x .* \./usr/bin/orvek-install$' "$work/contents" ||
 grep -Eq '^-rw-r--r-- .* \./usr/share/man/man1/orvek-install\.1\.gz$' "$work/contents" ||
   { cat "$work/contents"; fail "no usr/share/man/man1/orvek-install.1.gz"; }
 
+source_dir=$(cd "$(dirname "$0")/.." && pwd)
+if [ -f "$source_dir/completion/orvek-install" ]; then
+  grep -Eq '^-rw-r--r-- .* \./usr/share/bash-completion/completions/orvek-install$' "$work/contents" ||
+    { cat "$work/contents"; fail "no usr/share/bash-completion/completions/orvek-install"; }
+fi
 for f in changelog.gz copyright; do
   grep -Eq "^-rw-r--r-- .* \./usr/share/doc/orvek-install/$f\$" "$work/contents" ||
     { cat "$work/contents"; fail "no usr/share/doc/orvek-install/$f"; }
