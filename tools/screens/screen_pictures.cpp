@@ -59,6 +59,11 @@ class Visit {
                                screen_text(t_));
     }
     t_.wait_for([] { return false; }, 200);
+    // A screen shown for a while only (the install message stands for two
+    // seconds) may have gone on a machine too loaded to draw it in time.
+    if (!ready()) {
+      throw std::runtime_error("the screen moved on from " + what + " before it was pictured");
+    }
   }
 
   void picture(const std::string& name, const std::string& title) {
