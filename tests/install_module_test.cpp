@@ -1,9 +1,14 @@
 #include "install/install_module.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+
 #include <string>
 
 #include "app/main_menu.h"
 #include "config/settings_file.h"
+#include "runtime/file_lock.h"
+#include "support/child_process.h"
 #include "support/scripted_console.h"
 #include "support/stored_form.h"
 #include "support/temp_dir.h"
@@ -149,12 +154,52 @@ TEST_F(InstallModule, AMissingLordDirectoryEndsWithError3) {
 }
 
 TEST_F(InstallModule, TheEntryLineIsCutTo255Bytes) {
-  const std::string module(126, 'm'), lord(126, 'l');
-  Settings s{"S", "B", lord, module};
+  const Settings s{"S", "B", std::string(126, 'l'), std::string(126, 'm')};
   const std::string entry = lord_entry(s);
-  const std::string first = entry.substr(0, entry.find("\r\n"));
-  EXPECT_EQ(first.size(), 255u);
-  EXPECT_EQ(first, (module + "ORVEK.EXE * " + lord).substr(0, 255));
+  // 126 + 12 + 117 = 255: the LORD directory loses its last 9 bytes.
+  EXPECT_EQ(entry, std::string(126, 'm') + "ORVEK.EXE * " + std::string(117, 'l') +
+                       "\r\n`%Qu`7or`8ix O`7rv`%ek\r\n");
+}
+
+// LOGNOW.TXT as a second name of 3RDPARTY.DAT: appending to both would cut
+// the entry with the announcement's Ctrl-Z rule, or write both into one.
+TEST_F(InstallModule, LordsTwoNamesForOneFileEndWithAnErrorBeforeAnyWrite) {
+  for (const bool hard : {true, false}) {
+    const std::string registry = kRegistry + "\x1a";
+    dir.write("LORD/3RDPARTY.DAT", registry);
+    ::unlink((dir / "LORD/LOGNOW.TXT").c_str());
+    const std::string target = dir / "LORD/3RDPARTY.DAT";
+    const std::string link = dir / "LORD/LOGNOW.TXT";
+    ASSERT_EQ(hard ? ::link(target.c_str(), link.c_str()) : ::symlink(target.c_str(), link.c_str()),
+              0);
+    configure("S\r\nB\r\nLORD/\r\n/m/\r\n");
+    const RunResult r = install();
+    EXPECT_TRUE(r.ended) << hard;
+    EXPECT_EQ(r.status, 5) << hard;
+    EXPECT_NE(stderr_text.find("LORD/LOGNOW.TXT for appending: it is LORD/3RDPARTY.DAT under "
+                               "another name"),
+              std::string::npos)
+        << stderr_text;
+    EXPECT_EQ(dir.read("LORD/3RDPARTY.DAT"), registry) << hard;
+  }
+}
+
+// A second installer in this directory holds the lock for a save or an
+// install: this one waits, then ends with error 33 having written nothing.
+TEST_F(InstallModule, AnotherInstallerAtWorkHereEndsItWithError33) {
+  configure("S\r\nB\r\nLORD/\r\n/m/\r\n");
+  const int saved = lock_wait_ms();
+  set_lock_wait_ms(200);
+  HeldLock other(".", LockKind::Directory);
+  const RunResult r = install();
+  other.release();
+  set_lock_wait_ms(saved);
+  EXPECT_TRUE(r.ended);
+  EXPECT_EQ(r.status, 33);
+  EXPECT_EQ(stderr_text,
+            "orvek-install: cannot lock the current directory: another program holds its lock\n");
+  EXPECT_EQ(dir.read("LORD/3RDPARTY.DAT"), kRegistry);
+  EXPECT_EQ(dir.read("LORD/LOGNOW.TXT"), kLog);
 }
 
 }  // namespace

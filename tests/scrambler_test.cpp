@@ -10,103 +10,75 @@
 
 namespace {
 
-TEST(ScrambleKey, NoTextByteScramblesTo26) {
-  EXPECT_TRUE(scramble_key_is_safe(SCRAMBLE_KEY));
-  // The rule rejects what would truncate a file: 16 maps line feeds to 26,
-  // 13 carriage returns, 200 the letter 'R'.
+TEST(ScrambleKey, TheRuleRejectsKeysThatWouldCutTheText) {
+  // 16 maps line feeds to 26, 13 carriage returns, 200 the letter 'R', 250
+  // a blank; 0 scrambles nothing.
   for (int bad : {0, 13, 16, 27, 200, 250}) {
     EXPECT_FALSE(scramble_key_is_safe(static_cast<std::uint8_t>(bad))) << bad;
   }
+  EXPECT_TRUE(scramble_key_is_safe(1));
 }
 
-TEST(Scrambler, ShiftsEveryByteAndReadsBack) {
+TEST(ShiftCopy, ShiftsEveryByteAndShiftsBack) {
   TempDir dir;
   std::string plain = "SYSOP\r\nBBS\r\n/bbs/lord/\r\n";
   for (int b = 32; b < 256; ++b) plain.push_back(static_cast<char>(b));
   dir.write("ORVEK.DAT", plain);
-  scramble_file("orvek.dat");
-  EXPECT_EQ(dir.read("ORVEK.DAT"), stored_form(plain, SCRAMBLE_KEY));
-  unscramble_file("ORVEK.DAT");
-  EXPECT_EQ(dir.read("ORVEK.DAT"), plain);
-  EXPECT_FALSE(dir.exists("encode.$$$"));
-  EXPECT_FALSE(dir.exists("decode.$$$"));
+  shift_copy("orvek.dat", "encode.$$$", SCRAMBLE_KEY);
+  EXPECT_EQ(dir.read("encode.$$$"), stored_form(plain, SCRAMBLE_KEY));
+  shift_copy("encode.$$$", "decode.$$$", UNSCRAMBLE_SHIFT);
+  EXPECT_EQ(dir.read("decode.$$$"), plain);
+  EXPECT_EQ(dir.read("ORVEK.DAT"), plain) << "the source is left alone";
 }
 
-TEST(Scrambler, EmptyFileBecomesOneByte) {
+// The body runs before the end test: an empty file gives one byte, a first
+// byte 26 is copied, a later one ends the copy, wherever the reads fall.
+TEST(ShiftCopy, TheCopyRunsToTheEndOfTheText) {
   TempDir dir;
-  dir.write("f", "");
-  scramble_file("f");
-  EXPECT_EQ(dir.read("f"), std::string(1, static_cast<char>(26 + SCRAMBLE_KEY)));
-}
-
-TEST(Scrambler, CopyStopsAtALaterCtrlZButNotAtTheFirstByte) {
-  TempDir dir;
-  dir.write("a",
-            "ab\x1a"
-            "cd");
-  scramble_file("a");
-  EXPECT_EQ(dir.read("a"), stored_form("ab", SCRAMBLE_KEY));
-  dir.write("b",
-            "\x1a"
-            "xy\x1a");
-  scramble_file("b");
-  EXPECT_EQ(dir.read("b"), stored_form("\x1a"
-                                       "xy",
-                                       SCRAMBLE_KEY));
-}
-
-TEST(Scrambler, LargeFilesSurviveTheRoundTrip) {
-  TempDir dir;
-  std::string big;
-  for (int i = 0; i < 300000; ++i) big.push_back(static_cast<char>(32 + i % 200));
-  dir.write("big", big);
-  scramble_file("big");
-  unscramble_file("big");
-  EXPECT_EQ(dir.read("big"), big);
-}
-
-// The copy reads a buffer at a time: a Ctrl-Z as the last byte of one
-// read, the first of the next, or after a file that fills reads exactly,
-// still ends it there.
-TEST(Scrambler, ALaterCtrlZEndsTheCopyWhereverTheReadsFall) {
-  TempDir dir;
-  for (const std::size_t at : {1ul, 4095ul, 4096ul, 65535ul, 65536ul, 65537ul, 131072ul}) {
-    SCOPED_TRACE(at);
-    std::string text;
-    for (std::size_t i = 0; i < at; ++i) text.push_back(static_cast<char>('a' + i % 26));
-    dir.write("f", text + "\x1a" + "tail");
-    scramble_file("f");
-    EXPECT_EQ(dir.read("f"), stored_form(text));
-    dir.write("g", text);
-    scramble_file("g");
-    EXPECT_EQ(dir.read("g"), stored_form(text));
+  auto letters = [](std::size_t n) {
+    std::string s;
+    for (std::size_t i = 0; i < n; ++i) s.push_back(static_cast<char>('a' + i % 26));
+    return s;
+  };
+  struct Case {
+    std::string source, copied;
+  } cases[] = {
+      {"", "\x1a"},
+      {"ab\x1a"
+       "cd",
+       "ab"},
+      {"\x1a"
+       "xy\x1a",
+       "\x1a"
+       "xy"},
+      {letters(65535) + "\x1a" + "tail", letters(65535)},
+      {letters(65536) + "\x1a" + "tail", letters(65536)},
+      {letters(65537) + "\x1a" + "tail", letters(65537)},
+      {letters(65536), letters(65536)},
+  };
+  for (const Case& c : cases) {
+    dir.write("f", c.source);
+    shift_copy("f", "g", SCRAMBLE_KEY);
+    EXPECT_EQ(dir.read("g"), stored_form(c.copied)) << c.source.size() << " bytes";
   }
 }
 
-TEST(Scrambler, AnExistingTemporaryFileIsReplacedAndGone) {
-  TempDir dir;
-  dir.write("encode.$$$", std::string(5000, 'z'));
-  dir.write("f", "abc");
-  scramble_file("f");
-  EXPECT_EQ(dir.read("f"), stored_form("abc", SCRAMBLE_KEY));
-  EXPECT_FALSE(dir.exists("encode.$$$"));
-}
-
-TEST(Scrambler, ALinkPlantedUnderTheTemporaryNameIsNotFollowed) {
+TEST(ShiftCopy, ALinkPlantedUnderTheCopysNameIsNotFollowed) {
   TempDir dir;
   dir.write("victim", "precious");
   ASSERT_EQ(::symlink((dir / "victim").c_str(), (dir / "decode.$$$").c_str()), 0);
   dir.write("f", stored_form("abc", SCRAMBLE_KEY));
-  unscramble_file("f");
-  EXPECT_EQ(dir.read("f"), "abc");
+  shift_copy("f", "decode.$$$", UNSCRAMBLE_SHIFT);
+  EXPECT_EQ(dir.read("decode.$$$"), "abc");
   EXPECT_EQ(dir.read("victim"), "precious");
   struct stat st;
-  EXPECT_NE(::lstat((dir / "decode.$$$").c_str(), &st), 0);
+  ASSERT_EQ(::lstat((dir / "decode.$$$").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISREG(st.st_mode));
 }
 
-TEST(Scrambler, AMissingFileEndsWithError2AndLeavesNothing) {
+TEST(ShiftCopy, AMissingSourceEndsWithError2AndMakesNoCopy) {
   TempDir dir;
-  EXPECT_EQ(quiet_end_status([] { scramble_file("ORVEK.DAT"); }), 2);
+  EXPECT_EQ(quiet_end_status([] { shift_copy("ORVEK.DAT", "encode.$$$", SCRAMBLE_KEY); }), 2);
   EXPECT_FALSE(dir.exists("encode.$$$"));
 }
 

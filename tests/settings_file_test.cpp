@@ -1,7 +1,12 @@
 #include "config/settings_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 
+#include "runtime/file_lock.h"
+#include "support/child_process.h"
 #include "support/program_end.h"
 #include "support/stored_form.h"
 #include "support/temp_dir.h"
@@ -107,6 +112,58 @@ TEST_F(SettingsFile, SaveReplacesAnyPlantedTemporaryFile) {
   EXPECT_EQ(dir.read("victim"), "precious");
   EXPECT_EQ(dir.read("ORVEK.DAT"), stored_form("A\r\nB\r\nC\r\nD\r\n"));
   EXPECT_FALSE(dir.exists("encode.$$$"));
+}
+
+// A link planted as ORVEK.DAT, to a system file say: emptying it replaces
+// the link by an empty file and leaves its target alone; reading through
+// a link is allowed.
+TEST_F(SettingsFile, ALinkAsTheSettingsFileIsReplacedNotWrittenThrough) {
+  dir.write("passwd", stored_form("S\r\nB\r\n/l/\r\n/m/\r\n"));
+  ASSERT_EQ(::symlink((dir / "passwd").c_str(), (dir / "ORVEK.DAT").c_str()), 0);
+  EXPECT_EQ(load_settings().lord_dir, "/l/");
+  clear_settings_file();
+  EXPECT_EQ(dir.read("passwd"), stored_form("S\r\nB\r\n/l/\r\n/m/\r\n"));
+  struct stat st;
+  ASSERT_EQ(::lstat((dir / "ORVEK.DAT").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISREG(st.st_mode));
+  EXPECT_EQ(st.st_size, 0);
+}
+
+// Copies left by a run that was killed: the next load or save clears them.
+TEST_F(SettingsFile, StaleTemporaryCopiesAreClearedByALoadOrASave) {
+  const std::string bytes = stored_form("S\r\nB\r\n/l/\r\n/m/\r\n");
+  for (const bool load : {true, false}) {
+    dir.write("ORVEK.DAT", bytes);
+    dir.write("encode.$$$", stored_form("OLD\r\n"));
+    dir.write("DECODE.$$$", "OLD\r\n");
+    if (load) {
+      load_settings();
+    } else {
+      save_settings(Settings{"S", "B", "/l/", "/m/"});
+    }
+    EXPECT_FALSE(dir.exists("encode.$$$")) << load;
+    EXPECT_FALSE(dir.exists("DECODE.$$$")) << load;
+    EXPECT_EQ(dir.read("ORVEK.DAT"), bytes) << load;
+  }
+}
+
+// Another installer saving or installing in this directory holds the lock:
+// a save waits, then ends with error 33 and leaves the file as it was.
+TEST_F(SettingsFile, ASaveWhileAnotherRunHoldsTheLockEndsWithError33) {
+  const std::string bytes = stored_form("S\r\nB\r\n/l/\r\n/m/\r\n");
+  dir.write("ORVEK.DAT", bytes);
+  const int saved = lock_wait_ms();
+  set_lock_wait_ms(200);
+  HeldLock other(".", LockKind::Directory);
+  EXPECT_EQ(quiet_end_status([] { save_settings(Settings{"X", "Y", "Z", "W"}); }), 33);
+  EXPECT_EQ(quiet_end_status([] { clear_settings_file(); }), 33);
+  EXPECT_EQ(quiet_end_status([] { load_settings(); }), 33);
+  other.release();
+  set_lock_wait_ms(saved);
+  EXPECT_EQ(dir.read("ORVEK.DAT"), bytes);
+  EXPECT_FALSE(dir.exists("encode.$$$"));
+  save_settings(Settings{"X", "Y", "Z", "W"});  // once it has let go
+  EXPECT_EQ(dir.read("ORVEK.DAT"), stored_form("X\r\nY\r\nZ\r\nW\r\n"));
 }
 
 }  // namespace

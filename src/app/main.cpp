@@ -36,6 +36,7 @@ int main(int argc, char** argv) {
     main_menu();
   } catch (const ProgramExit& end) {
     console_stop();
+    if (end.signal != 0) signals_die_by(end.signal);
     return end.status;
   } catch (...) {
     console_stop();

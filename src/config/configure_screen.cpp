@@ -28,17 +28,17 @@ void draw_configuration_menu() {
   }
 }
 
-// Asks for a directory until it holds `probe`. A miss is shown for two
-// seconds, in red where `miss_in_red`, else in the prompt's dark grey.
+// Asks for a directory until it holds `probe`. A miss is shown in
+// `miss_color` for two seconds.
 std::string ask_directory(const char* prompt, const char* probe, const char* miss,
-                          bool miss_in_red) {
+                          std::uint8_t miss_color) {
   for (;;) {
     set_text_color(DARK_GRAY);
     write_line("");
     write_line(prompt);
     const std::string dir = read_line();
     if (file_exists(dir + probe)) return dir;
-    if (miss_in_red) set_text_color(RED);
+    set_text_color(miss_color);
     write_line(std::string(miss) + dir);
     pause(2000);
   }
@@ -61,11 +61,11 @@ void configure_screen() {
     const std::uint8_t key = read_key();
     if (key == 'L' || key == 'l') {
       record.lord_dir = ask_directory("Please enter full path to your LORD dir (including slash) :",
-                                      "3RDParty.dat", "3RDParty.DAT not found in ", true);
+                                      "3RDParty.dat", "3RDParty.DAT not found in ", RED);
     } else if (key == 'M' || key == 'm') {
       record.module_dir =
           ask_directory("Please enter full path to this IGM (including slash) :", "ORVEKCFG.EXE",
-                        "Main Executables not found in ", false);
+                        "Main Executables not found in ", DARK_GRAY);
     } else if (key == 'S' || key == 's') {
       record.sysop_name = ask_name("Please enter your name :");
     } else if (key == 'B' || key == 'b') {

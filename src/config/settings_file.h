@@ -13,7 +13,9 @@ struct Settings {
 
 inline constexpr const char* SETTINGS_FILE = "ORVEK.DAT";
 
-// Creates or empties the settings file. The empty file is left unscrambled.
+// Empties the settings file: a fresh empty file replaces it in one step (a
+// link under its name is replaced, its target untouched). The empty file is
+// left unscrambled.
 void clear_settings_file();
 
 // Writes the four fields in stored form: the scrambled lines go to
@@ -23,4 +25,7 @@ void save_settings(const Settings& s);
 // Reads the four fields back. The caller has made sure the file exists. The
 // stored file is not rewritten: it is unscrambled into "decode.$$$", read
 // from there, and the copy removed. Missing lines load empty.
+//
+// All three hold the lock of settings_lock.h while they work, and a save or
+// a load first clears away temporary copies an earlier run left behind.
 Settings load_settings();

@@ -34,7 +34,7 @@ ConsoleState& state() {
 }
 
 [[noreturn]] void end_by_signal(int signal) {
-  end_program(128 + signal);
+  throw ProgramExit{128 + signal, signal};
 }
 
 // Ctrl-Break and the host's signals take effect at every write and read.

@@ -4,4 +4,8 @@
 
 struct ProgramExit {
   int status;
+  // The host signal that ended the program, 0 for any other end: once the
+  // terminal is restored, main ends the process by that signal, so that the
+  // shell sees it.
+  int signal = 0;
 };

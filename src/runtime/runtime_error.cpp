@@ -50,14 +50,19 @@ std::string format_runtime_error(int code, ErrorLocation location) {
   return text;
 }
 
+void runtime_note(std::string_view detail) {
+  std::string line = "orvek-install: ";
+  line.append(printable_text(detail));
+  line.push_back('\n');
+  write_all(STDERR_FILENO, line);
+}
+
 void runtime_error(int code, std::string_view detail, std::source_location where) {
   console_stop();
+  // Standard output may be a pipe whose reader has gone: the write then
+  // fails (the program ignores SIGPIPE) and the line on standard error
+  // still goes out.
   write_all(STDOUT_FILENO, format_runtime_error(code, error_location(where)));
-  if (!detail.empty()) {
-    std::string line = "orvek-install: ";
-    line.append(printable_text(detail));
-    line.push_back('\n');
-    write_all(STDERR_FILENO, line);
-  }
+  if (!detail.empty()) runtime_note(detail);
   end_program(code);
 }

@@ -8,6 +8,18 @@
 #include <string>
 #include <string_view>
 
+// The runtime error numbers the program names itself; the others are the
+// host's errors mapped by dos_error_code (text_file.h).
+inline constexpr int ERROR_FILE_NOT_FOUND = 2;
+inline constexpr int ERROR_PATH_NOT_FOUND = 3;
+inline constexpr int ERROR_ACCESS_DENIED = 5;
+// Another program holds a lock on the file, or on the directory of the
+// settings file, and did not let go within the wait.
+inline constexpr int ERROR_LOCK_VIOLATION = 33;
+inline constexpr int ERROR_DISK_FULL = 101;
+// An operation on a file that is not open for it.
+inline constexpr int ERROR_FILE_NOT_OPEN = 103;
+
 struct ErrorLocation {
   std::uint16_t segment;
   std::uint16_t offset;
@@ -24,6 +36,10 @@ std::string printable_text(std::string_view text);
 
 // "Runtime error 002 at 1A2B:0047." with its line break.
 std::string format_runtime_error(int code, ErrorLocation location);
+
+// "orvek-install: <detail>" on standard error, made printable as the
+// runtime error's own line is: for what the program says on its way out.
+void runtime_note(std::string_view detail);
 
 // Restores the terminal, prints the runtime error line and, when `detail`
 // is not empty, "orvek-install: <detail>" on standard error, then ends the

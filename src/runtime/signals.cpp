@@ -3,9 +3,13 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
+#include <vector>
+
+#include "runtime/console.h"
+#include "runtime/program_exit.h"
 
 namespace {
 
@@ -30,6 +34,24 @@ void on_signal(int sig) {
   errno = saved;
 }
 
+// The signals whose default action ends the process and that can be
+// caught and acted on later. The ones a fault in the program raises
+// itself (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS) are
+// left to their defaults: a handler that only sets a flag would return to
+// the faulting instruction.
+std::vector<int> ending_signals() {
+  std::vector<int> list = {SIGTERM, SIGHUP,  SIGQUIT,   SIGUSR1, SIGUSR2, SIGALRM,
+                           SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO};
+#ifdef SIGPWR
+  list.push_back(SIGPWR);
+#endif
+#ifdef SIGSTKFLT
+  list.push_back(SIGSTKFLT);
+#endif
+  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) list.push_back(sig);
+  return list;
+}
+
 }  // namespace
 
 void signals_install() {
@@ -38,9 +60,17 @@ void signals_install() {
   }
   struct sigaction sa {};
   sa.sa_handler = on_signal;
-  sigemptyset(&sa.sa_mask);
+  sigfillset(&sa.sa_mask);  // one handler at a time: the first ending signal wins
+  sa.sa_flags = 0;
+  ::sigaction(SIGINT, &sa, nullptr);
+  for (int sig : ending_signals()) ::sigaction(sig, &sa, nullptr);
+  // A resize interrupts nothing: the drawing it calls for comes later.
   sa.sa_flags = SA_RESTART;
-  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGWINCH}) ::sigaction(sig, &sa, nullptr);
+  ::sigaction(SIGWINCH, &sa, nullptr);
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  ::sigaction(SIGPIPE, &ignore, nullptr);
 }
 
 int signals_wake_fd() {
@@ -67,4 +97,29 @@ bool signals_take_resize() {
   if (!resize_flag) return false;
   resize_flag = 0;
   return true;
+}
+
+void signals_end_if_pending() {
+  if (const int sig = ending_signal; sig != 0) {
+    console_stop();
+    throw ProgramExit{128 + sig, sig};
+  }
+  if (signals_take_interrupt()) {
+    console_stop();
+    throw ProgramExit{255};
+  }
+}
+
+void signals_die_by(int sig) {
+  struct sigaction sa {};
+  sa.sa_handler = SIG_DFL;
+  sigemptyset(&sa.sa_mask);
+  ::sigaction(sig, &sa, nullptr);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, sig);
+  ::sigprocmask(SIG_UNBLOCK, &only, nullptr);
+  ::raise(sig);
+  // A signal whose default is to go on (none of ours) still ends the run.
+  std::_Exit(128 + sig);
 }

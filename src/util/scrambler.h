@@ -7,6 +7,7 @@
 
 // Scrambling adds the key to every byte (mod 256); unscrambling takes it off.
 inline constexpr std::uint8_t SCRAMBLE_KEY = 7;
+inline constexpr std::uint8_t UNSCRAMBLE_SHIFT = static_cast<std::uint8_t>(-SCRAMBLE_KEY);
 
 // No byte that can stand in the settings text (10, 13, 32-255) may scramble
 // to 26, or reading the scrambled file back would stop at it.
@@ -20,21 +21,14 @@ constexpr bool scramble_key_is_safe(std::uint8_t key) {
 }
 static_assert(scramble_key_is_safe(SCRAMBLE_KEY), "SCRAMBLE_KEY would cut scrambled files short");
 
-inline constexpr std::uint8_t scramble_byte(std::uint8_t b) {
-  return static_cast<std::uint8_t>(b + SCRAMBLE_KEY);
-}
-inline constexpr std::uint8_t unscramble_byte(std::uint8_t b) {
-  return static_cast<std::uint8_t>(b - SCRAMBLE_KEY);
+// One byte moved by `shift` (mod 256): SCRAMBLE_KEY scrambles,
+// UNSCRAMBLE_SHIFT unscrambles.
+inline constexpr char shift_byte(char b, std::uint8_t shift) {
+  return static_cast<char>(static_cast<std::uint8_t>(b) + shift);
 }
 
-// Copies `from` into a fresh file `to`, adding `shift` to every byte. The copy
+// Copies `from` into a fresh file `to`, every byte moved by `shift`. The copy
 // runs up to the end of the text: the first byte is always copied (an empty
 // file gives one byte, 26 shifted), and a later byte 26 ends it. The copy is
 // on the disk when this returns.
 void shift_copy(std::string_view from, std::string_view to, std::uint8_t shift);
-
-// Replace the file's bytes by their scrambled or unscrambled form, through
-// "encode.$$$" or "decode.$$$" in the current directory. The file is replaced
-// in one step: at every instant it holds its old bytes or its new ones.
-void scramble_file(std::string_view name);
-void unscramble_file(std::string_view name);

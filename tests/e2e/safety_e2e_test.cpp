@@ -1,7 +1,9 @@
 // Typed text and file contents are shown, never obeyed: whatever bytes
 // come in, the program sends the terminal only its own control sequences.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -120,6 +122,55 @@ TEST(TerminalSafety, ASettingsFileHoldingControlSequencesIsNotObeyed) {
   EXPECT_EQ(end.find("\x1b]"), std::string::npos);
   EXPECT_EQ(count_of(end, "\x1b[2J"), 0);
   expect_clean(t.raw_output());
+}
+
+// FIFOs planted where the program looks for files: the LORD probe and the
+// settings probe answer "not found" at once instead of waiting on them.
+TEST(PlantedFiles, AFifoWhereAFileIsExpectedIsNotWaitedOn) {
+  OrvekSession s;
+  PtyTerminal& t = s.term();
+  const std::string lord = s.work_dir() + "/lord/";
+  std::filesystem::create_directories(lord);
+  ASSERT_EQ(::mkfifo((lord + "3RDPARTY.DAT").c_str(), 0666), 0);
+  ASSERT_EQ(::mkfifo((s.work_dir() + "/ORVEK.DAT").c_str(), 0666), 0);
+  ASSERT_TRUE(s.wait_for_menu());
+  t.send("i");
+  ASSERT_TRUE(t.wait_for_text(1, "Please run CONFIG first!!", 5000)) << t.row_text(1);
+  t.send(" ");
+  ASSERT_TRUE(s.wait_for_menu());
+  t.send("cl" + lord + "\r");
+  ASSERT_TRUE(t.wait_for_text(12, "3RDParty.DAT not found in " + lord, 5000)) << t.row_text(12);
+  s.signal_program(SIGTERM);
+  EXPECT_EQ(s.wait_end(), 143);
+  EXPECT_EQ(s.modes_after(), s.modes_before());
+}
+
+// Standard output a pipe whose reader has gone (orvek-install | true): the
+// runtime error line cannot be written, yet the program is not killed by
+// SIGPIPE; the line on standard error goes out and the status is the
+// runtime error number.
+TEST(ClosedPipe, ARuntimeErrorStillEndsWithItsNumberAndItsLine) {
+  TempDir dir;
+  dir.mkdir("work");
+  dir.mkdir("out");
+  write_file(dir / "work/ORVEK.DAT", stored_form("S\r\nB\r\n/no/such/lord/\r\n/m/\r\n"));
+  PtyOptions pty;
+  pty.argv = {"/bin/sh", "-c",
+              "{ \"$BIN\" 2>\"$OUT/stderr\"; echo $? >\"$OUT/status\"; } | true; sleep 1"};
+  pty.env = {"PATH=/usr/bin:/bin",    "TERM=xterm-256color",  "LANG=C.UTF-8",      "LC_ALL=C.UTF-8",
+             "BIN=" + orvek_binary(), "OUT=" + (dir / "out"), "HOME=" + dir.path()};
+  for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
+    if (const char* v = std::getenv(name)) pty.env.push_back(std::string(name) + "=" + v);
+  }
+  pty.cwd = dir / "work";
+  PtyTerminal t(pty);
+  ASSERT_TRUE(t.wait_for([&] { return t.row_text(6) == "[Q] Quit"; }, 5000));
+  t.send("i");
+  ASSERT_TRUE(t.wait_exit(10000).has_value());
+  EXPECT_EQ(read_file(dir / "out/status"), "3\n");
+  EXPECT_EQ(read_file(dir / "out/stderr"),
+            "orvek-install: cannot open /no/such/lord/3RDPARTY.DAT for appending: no such "
+            "directory\n");
 }
 
 TEST(OutputCheck, FlagsWhatTheTerminalWouldObey) {

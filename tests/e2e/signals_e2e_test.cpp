@@ -2,8 +2,12 @@
 // its screens: the status the signal calls for, the terminal's modes back,
 // the last screen still shown, and the files either as they were or
 // complete.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/file.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -143,5 +147,68 @@ INSTANTIATE_TEST_SUITE_P(EachScreen, SignalInScreen,
                                    : sig == SIGTERM ? "_TERM"
                                                     : "_INT");
                          });
+
+// Every other signal whose default ends the process: the terminal is put
+// back, then the program ends by the signal itself, as its default would,
+// so that the shell sees it (128 + the signal).
+struct Ending {
+  const char* name;
+  int signal;
+};
+const Ending kEndings[] = {
+    {"QUIT", SIGQUIT}, {"USR1", SIGUSR1},   {"USR2", SIGUSR2},     {"ALRM", SIGALRM},
+    {"XCPU", SIGXCPU}, {"XFSZ", SIGXFSZ},   {"VTALRM", SIGVTALRM}, {"PROF", SIGPROF},
+    {"IO", SIGIO},     {"RTMIN", SIGRTMIN}, {"TERM", SIGTERM},     {"HUP", SIGHUP},
+};
+
+void PrintTo(const Ending& e, std::ostream* os) {
+  *os << "SIG" << e.name;
+}
+
+class EndingSignal : public testing::TestWithParam<Ending> {
+ protected:
+  // Signals that dump core would leave a core file in the test's folders.
+  void SetUp() override {
+    rlimit none{0, 0};
+    ::getrlimit(RLIMIT_CORE, &saved_);
+    none.rlim_max = saved_.rlim_max;
+    ::setrlimit(RLIMIT_CORE, &none);
+  }
+  void TearDown() override { ::setrlimit(RLIMIT_CORE, &saved_); }
+  rlimit saved_{};
+};
+
+TEST_P(EndingSignal, RestoresTheTerminalAndEndsByTheSignal) {
+  const Ending e = GetParam();
+  OrvekSession s;
+  PtyTerminal& t = s.term();
+  ASSERT_TRUE(s.wait_for_menu());
+  s.signal_program(e.signal);
+  ASSERT_EQ(s.wait_end(), 128 + e.signal);
+  EXPECT_EQ(s.modes_after(), s.modes_before());
+  EXPECT_EQ(t.row_text(6), "[Q] Quit") << "last screen kept";
+}
+
+INSTANTIATE_TEST_SUITE_P(AtTheMenu, EndingSignal, testing::ValuesIn(kEndings),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A second installer in the same directory holds the lock: the program
+// waits for it, and a signal ends that wait at once.
+TEST(SignalInLockWait, EndsTheWaitAndRestoresTheTerminal) {
+  OrvekSession s;
+  PtyTerminal& t = s.term();
+  const int dir = ::open(s.work_dir().c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(dir, 0);
+  ASSERT_EQ(::flock(dir, LOCK_EX), 0);  // as the other installer would
+  ASSERT_TRUE(s.wait_for_menu());
+  t.send("c");  // emptying the settings file needs the lock
+  t.wait_for([] { return false; }, 300);
+  EXPECT_EQ(t.row_text(6), "[Q] Quit") << "still waiting, the menu still shown";
+  s.signal_program(SIGTERM);
+  EXPECT_EQ(s.wait_end(1500), 143) << "well before the wait would give up";
+  ::close(dir);
+  EXPECT_EQ(s.modes_after(), s.modes_before());
+  EXPECT_EQ(t.row_text(6), "[Q] Quit");
+}
 
 }  // namespace

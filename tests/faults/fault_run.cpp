@@ -6,6 +6,7 @@
 #include <functional>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 #include "e2e/pty_terminal.h"
 
@@ -167,13 +168,27 @@ const Operation* RunOutcome::failed_operation() const {
   return nullptr;
 }
 
-Sandbox::Sandbox() {
+Sandbox::Sandbox() : box_(dir_ / "box") {
   dir_.mkdir("box");
   dir_.mkdir("box/work");
   dir_.mkdir("box/lord");
   dir_.mkdir("box/igm");
   dir_.mkdir("out");
   dir_.write("out/run.sh", kWrapper);
+}
+
+Sandbox::Sandbox(const Sandbox* first) : box_(first->root()) {
+  dir_.mkdir("out");
+  dir_.write("out/run.sh", kWrapper);
+}
+
+bool Sandbox::wait_paused(int timeout_ms) const {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (fs::exists(dir_ / "out/paused")) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
 }
 
 void Sandbox::reset(const std::string& registry, const std::string& log,
@@ -183,7 +198,7 @@ void Sandbox::reset(const std::string& registry, const std::string& log,
   write_file(lord_dir() + "LOGNOW.TXT", log);
   write_file(module_dir() + "ORVEKCFG.EXE", "MZ module configuration program");
   if (settings) write_file(work_dir() + "/ORVEK.DAT", *settings);
-  for (const char* name : {"before", "after", "status", "stdout", "stderr", "report"}) {
+  for (const char* name : {"before", "after", "status", "stdout", "stderr", "report", "paused"}) {
     fs::remove(dir_ / (std::string("out/") + name));
   }
 }
@@ -219,7 +234,13 @@ RunOutcome Sandbox::run(Script script, const Fault& fault, const std::string& sy
              "ORVEK_FAULT_ERRNO=" + std::to_string(fault.error),
              std::string("ORVEK_FAULT_SHORT=") + (fault.short_write ? "1" : "0"),
              std::string("ORVEK_FAULT_KILL=") + (fault.kill ? "1" : "0"),
-             "ORVEK_FAULT_REPORT=" + out + "/report"};
+             "ORVEK_FAULT_REPORT=" + out + "/report",
+             std::string("ORVEK_FAULT_NOLOCK=") + (fault.no_locks ? "1" : "0"),
+             "ORVEK_FAULT_PAUSE_OP=" + fault.pause_op,
+             "ORVEK_FAULT_PAUSE_NAME=" + fault.pause_name,
+             "ORVEK_FAULT_PAUSE_MS=" + std::to_string(fault.pause_ms),
+             "ORVEK_FAULT_PAUSE_ERRNO=" + std::to_string(fault.pause_error),
+             "ORVEK_FAULT_PAUSE_MARK=" + out + "/paused"};
   // A sanitizer build reports through these.
   for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
     if (const char* v = std::getenv(name)) pty.env.push_back(std::string(name) + "=" + v);

@@ -19,6 +19,17 @@ struct Fault {
   int error = 0;
   bool short_write = false;
   bool kill = false;
+  // The first operation `pause_op` ("open", "write", "fsync" ...) on a file
+  // whose name ends in `pause_name` is held back `pause_ms` milliseconds,
+  // so that another process can act while the program is inside that
+  // window (Sandbox::wait_paused tells when); with `pause_error` it then
+  // fails with that error.
+  std::string pause_op;
+  std::string pause_name;
+  int pause_ms = 0;
+  int pause_error = 0;
+  // Advisory locks fail with ENOLCK, as on a file system without them.
+  bool no_locks = false;
 };
 
 // One file operation the library saw, as it reported it.
@@ -53,10 +64,13 @@ struct RunOutcome {
 class Sandbox {
  public:
   Sandbox();
-  std::string root() const { return dir_ / "box"; }
-  std::string work_dir() const { return dir_ / "box/work"; }
-  std::string lord_dir() const { return dir_ / "box/lord/"; }
-  std::string module_dir() const { return dir_ / "box/igm/"; }
+  // A sandbox for a second run at the same time in the directories of
+  // `first`: only its records (modes, status, output, report) are its own.
+  explicit Sandbox(const Sandbox* first);
+  std::string root() const { return box_; }
+  std::string work_dir() const { return box_ + "/work"; }
+  std::string lord_dir() const { return box_ + "/lord/"; }
+  std::string module_dir() const { return box_ + "/igm/"; }
 
   // Lays the files out afresh: LORD's two files with `registry` and `log`,
   // the module's executable, and "ORVEK.DAT" holding `settings` (none:
@@ -71,6 +85,11 @@ class Sandbox {
   RunOutcome run(Script script, const Fault& fault, const std::string& sysop,
                  const std::string& bbs);
 
+  // Waits until a run is held inside its window (see Fault); false if it
+  // did not get there in time.
+  bool wait_paused(int timeout_ms) const;
+
  private:
   TempDir dir_;
+  std::string box_;
 };

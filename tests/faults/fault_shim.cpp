@@ -12,6 +12,17 @@
 //                       process ends at once just before it, as by a crash,
 //                       with no chance to clean up (status 137, as after
 //                       SIGKILL)
+//   ORVEK_FAULT_NOLOCK  when 1, advisory locks (fcntl record locks and
+//                       flock) on files of the directory fail with ENOLCK,
+//                       as on a file system that keeps none
+//   ORVEK_FAULT_PAUSE_OP, ORVEK_FAULT_PAUSE_NAME, ORVEK_FAULT_PAUSE_MS,
+//   ORVEK_FAULT_PAUSE_MARK, ORVEK_FAULT_PAUSE_ERRNO
+//                       the first operation PAUSE_OP on a file whose name
+//                       ends in PAUSE_NAME waits PAUSE_MS milliseconds
+//                       before it is made, after creating the file
+//                       PAUSE_MARK so that a test knows the program is
+//                       inside that window; with PAUSE_ERRNO, it then
+//                       fails with that error instead of being made
 //   ORVEK_FAULT_REPORT  a file that gets, at the end, one line per
 //                       operation seen: its name, "r" or "w" for a file
 //                       open for reading or for writing (renames and
@@ -20,7 +31,10 @@
 //                       marked with a leading "*"
 //
 // The operations: open, openat, creat, read, write, fsync, fdatasync,
-// ftruncate, close, rename, renameat, unlink, unlinkat.
+// ftruncate, close, rename, renameat, unlink, unlinkat. The close of a
+// directory is not counted: a descriptor opened on a directory (to sync it,
+// or to lock it) is only ever read, so its close has nothing to lose and the
+// program does not check it.
 
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -29,8 +43,10 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -54,6 +70,8 @@ using RenameFn = int (*)(const char*, const char*);
 using RenameatFn = int (*)(int, const char*, int, const char*);
 using UnlinkFn = int (*)(const char*);
 using UnlinkatFn = int (*)(int, const char*, int);
+using FcntlFn = int (*)(int, int, ...);
+using FlockFn = int (*)(int, int);
 
 constexpr int kMaxFd = 4096;
 
@@ -65,11 +83,19 @@ struct Shim {
   bool short_write = false;
   bool kill = false;
   std::string report;
+  bool no_locks = false;
+  std::string pause_op;
+  std::string pause_name;
+  long pause_ms = 0;
+  std::string pause_mark;
+  int pause_error = 0;
+  bool paused = false;
 
   long seen = 0;
   std::string log;
   bool tracked[kMaxFd] = {};
   bool writable[kMaxFd] = {};
+  bool directory[kMaxFd] = {};
   std::string names[kMaxFd];
 
   OpenFn open = nullptr;
@@ -86,6 +112,9 @@ struct Shim {
   RenameatFn renameat = nullptr;
   UnlinkFn unlink = nullptr;
   UnlinkatFn unlinkat = nullptr;
+  FcntlFn fcntl = nullptr;
+  FcntlFn fcntl64 = nullptr;
+  FlockFn flock = nullptr;
 };
 
 Shim& shim() {
@@ -105,6 +134,9 @@ Shim& shim() {
     n->renameat = real<RenameatFn>("renameat");
     n->unlink = real<UnlinkFn>("unlink");
     n->unlinkat = real<UnlinkatFn>("unlinkat");
+    n->fcntl = real<FcntlFn>("fcntl");
+    n->fcntl64 = real<FcntlFn>("fcntl64");
+    n->flock = real<FlockFn>("flock");
     if (const char* d = getenv("ORVEK_FAULT_DIR")) {
       char resolved[PATH_MAX];
       if (realpath(d, resolved) != nullptr) {
@@ -118,6 +150,12 @@ Shim& shim() {
     if (const char* v = getenv("ORVEK_FAULT_SHORT")) n->short_write = strcmp(v, "1") == 0;
     if (const char* v = getenv("ORVEK_FAULT_KILL")) n->kill = strcmp(v, "1") == 0;
     if (const char* v = getenv("ORVEK_FAULT_REPORT")) n->report = v;
+    if (const char* v = getenv("ORVEK_FAULT_NOLOCK")) n->no_locks = strcmp(v, "1") == 0;
+    if (const char* v = getenv("ORVEK_FAULT_PAUSE_OP")) n->pause_op = v;
+    if (const char* v = getenv("ORVEK_FAULT_PAUSE_NAME")) n->pause_name = v;
+    if (const char* v = getenv("ORVEK_FAULT_PAUSE_MS")) n->pause_ms = atol(v);
+    if (const char* v = getenv("ORVEK_FAULT_PAUSE_MARK")) n->pause_mark = v;
+    if (const char* v = getenv("ORVEK_FAULT_PAUSE_ERRNO")) n->pause_error = atoi(v);
     return n;
   }();
   return *s;
@@ -155,10 +193,36 @@ bool tracked(int fd) {
 
 void write_report();
 
+bool ends_with(const std::string& s, const std::string& end) {
+  return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
+}
+
+// Holds the program inside a window: the first operation of the chosen
+// kind on the chosen file waits, once the mark is made. True when it is
+// then to fail.
+bool pause_here(const char* op, const std::string& name) {
+  Shim& s = shim();
+  if (s.paused || s.pause_op.empty() || s.pause_op != op || !ends_with(name, s.pause_name)) {
+    return false;
+  }
+  s.paused = true;
+  const int fd = s.open(s.pause_mark.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd >= 0) s.close(fd);
+  timespec nap = {s.pause_ms / 1000, (s.pause_ms % 1000) * 1000000};
+  while (nanosleep(&nap, &nap) != 0 && errno == EINTR) {
+  }
+  return s.pause_error != 0;
+}
+
 // Counts one operation; true when it is the one to fail. When the process
 // is to be killed instead, that happens here.
 bool count(const char* op, bool writing, const std::string& name) {
   Shim& s = shim();
+  if (pause_here(op, name)) {
+    s.log.append("*").append(op).append(writing ? " w " : " r ").append(name).append("\n");
+    errno = s.pause_error;
+    return true;
+  }
   if (s.short_write && strcmp(op, "write") != 0) return false;
   ++s.seen;
   const bool fail = s.nth > 0 && s.seen == s.nth;
@@ -180,6 +244,8 @@ void remember(int fd, const std::string& name, bool writing) {
   if (fd >= 0 && fd < kMaxFd) {
     shim().tracked[fd] = true;
     shim().writable[fd] = writing;
+    struct stat st;
+    shim().directory[fd] = fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
     shim().names[fd] = name;
   }
 }
@@ -189,8 +255,21 @@ void forget(int fd) {
 }
 
 int failed() {
-  errno = shim().error;
+  const Shim& s = shim();
+  errno = s.paused && s.pause_error != 0 ? s.pause_error : s.error;
   return -1;
+}
+
+bool is_lock_command(int cmd) {
+  return cmd == F_SETLK || cmd == F_SETLKW || cmd == F_OFD_SETLK || cmd == F_OFD_SETLKW;
+}
+
+int do_fcntl(FcntlFn fn, int fd, int cmd, void* arg) {
+  if (shim().no_locks && tracked(fd) && is_lock_command(cmd)) {
+    errno = ENOLCK;
+    return -1;
+  }
+  return fn(fd, cmd, arg);
 }
 
 mode_t mode_of(int flags, va_list ap) {
@@ -296,6 +375,10 @@ int ftruncate(int fd, off_t length) {
 int close(int fd) {
   Shim& s = shim();
   if (!tracked(fd)) return s.close(fd);
+  if (s.directory[fd]) {
+    forget(fd);
+    return s.close(fd);
+  }
   const bool fail = count_fd("close", fd);
   forget(fd);
   // A close that fails has still let go of the descriptor, as on Linux.
@@ -315,6 +398,30 @@ int renameat(int fromfd, const char* from, int tofd, const char* to) {
   const std::string b = absolute(tofd, to);
   if ((in_sandbox(a) || in_sandbox(b)) && count("rename", true, a + " " + b)) return failed();
   return shim().renameat(fromfd, from, tofd, to);
+}
+
+int fcntl(int fd, int cmd, ...) {
+  va_list ap;
+  va_start(ap, cmd);
+  void* arg = va_arg(ap, void*);
+  va_end(ap);
+  return do_fcntl(shim().fcntl, fd, cmd, arg);
+}
+
+int fcntl64(int fd, int cmd, ...) {
+  va_list ap;
+  va_start(ap, cmd);
+  void* arg = va_arg(ap, void*);
+  va_end(ap);
+  return do_fcntl(shim().fcntl64 != nullptr ? shim().fcntl64 : shim().fcntl, fd, cmd, arg);
+}
+
+int flock(int fd, int op) {
+  if (shim().no_locks && tracked(fd)) {
+    errno = ENOLCK;
+    return -1;
+  }
+  return shim().flock(fd, op);
 }
 
 int unlink(const char* path) {

@@ -91,7 +91,8 @@ const auto* const kPrintTotals = ::testing::AddGlobalTestEnvironment(new PrintTo
 
 // The runtime error a fault ends the program with: the host's error number
 // mapped to DOS's, a full disk for a short write, and for an I/O error a
-// write fault (160) or a read fault (161) by what the file was open for.
+// write fault (160) or a read fault (161) by what the file was open for; a
+// sync is a write, of a directory's entries too.
 int expected_code(const FaultKind& kind, const Operation& op) {
   if (kind.short_write) return 101;
   switch (kind.error) {
@@ -102,6 +103,7 @@ int expected_code(const FaultKind& kind, const Operation& op) {
     case 24:
       return 4;
     case 5:
+      if (op.op == "fsync") return 160;
       return op.op == "read" ? 161 : (op.writing ? 160 : 161);
   }
   return -1;
@@ -156,8 +158,12 @@ class FaultSweep : public ::testing::Test {
       const std::function<void(const RunOutcome&, const Operation*, const std::string&)>& check) {
     for (int nth = 1; nth <= kMostOperations; ++nth) {
       box_->reset(kOldRegistry, kOldLog, settings);
-      const RunOutcome run =
-          box_->run(script, Fault{nth, kind.error, kind.short_write, kind.kill}, sysop, bbs);
+      Fault fault;
+      fault.nth = nth;
+      fault.error = kind.error;
+      fault.short_write = kind.short_write;
+      fault.kill = kind.kill;
+      const RunOutcome run = box_->run(script, fault, sysop, bbs);
       const Operation* failed = run.failed_operation();
       const std::string where = std::string(kind.label) + " on operation " + std::to_string(nth) +
                                 (failed ? " (" + failed->op + " " + failed->name + ")" : "");

@@ -1,0 +1,19 @@
+// Keeps two runs of the installer in one directory apart: a save, a load
+// and an install each hold an exclusive advisory lock (flock) on the
+// current directory, where the settings file and its temporary copies
+// live, so a second run waits a few seconds and then ends with error 33
+// rather than work on the first one's files. The lock needs no file of its
+// own. Within one run it is re-entrant: an install holds it and its load
+// takes it again without waiting on itself. Where the file system keeps no
+// advisory locks, runs go on without it.
+#pragma once
+
+#include <source_location>
+
+class SettingsLock {
+ public:
+  explicit SettingsLock(std::source_location where = std::source_location::current());
+  ~SettingsLock();
+  SettingsLock(const SettingsLock&) = delete;
+  SettingsLock& operator=(const SettingsLock&) = delete;
+};

@@ -1,0 +1,295 @@
+// The installer on a live board: other programs write to LORD's files
+// while an install is inside its window, and a second installer works in
+// the same directory at the same time. The real binary runs in a
+// pseudo-terminal; the fault library holds it inside the window (before an
+// open, a write or a sync) while the test acts as the other program. Every
+// other program's lines must survive, ours must be whole, no NUL byte may
+// appear, and each run's status and screen must tell the truth about its
+// own data.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "faults/fault_run.h"
+#include "support/stored_form.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+const std::string kOldRegistry =
+    "C:\\DOORS\\DRAGON\\DRAGON.EXE * C:\\LORD\\\r\n`2Dragon's Lair\r\n\x1a";
+const std::string kOldRegistryCut =
+    "C:\\DOORS\\DRAGON\\DRAGON.EXE * C:\\LORD\\\r\n`2Dragon's Lair\r\n";
+const std::string kOldLog = "  `2The bard sang of a dragon.\r\n\x1a";
+const std::string kOldLogCut = "  `2The bard sang of a dragon.\r\n";
+const std::string kAnnouncement =
+    "  `8A crazed old man spread rumors about an old `%Q`7u`8or`7i`%x O`7r`8v`7e`%k ..\r\n"
+    "                                 `8\xFA`7\xF9`%\xFE`7\xF9`8\xFA\r\n";
+const std::string kForeign = "  `2NODE2: Barak entered the realm.\r\n";
+
+struct Figures {
+  int writer_runs = 0;
+  int foreign_lost = 0;
+  int instance_runs = 0;
+  int untruthful = 0;
+};
+
+Figures& figures() {
+  static Figures f;
+  return f;
+}
+
+std::string figures_line() {
+  const Figures& f = figures();
+  char line[300];
+  std::snprintf(line, sizeof line,
+                "[concurrent runs] concurrent writers: %d runs, %d foreign lines lost; two "
+                "installers at once: %d runs, %d runs whose status or screen misstated their data",
+                f.writer_runs, f.foreign_lost, f.instance_runs, f.untruthful);
+  return line;
+}
+
+class PrintFigures : public ::testing::Environment {
+ public:
+  void TearDown() override {
+    std::printf("%s\n", figures_line().c_str());
+    // Beside the fault sweep's lines, appended as they are.
+    std::ofstream(ORVEK_FIGURES_FILE, std::ios::app) << figures_line() << '\n';
+  }
+};
+
+const auto* const kPrintFigures = ::testing::AddGlobalTestEnvironment(new PrintFigures);
+
+// Another program appending a line to a file, with or without taking the
+// lock the way other Unix programs do.
+void append_line(const std::string& path, bool take_lock) {
+  const int fd = ::open(path.c_str(), O_RDWR | O_APPEND);
+  ASSERT_GE(fd, 0) << path;
+  if (take_lock) {
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    ASSERT_EQ(::fcntl(fd, F_SETLKW, &lock), 0);
+  }
+  ASSERT_EQ(::write(fd, kForeign.data(), kForeign.size()), static_cast<ssize_t>(kForeign.size()));
+  ::close(fd);
+}
+
+std::size_t count_of(const std::string& text, const std::string& what) {
+  std::size_t n = 0;
+  for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+class ConcurrentRuns : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    plain_ = "SYSOP\r\nBBS\r\n" + box_.lord_dir() + "\r\n" + box_.module_dir() + "\r\n";
+    entry_ =
+        box_.module_dir() + "ORVEK.EXE * " + box_.lord_dir() + "\r\n`%Qu`7or`8ix O`7rv`%ek\r\n";
+  }
+  std::string registry() const { return *box_.read(box_.lord_dir() + "3RDPARTY.DAT"); }
+  std::string log() const { return *box_.read(box_.lord_dir() + "LOGNOW.TXT"); }
+
+  // An install held in a window while another program acts on LORD's files.
+  RunOutcome install_while(Fault fault, const std::function<void()>& other) {
+    box_.reset(kOldRegistry, kOldLog, stored_form(plain_));
+    std::thread writer([&] {
+      if (!fault.pause_op.empty() && box_.wait_paused(10000)) other();
+    });
+    const RunOutcome run = box_.run(Script::Install, fault, "", "");
+    writer.join();
+    ++figures().writer_runs;
+    return run;
+  }
+
+  // Both LORD files checked byte for byte; the foreign line is counted.
+  void expect_files(const std::string& want_registry, const std::string& want_log) {
+    const std::string r = registry();
+    const std::string l = log();
+    EXPECT_EQ(r, want_registry);
+    EXPECT_EQ(l, want_log);
+    EXPECT_EQ(r.find('\0'), std::string::npos);
+    EXPECT_EQ(l.find('\0'), std::string::npos);
+    const std::size_t wanted = count_of(want_registry + want_log, kForeign);
+    const std::size_t found = count_of(r + l, kForeign);
+    if (found < wanted) figures().foreign_lost += static_cast<int>(wanted - found);
+  }
+
+  Sandbox box_;
+  std::string plain_;
+  std::string entry_;
+};
+
+Fault window(const char* op, const char* name, int ms) {
+  Fault f;
+  f.pause_op = op;
+  f.pause_name = name;
+  f.pause_ms = ms;
+  return f;
+}
+
+// A node that takes the lock waits until our lines are on the disk, then
+// adds its own after them.
+TEST_F(ConcurrentRuns, AWriterTakingTheLockAddsItsLineAfterOurs) {
+  // While 3RDPARTY.DAT is synced, LOGNOW.TXT is already open and locked.
+  RunOutcome run = install_while(window("fsync", "/3RDPARTY.DAT", 800),
+                                 [&] { append_line(box_.lord_dir() + "LOGNOW.TXT", true); });
+  EXPECT_EQ(run.status, 0) << run.stderr_text << run.stuck_screen;
+  expect_files(kOldRegistryCut + entry_, kOldLogCut + kAnnouncement + kForeign);
+
+  // While LOGNOW.TXT is opened, 3RDPARTY.DAT is already open and locked.
+  run = install_while(window("open", "/LOGNOW.TXT", 800),
+                      [&] { append_line(box_.lord_dir() + "3RDPARTY.DAT", true); });
+  EXPECT_EQ(run.status, 0) << run.stderr_text << run.stuck_screen;
+  expect_files(kOldRegistryCut + entry_ + kForeign, kOldLogCut + kAnnouncement);
+}
+
+// A program that takes no lock writes between the open and our first
+// write: the Ctrl-Z tail seen at the open is no longer the end, so it is
+// not cut, and our lines go after the other program's.
+TEST_F(ConcurrentRuns, AWriterIgnoringTheLockLosesNothing) {
+  RunOutcome run = install_while(window("open", "/LOGNOW.TXT", 500),
+                                 [&] { append_line(box_.lord_dir() + "3RDPARTY.DAT", false); });
+  EXPECT_EQ(run.status, 0) << run.stderr_text << run.stuck_screen;
+  expect_files(kOldRegistry + kForeign + entry_, kOldLogCut + kAnnouncement);
+
+  // Rewritten shorter: no gap of NUL bytes up to where the tail was.
+  const std::string rewritten = "  `2A new day.\r\n";
+  run = install_while(window("fsync", "/3RDPARTY.DAT", 500),
+                      [&] { write_file(box_.lord_dir() + "LOGNOW.TXT", rewritten); });
+  EXPECT_EQ(run.status, 0) << run.stderr_text << run.stuck_screen;
+  expect_files(kOldRegistryCut + entry_, rewritten + kAnnouncement);
+}
+
+// The install fails after another program has written after our lines:
+// ours are kept there (standard error says so), and the other file, where
+// ours are still the last bytes, is taken back whole.
+TEST_F(ConcurrentRuns, ATakeBackLeavesAnotherProgramsLines) {
+  Fault fault = window("fsync", "/LOGNOW.TXT", 500);
+  fault.pause_error = 5;  // EIO
+  const RunOutcome run =
+      install_while(fault, [&] { append_line(box_.lord_dir() + "LOGNOW.TXT", false); });
+  EXPECT_EQ(run.status, 160) << run.stderr_text << run.stuck_screen;
+  EXPECT_NE(run.stderr_text.find("kept the " + std::to_string(kAnnouncement.size()) +
+                                 " bytes this run added to " + box_.lord_dir() + "LOGNOW.TXT"),
+            std::string::npos)
+      << run.stderr_text;
+  expect_files(kOldRegistry, kOldLogCut + kAnnouncement + kForeign);
+}
+
+// Where the file system keeps no advisory locks the install goes on
+// without them and does its work.
+TEST_F(ConcurrentRuns, WithoutAdvisoryLocksTheInstallStillWorks) {
+  Fault fault;
+  fault.no_locks = true;
+  const RunOutcome run = install_while(fault, [] {});
+  EXPECT_EQ(run.status, 0) << run.stderr_text << run.stuck_screen;
+  EXPECT_EQ(run.stdout_text, "");
+  expect_files(kOldRegistryCut + entry_, kOldLogCut + kAnnouncement);
+}
+
+// Two installers in one directory. The first is held inside its save (or
+// its install) while the second runs a whole configuration: the second
+// waits for the lock, and each run's status says what became of its data.
+class TwoInstallers : public ConcurrentRuns {
+ protected:
+  struct Pair {
+    RunOutcome first, second;
+  };
+  Pair at_once(Script first_script, const Fault& first_fault) {
+    box_.reset(kOldRegistry, kOldLog, stored_form(plain_));
+    Pair p;
+    Sandbox beside(&box_);
+    std::thread first([&] { p.first = box_.run(first_script, first_fault, "first", "one"); });
+    if (box_.wait_paused(15000)) p.second = beside.run(Script::Configure, Fault{}, "second", "two");
+    first.join();
+    figures().instance_runs += 2;
+    return p;
+  }
+  std::string saved_by(const std::string& sysop, const std::string& bbs) const {
+    return stored_form(sysop + "\r\n" + bbs + "\r\n" + box_.lord_dir() + "\r\n" +
+                       box_.module_dir() + "\r\n");
+  }
+  std::string settings() const { return box_.read(box_.work_dir() + "/ORVEK.DAT").value_or(""); }
+  void tally(bool truthful) {
+    if (!truthful) ++figures().untruthful;
+  }
+};
+
+TEST_F(TwoInstallers, TwoSavesAtOnceEachSaveTheirOwn) {
+  const Pair p = at_once(Script::Configure, window("write", "/encode.$$$", 2500));
+  EXPECT_EQ(p.first.status, 0) << p.first.stderr_text << p.first.stuck_screen;
+  EXPECT_EQ(p.second.status, 0) << p.second.stderr_text << p.second.stuck_screen;
+  // The second saved last, once the first had let go.
+  EXPECT_EQ(settings(), saved_by("SECOND", "TWO"));
+  tally(p.first.status == 0 && p.second.status == 0 && settings() == saved_by("SECOND", "TWO"));
+  for (const std::string& name : box_.work_files()) EXPECT_EQ(name, "ORVEK.DAT");
+}
+
+TEST_F(TwoInstallers, ARunThatCannotGetTheLockSaysSoAndChangesNothing) {
+  const Pair p = at_once(Script::Configure, window("write", "/encode.$$$", 7000));
+  EXPECT_EQ(p.first.status, 0) << p.first.stderr_text << p.first.stuck_screen;
+  EXPECT_EQ(p.second.status, 33) << p.second.stderr_text << p.second.stuck_screen;
+  EXPECT_EQ(p.second.stdout_text.rfind("Runtime error 033 at ", 0), 0u) << p.second.stdout_text;
+  EXPECT_EQ(p.second.stderr_text,
+            "orvek-install: cannot lock the current directory: another program holds its lock\n");
+  EXPECT_EQ(settings(), saved_by("FIRST", "ONE"));
+  tally(p.first.status == 0 && p.second.status == 33 && settings() == saved_by("FIRST", "ONE"));
+}
+
+// The install is held while it reads the settings: the other run's
+// configuration screen, which empties the file as it opens, waits for it.
+TEST_F(TwoInstallers, ASaveWhileAnInstallIsAtWorkWaitsForIt) {
+  const Pair p = at_once(Script::Install, window("read", "/ORVEK.DAT", 2000));
+  EXPECT_EQ(p.first.status, 0) << p.first.stderr_text << p.first.stuck_screen;
+  EXPECT_EQ(p.second.status, 0) << p.second.stderr_text << p.second.stuck_screen;
+  // The install used the settings it found; the save came after it.
+  expect_files(kOldRegistryCut + entry_, kOldLogCut + kAnnouncement);
+  EXPECT_EQ(settings(), saved_by("SECOND", "TWO"));
+  tally(p.first.status == 0 && p.second.status == 0 && settings() == saved_by("SECOND", "TWO"));
+}
+
+// A rename is only lasting once the directory holding the new entry is on
+// the disk: each rename over the settings file (the emptying when the
+// configuration screen opens, and the save) is followed by a sync of the
+// working directory before the program goes on, so that a power cut
+// cannot bring back the old file.
+TEST(Durability, EachRenameOverTheSettingsFileIsFollowedByASyncOfItsDirectory) {
+  Sandbox box;
+  box.reset(kOldRegistry, kOldLog, std::nullopt);
+  const RunOutcome run = box.run(Script::Configure, Fault{}, "sysop", "bbs");
+  ASSERT_EQ(run.status, 0) << run.stuck_screen << run.stderr_text;
+  const std::string settings = box.work_dir() + "/ORVEK.DAT";
+  const std::string work = box.work_dir() + "/.";
+  int renames = 0;
+  int synced = 0;
+  for (std::size_t i = 0; i < run.operations.size(); ++i) {
+    const Operation& op = run.operations[i];
+    if (op.op != "rename" || op.name.size() < settings.size() ||
+        op.name.compare(op.name.size() - settings.size(), settings.size(), settings) != 0) {
+      continue;
+    }
+    ++renames;
+    for (std::size_t j = i + 1; j < run.operations.size(); ++j) {
+      const Operation& next = run.operations[j];
+      if (next.op == "rename") break;
+      if (next.op == "fsync" && next.name == work) {
+        ++synced;
+        break;
+      }
+    }
+  }
+  EXPECT_EQ(renames, 2);
+  EXPECT_EQ(synced, renames);
+}
+
+}  // namespace
