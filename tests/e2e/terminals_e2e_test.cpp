@@ -184,10 +184,16 @@ TEST_P(EachEnd, KeepsTheLastScreenWhereItStoodAndGoesOnBelowIt) {
     EXPECT_EQ(explanation.rfind("orvek-install: ", 0), 0u) << explanation;
     EXPECT_NE(explanation.find(lord + "LOGNOW.TXT"), std::string::npos) << explanation;
   }
+  int next_row = c.next_row != 0 ? c.next_row : last_row + 1;
+  // The program ends by SIGTERM itself, once the terminal is put back, and
+  // the shell that ran it may say so: its line is then the next output, and
+  // stands where that belongs.
+  int shell_row = 0;
+  if (c.ending == Ending::Sigterm && t.row_text(next_row) == "Terminated") shell_row = next_row++;
   for (int r = last_row + 1; r <= t.rows(); ++r) {
-    EXPECT_EQ(t.row_text(r), "") << "row " << r;
+    if (r != shell_row) EXPECT_EQ(t.row_text(r), "") << "row " << r;
   }
-  EXPECT_EQ(t.cursor_row(), c.next_row != 0 ? c.next_row : last_row + 1);
+  EXPECT_EQ(t.cursor_row(), next_row);
   EXPECT_EQ(t.cursor_col(), 1);
   EXPECT_EQ(s.modes_after(), s.modes_before());
 }
