@@ -191,7 +191,8 @@ TEST_P(EachEnd, KeepsTheLastScreenWhereItStoodAndGoesOnBelowIt) {
   int shell_row = 0;
   if (c.ending == Ending::Sigterm && t.row_text(next_row) == "Terminated") shell_row = next_row++;
   for (int r = last_row + 1; r <= t.rows(); ++r) {
-    if (r != shell_row) EXPECT_EQ(t.row_text(r), "") << "row " << r;
+    if (r == shell_row) continue;
+    EXPECT_EQ(t.row_text(r), "") << "row " << r;
   }
   EXPECT_EQ(t.cursor_row(), next_row);
   EXPECT_EQ(t.cursor_col(), 1);
