@@ -1,8 +1,11 @@
-# The front door: `make run` builds the installer and starts it in a demo
-# sandbox; `make test` builds the plain, sanitizer and fuzzing presets and
-# runs every test, the fuzz targets for a bounded time.
+# The front door: `make run` builds the installer and starts it in a fresh
+# demo sandbox; `make check` runs the unit tests while editing; `make test`
+# runs everything CI runs and ends with one summary.
 
-.PHONY: all build run test install deb bench fuzz format clean
+.PHONY: all build run check test install uninstall deb bench fuzz format screens \
+	clean
+
+JOBS ?= $(shell nproc)
 
 all: build
 
@@ -14,33 +17,38 @@ build:
 run: build
 	@scripts/demo.sh
 
-test:
+# The unit tests alone: the loop to run while editing.
+check:
 	@scripts/deps.sh test
 	cmake --preset default
 	cmake --build --preset default
-	ctest --preset default --no-tests=error
-	@cat build/default/*-figures.txt 2>/dev/null || true
-	cmake --preset asan
-	cmake --build --preset asan
-	ctest --preset asan --no-tests=error
-	@cat build/asan/*-figures.txt 2>/dev/null || true
-	cmake --preset fuzz -DORVEK_FUZZ_SECONDS=$(FUZZ_TEST_SECONDS)
-	cmake --build --preset fuzz
-	ctest --preset fuzz
-	@cat build/fuzz/*-figures.txt 2>/dev/null || true
-
-install: build
-	cmake --install build/default
+	ctest --preset check -j $(JOBS)
 
 # Seconds each fuzz target runs: briefly in `make test`, longer in `make fuzz`.
 FUZZ_TEST_SECONDS ?= 20
 FUZZ_SECONDS ?= 300
+
+test:
+	@scripts/deps.sh test
+	@JOBS=$(JOBS) FUZZ_TEST_SECONDS=$(FUZZ_TEST_SECONDS) scripts/test_all.sh
+
 fuzz:
 	@scripts/deps.sh test
 	cmake --preset fuzz -DORVEK_FUZZ_SECONDS=$(FUZZ_SECONDS)
 	cmake --build --preset fuzz
-	ctest --preset fuzz
+	ctest --preset fuzz -j $(JOBS)
 	@cat build/fuzz/*-figures.txt 2>/dev/null || true
+
+# Installs the stripped binary, its manual page and its completion under
+# PREFIX (/usr/local by default, which needs root), below DESTDIR if set:
+#   make install PREFIX=/usr DESTDIR=/tmp/stage
+PREFIX ?=
+install: build
+	DESTDIR="$(DESTDIR)" cmake --install build/default --strip $(if $(PREFIX),--prefix "$(PREFIX)")
+
+# Removes what the last `make install` installed, as listed in its manifest.
+uninstall:
+	@DESTDIR="$(DESTDIR)" scripts/uninstall.sh build/default/install_manifest.txt
 
 # A Debian package of the binary and its manual page, in build/default.
 deb: build
@@ -54,10 +62,16 @@ bench:
 	  -DORVEK_BUILD_BENCH=ON -DORVEK_BUILD_TESTS=OFF
 	cmake --build build/bench
 	build/bench/bench/orvek_terminal_bench
-	build/bench/bench/orvek_scramble_bench
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
+
+# Draws the pictures of the screens under docs/screens from the real binary.
+screens:
+	@scripts/deps.sh test
+	cmake --preset default
+	cmake --build --preset default --target screen_pictures
+	build/default/tests/e2e/screen_pictures docs/screens
 
 clean:
 	rm -rf build

@@ -66,7 +66,7 @@ bool reap(pid_t pid, int ms, int* status, rusage* usage) {
 
 }  // namespace
 
-PtyRun pty_run(const PtySubject& subject, const PtyOptions& options) {
+PtyRun pty_run(const PtySubject& subject, const PtyRunOptions& options) {
   PtyRun run;
   winsize ws{};
   ws.ws_row = static_cast<unsigned short>(options.rows);

@@ -37,11 +37,11 @@ struct PtyRun {
   int status = -1;  // exit status, or 128 + signal
 };
 
-struct PtyOptions {
+struct PtyRunOptions {
   int rows = 25;
   int cols = 80;
   std::string term = "xterm-256color";
   int quiet_ms = 150;  // an answer is over when nothing more came for this long
 };
 
-PtyRun pty_run(const PtySubject& subject, const PtyOptions& options);
+PtyRun pty_run(const PtySubject& subject, const PtyRunOptions& options);

@@ -84,7 +84,7 @@ struct Figures {
 
 // Runs every subject `runs` times, taking turns, so that whatever else the
 // machine does falls on all of them alike.
-std::vector<Figures> measure(const std::vector<PtySubject>& subjects, const PtyOptions& options,
+std::vector<Figures> measure(const std::vector<PtySubject>& subjects, const PtyRunOptions& options,
                              int runs) {
   struct Samples {
     std::vector<double> first_ms, rss;
@@ -155,7 +155,7 @@ std::optional<std::size_t> step_bytes(const Figures& f, const char* name) {
 }
 
 // One more run of a subject, its bytes printed so that they can be read.
-void dump_raw(const PtySubject& subject, const PtyOptions& options) {
+void dump_raw(const PtySubject& subject, const PtyRunOptions& options) {
   const PtyRun run = pty_run(subject, options);
   std::printf("\n--- %s\nfirst frame, %zu B: %s\n", subject.name.c_str(), run.first.bytes,
               escaped(run.first.raw).c_str());
@@ -170,7 +170,7 @@ void dump_raw(const PtySubject& subject, const PtyOptions& options) {
 int main(int argc, char** argv) {
   int runs = 21;
   bool raw = false;
-  PtyOptions options;
+  PtyRunOptions options;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc) {
       runs = std::max(1, std::atoi(argv[++i]));

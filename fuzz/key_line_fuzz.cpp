@@ -117,13 +117,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   KeyDecoder decoder(fuzz_key_table(), (flags & 1) != 0);
   DecodedKeys keys;
   std::vector<Key> out;
-  // Each chunk arrives at once; between chunks the escape timeout runs out.
+  // Each chunk arrives at once, some time after the one before: within the
+  // escape timeout or past it.
+  std::uint64_t now = 0;
   while (in.remaining_bytes() > 0) {
+    now += in.ConsumeIntegralInRange<std::uint64_t>(0, 2 * ESCAPE_TIMEOUT_MS);
     const std::string chunk = in.ConsumeRandomLengthString(64);
-    for (unsigned char b : chunk) decoder.feed(b, out);
-    if (decoder.pending()) decoder.escape_timeout(out);
-    if (decoder.pending()) broken("decoder still waiting after its timeout");
+    for (unsigned char b : chunk) decoder.feed(b, now, out);
   }
+  decoder.expire(now + ESCAPE_TIMEOUT_MS, out);
+  if (decoder.pending()) broken("decoder still waiting after its timeout");
   for (const Key& k : out) {
     if (k.kind != KeyKind::Char && k.kind != KeyKind::Scan && k.kind != KeyKind::Break) {
       broken("decoder made a key the keyboard cannot send");

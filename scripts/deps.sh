@@ -5,8 +5,8 @@
 set -eu
 
 build="cmake ninja-build g++ pkg-config libncurses-dev"
-test="$build libgtest-dev libvterm-dev clang-16 libclang-rt-16-dev dpkg-dev"
-bench="$build libbenchmark-dev libvterm-dev"
+test="$build libgtest-dev libvterm-dev clang-16 libclang-rt-16-dev dpkg-dev clang-format lintian"
+bench="$build libvterm-dev"
 
 case "${1:-build}" in
   build) wanted=$build ;;

@@ -1,8 +1,14 @@
 #include "runtime/console.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <deque>
 #include <string>
+#include <vector>
 
+#include "runtime/key_decoder.h"
 #include "support/scripted_console.h"
+#include "support/test_name.h"
 
 namespace {
 
@@ -25,6 +31,10 @@ struct LineCase {
   std::string line;
   std::string echo;  // row 1 afterwards
 };
+
+void PrintTo(const LineCase& c, std::ostream* os) {
+  *os << c.what;
+}
 
 class LineEditing : public ConsoleTest, public ::testing::WithParamInterface<LineCase> {};
 
@@ -56,7 +66,8 @@ INSTANTIATE_TEST_SUITE_P(
                                "b\r",
                                "ab", "ab"},
                       LineCase{"high bytes are kept", "\x82\xff\r", "\x82\xff", "\x82\xff"},
-                      LineCase{"Ctrl-F on a fresh buffer types nothing", "\x06x\r", "x", "x"}));
+                      LineCase{"Ctrl-F on a fresh buffer types nothing", "\x06x\r", "x", "x"}),
+    NameFromWhat{});
 
 TEST_F(Console, CursorAndFunctionKeysAreIgnoredInALine) {
   keys.type("a");
@@ -139,6 +150,20 @@ TEST_F(Console, BreakTakesEffectAtTheNextWrite) {
   EXPECT_EQ(keys.discards, 1);
 }
 
+TEST_F(Console, BreakDuringAPauseIsTakenAfterTheNextClear) {
+  set_text_color(LIGHT_BLUE);
+  write_line("Quorix Orvek IGM successfully installed ...");
+  pause(2000);
+  keys.press(Key{KeyKind::Break, 0});  // typed while the pause ran
+  set_text_color(DARK_GRAY);
+  const RunResult r = run([] { clear_screen(); });
+  EXPECT_EQ(r.status, 255);
+  EXPECT_EQ(row_text(1), "^C");
+  EXPECT_EQ(row_colors(1), "88");
+  EXPECT_EQ(row_text(2), "");
+  EXPECT_EQ(cursor_row(), 2);
+}
+
 TEST_F(Console, PauseWaitsOnTheClockAndShowsTheScreen) {
   write_text("x");
   pause(2000);
@@ -174,5 +199,109 @@ TEST_F(Console, WriteLineEndsWithCarriageReturnAndLineFeed) {
   EXPECT_EQ(cursor_row(), 4);
   EXPECT_EQ(row_text(3), "         ab");
 }
+
+// Keys as a slow link delivers them: bytes in chunks, each arriving at its
+// own moment, decoded as the terminal decodes them. Time moves on only
+// while the program waits for a key; a look for Ctrl-Break in between takes
+// what has arrived by then and ends a partial key only by its timeout.
+class LinkKeys : public KeySource {
+ public:
+  struct Chunk {
+    std::string bytes;
+    std::uint64_t at_ms;
+  };
+  explicit LinkKeys(std::vector<Chunk> chunks)
+      : chunks_(chunks.begin(), chunks.end()), decoder_(common_key_table(), true) {}
+
+  Key wait_key() override {
+    for (;;) {
+      take_arrived();
+      if (!keys_.empty()) {
+        const Key k = keys_.front();
+        keys_.erase(keys_.begin());
+        return k;
+      }
+      const int wait = decoder_.wait_ms(now_);
+      if (chunks_.empty() && wait < 0) throw ScriptEnded{};
+      const std::uint64_t timeout_at = wait < 0 ? UINT64_MAX : now_ + wait;
+      now_ = chunks_.empty() ? timeout_at : std::min(chunks_.front().at_ms, timeout_at);
+    }
+  }
+  bool poll_break(int* signal) override {
+    *signal = 0;
+    take_arrived();
+    for (const Key& k : keys_) {
+      if (k.kind == KeyKind::Break) return true;
+    }
+    return false;
+  }
+  void discard_pending() override { keys_.clear(); }
+
+ private:
+  void take_arrived() {
+    while (!chunks_.empty() && chunks_.front().at_ms <= now_) {
+      for (unsigned char b : chunks_.front().bytes) decoder_.feed(b, chunks_.front().at_ms, keys_);
+      chunks_.pop_front();
+    }
+    decoder_.expire(now_, keys_);
+  }
+
+  std::deque<Chunk> chunks_;
+  KeyDecoder decoder_;
+  std::vector<Key> keys_;
+  std::uint64_t now_ = 0;
+};
+
+struct SplitLineCase {
+  const char* what;
+  std::vector<LinkKeys::Chunk> chunks;  // ends with the Enter that ends the line
+  std::string line;
+};
+
+void PrintTo(const SplitLineCase& c, std::ostream* os) {
+  *os << c.what;
+}
+
+class SplitKeysInALine : public ::testing::TestWithParam<SplitLineCase> {};
+
+TEST_P(SplitKeysInALine, AreTheKeysTyped) {
+  const SplitLineCase& c = GetParam();
+  LinkKeys keys(c.chunks);
+  RecordingDisplay display;
+  VirtualClock clock;
+  console_start(keys, display, clock);
+  std::string got;
+  try {
+    got = read_line();
+  } catch (const ScriptEnded&) {
+    ADD_FAILURE() << "the line was not ended";
+  }
+  console_stop();
+  console_detach();
+  EXPECT_EQ(got, c.line) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SplitKeysInALine,
+    ::testing::Values(
+        SplitLineCase{"a Left arrow split after its Esc is ignored",
+                      {{"ab\x1b", 0}, {"[D", 10}, {"c\r", 20}},
+                      "abc"},
+        SplitLineCase{"a UTF-8 letter split after its first byte, three times",
+                      {{"a\xc3", 0},
+                       {"\xa9", 10},
+                       {"a\xc3", 20},
+                       {"\xa9", 30},
+                       {"a\xc3", 40},
+                       {"\xa9\r", 50}},
+                      "a\x82"
+                      "a\x82"
+                      "a\x82"},
+        SplitLineCase{"Alt-X in a line is ignored", {{"hello\x1bx", 0}, {"\r", 10}}, "hello"},
+        SplitLineCase{"Esc alone still clears the line", {{"hello\x1b", 0}, {"ab\r", 100}}, "ab"},
+        SplitLineCase{"an over-long sequence types nothing",
+                      {{"a\x1b[" + std::string(40, '1') + "~", 0}, {"\r", 10}},
+                      "a"}),
+    NameFromWhat{});
 
 }  // namespace

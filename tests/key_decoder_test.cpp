@@ -2,19 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
-namespace {
+#include "support/test_name.h"
 
-std::vector<Key> decode(const std::string& bytes, bool utf8 = true, bool end_with_timeout = true,
-                        KeyTable table = common_key_table()) {
-  KeyDecoder d(std::move(table), utf8, 3);
-  std::vector<Key> out;
-  for (unsigned char b : bytes) d.feed(b, out);
-  if (end_with_timeout) d.escape_timeout(out);
-  return out;
+// Keys as the failure messages show them.
+void PrintTo(const Key& k, std::ostream* os) {
+  static constexpr const char* kKinds[] = {"char", "scan", "break", "signal", "resize", "none"};
+  *os << kKinds[static_cast<int>(k.kind)] << " " << static_cast<int>(k.value);
 }
+
+namespace {
 
 Key ch(std::uint8_t c) {
   return char_key(c);
@@ -23,11 +24,42 @@ Key sc(std::uint8_t c) {
   return scan_key(c);
 }
 
+// Bytes as they come off the link: each chunk at its own moment (ms).
+struct Chunk {
+  std::string bytes;
+  std::uint64_t at_ms = 0;
+};
+
+// Decodes the chunks in order; once the link falls quiet, a sequence still
+// open is ended by its timeout.
+std::vector<Key> decode_chunks(const std::vector<Chunk>& chunks, bool utf8 = true,
+                               KeyTable table = common_key_table(), bool meta_bit = false) {
+  KeyDecoder d(std::move(table), utf8, 3, meta_bit);
+  std::vector<Key> out;
+  std::uint64_t last = 0;
+  for (const Chunk& c : chunks) {
+    for (unsigned char b : c.bytes) d.feed(b, c.at_ms, out);
+    last = c.at_ms;
+  }
+  d.expire(last + ESCAPE_TIMEOUT_MS, out);
+  EXPECT_FALSE(d.pending()) << "the timeout ends every sequence";
+  return out;
+}
+
+std::vector<Key> decode(const std::string& bytes, bool utf8 = true,
+                        KeyTable table = common_key_table()) {
+  return decode_chunks({{bytes, 0}}, utf8, std::move(table));
+}
+
 struct SequenceCase {
   const char* what;
   std::string bytes;
   std::vector<Key> keys;
 };
+
+void PrintTo(const SequenceCase& c, std::ostream* os) {
+  *os << c.what;
+}
 
 class Sequences : public ::testing::TestWithParam<SequenceCase> {};
 
@@ -48,7 +80,11 @@ INSTANTIATE_TEST_SUITE_P(
         SequenceCase{"Ctrl-@ is the PC's 0 and 3", std::string(1, '\0'), {sc(3)}},
         SequenceCase{"Esc alone after the timeout", "\x1b", {ch(27)}},
         SequenceCase{"two Escs", "\x1b\x1b", {ch(27), ch(27)}},
-        SequenceCase{"Esc then a letter", "\x1bx", {ch(27), ch('x')}},
+        SequenceCase{"Esc and a letter together are Alt and the letter", "\x1bx", {sc(45)}},
+        SequenceCase{"Esc and a control byte are two keys", "\x1b\r", {ch(27), ch(13)}},
+        SequenceCase{"Alt-Space is a space", "\x1b ", {ch(' ')}},
+        SequenceCase{
+            "Alt with a key the PC has no Alt code for gives nothing", "\x1b!\x1b/a", {ch('a')}},
         SequenceCase{"cursor keys, normal mode",
                      "\x1b[A\x1b[B\x1b[C\x1b[D",
                      {sc(72), sc(80), sc(77), sc(75)}},
@@ -69,30 +105,201 @@ INSTANTIATE_TEST_SUITE_P(
         SequenceCase{"Shift-F1 and Shift-F10", "\x1b[1;2P\x1b[21;2~", {sc(84), sc(93)}},
         SequenceCase{"Ctrl-F1 and Ctrl-F10", "\x1b[1;5P\x1b[21;5~", {sc(94), sc(103)}},
         SequenceCase{"Alt-F1 and Alt-F10", "\x1b[1;3P\x1b[21;3~", {sc(104), sc(113)}},
+        SequenceCase{"Shift Ctrl and Alt F11 and F12",
+                     "\x1b[23;2~\x1b[24;5~\x1b[23;3~",
+                     {sc(135), sc(138), sc(139)}},
         SequenceCase{"Ctrl-Left Right End PageDown Home PageUp",
                      "\x1b[1;5D\x1b[1;5C\x1b[1;5F\x1b[6;5~\x1b[1;5H\x1b[5;5~",
                      {sc(115), sc(116), sc(117), sc(118), sc(119), sc(132)}},
+        SequenceCase{"rxvt's Shift and Ctrl forms",
+                     "\x1b[a\x1bOb\x1b[3^\x1b[2$\x1b[23$z",
+                     {sc(72), sc(145), sc(147), sc(82), sc(135), ch('z')}},
         SequenceCase{"keypad Enter", "\x1bOM", {ch(13)}},
         SequenceCase{"unknown sequences are dropped",
                      "\x1b[99~a\x1b[?1;2cb\x1b[<0;3;4Mc",
                      {ch('a'), ch('b'), ch('c')}},
+        SequenceCase{"an over-long sequence is dropped up to its final byte",
+                     "\x1b[" + std::string(40, '1') + "~a",
+                     {ch('a')}},
         SequenceCase{"UTF-8 letters give their code page 437 byte",
                      "\xc3\xa9\xc3\x87\xc2\xb7",
                      {ch(0x82), ch(0x80), ch(0xFA)}},
         SequenceCase{"a character code page 437 lacks is ignored", "\xe2\x82\xac!", {ch('!')}},
         SequenceCase{"invalid UTF-8 is dropped", "\xc3(\xff\x80z\xe2\x82", {ch('('), ch('z')}},
         SequenceCase{"a sequence cut off by a control byte", "\x1b[1\r", {ch(13)}},
-        SequenceCase{"the interrupt key is a break", "a\x03", {ch('a'), Key{KeyKind::Break, 0}}}));
+        SequenceCase{"an over-long sequence cut off by a control byte",
+                     "\x1b[" + std::string(40, '2') + "\r",
+                     {ch(13)}},
+        SequenceCase{"the interrupt key is a break", "a\x03", {ch('a'), Key{KeyKind::Break, 0}}}),
+    NameFromWhat{});
 
-TEST(KeyDecoder, WaitsForTheRestOfASequence) {
+// Alt and every letter and digit, as the PC numbers its keys: the top row
+// from 16, the home row from 30, the bottom row from 44, the digit row (with
+// minus and equals) from 120.
+struct AltCase {
+  char key;
+  std::uint8_t scan;
+};
+
+constexpr AltCase kAltKeys[] = {
+    {'q', 16},  {'w', 17},  {'e', 18},  {'r', 19},  {'t', 20},  {'y', 21},  {'u', 22},  {'i', 23},
+    {'o', 24},  {'p', 25},  {'a', 30},  {'s', 31},  {'d', 32},  {'f', 33},  {'g', 34},  {'h', 35},
+    {'j', 36},  {'k', 37},  {'l', 38},  {'z', 44},  {'x', 45},  {'c', 46},  {'v', 47},  {'b', 48},
+    {'n', 49},  {'m', 50},  {'1', 120}, {'2', 121}, {'3', 122}, {'4', 123}, {'5', 124}, {'6', 125},
+    {'7', 126}, {'8', 127}, {'9', 128}, {'0', 129}, {'-', 130}, {'=', 131},
+};
+
+TEST(AltKeys, EscAndAKeyWithinTheTimeoutIsThatAltKey) {
+  for (const AltCase& c : kAltKeys) {
+    const std::vector<Key> alt{sc(c.scan)};
+    EXPECT_EQ(decode_chunks({{std::string("\x1b") + c.key, 0}}), alt) << c.key;
+    EXPECT_EQ(decode_chunks({{"\x1b", 0}, {std::string(1, c.key), 39}}), alt) << c.key;
+    if (c.key >= 'a' && c.key <= 'z') {
+      const char upper = static_cast<char>(c.key - 'a' + 'A');
+      EXPECT_EQ(decode_chunks({{std::string("\x1b") + upper, 0}}), alt) << upper;
+    }
+    // Typed one after the other, Esc and the key stay two keys.
+    EXPECT_EQ(decode_chunks({{"\x1b", 0}, {std::string(1, c.key), 40}}),
+              (std::vector<Key>{ch(27), ch(static_cast<std::uint8_t>(c.key))}))
+        << c.key;
+  }
+}
+
+TEST(AltKeys, AnEightBitTerminalsMetaKeyGivesTheAltKey) {
+  const KeyTable none;
+  EXPECT_EQ(decode_chunks({{"\xf1\xe1\xb1\xbd", 0}}, false, none, true),
+            (std::vector<Key>{sc(16), sc(30), sc(120), sc(131)}));
+  EXPECT_EQ(decode_chunks({{"\xa1z", 0}}, false, none, true), std::vector<Key>{ch('z')})
+      << "Alt-! has no PC code";
+  EXPECT_EQ(decode_chunks({{"\xe9", 0}}, false, none, false), std::vector<Key>{ch(0x82)})
+      << "without a meta key the byte is Latin-1";
+}
+
+// Every way each sequence can be cut in two by the link: with the second
+// part inside the timeout it is still the key; past the timeout the two
+// parts are two separate inputs.
+struct SplitCase {
+  const char* what;
+  std::string bytes;
+  std::vector<Key> keys;
+  std::string after = "";  // typed behind it, in the second part
+};
+
+std::vector<SplitCase> split_cases() {
+  std::vector<SplitCase> cases = {
+      {"Up", "\x1b[A", {sc(72)}},
+      {"Up in application mode", "\x1bOA", {sc(72)}},
+      {"Home", "\x1b[H", {sc(71)}},
+      {"End as SS3", "\x1bOF", {sc(79)}},
+      {"Home as CSI 1", "\x1b[1~", {sc(71)}},
+      {"Insert", "\x1b[2~", {sc(82)}},
+      {"Delete", "\x1b[3~", {sc(83)}},
+      {"Page Up", "\x1b[5~", {sc(73)}},
+      {"Page Down", "\x1b[6~", {sc(81)}},
+      {"End as CSI 8", "\x1b[8~", {sc(79)}},
+      {"F1 as SS3", "\x1bOP", {sc(59)}},
+      {"F5", "\x1b[15~", {sc(63)}},
+      {"F12", "\x1b[24~", {sc(134)}},
+      {"Shift-F1", "\x1b[1;2P", {sc(84)}},
+      {"Ctrl-Left", "\x1b[1;5D", {sc(115)}},
+      {"Ctrl-F10", "\x1b[21;5~", {sc(103)}},
+      {"Shift-Tab", "\x1b[Z", {sc(15)}},
+      {"keypad Enter", "\x1bOM", {ch(13)}},
+      {"rxvt Ctrl-Up", "\x1bOa", {sc(141)}},
+      {"rxvt Ctrl-Delete", "\x1b[3^", {sc(147)}},
+      {"rxvt Shift-Insert", "\x1b[2$", {sc(82)}},
+      {"Alt-X", "\x1bx", {sc(45)}},
+      {"two-byte UTF-8", "\xc3\xa9", {ch(0x82)}},
+      {"three-byte UTF-8", "\xe2\x96\x91", {ch(0xB0)}},
+      // Code page 437 has no character outside the first plane: the letter
+      // behind it shows that none of its bytes leaks out.
+      {"four-byte UTF-8 and a letter", "\xf0\x9f\x98\x80", {ch('x')}, "x"},
+  };
+  static const char* kLinux[] = {"Linux F1", "Linux F2", "Linux F3", "Linux F4", "Linux F5"};
+  const KeyTable table = common_key_table();
+  for (std::size_t i = 0; i < table.entries.size(); ++i) {
+    cases.push_back({kLinux[i], table.entries[i].first, {table.entries[i].second}});
+  }
+  return cases;
+}
+
+void PrintTo(const SplitCase& c, std::ostream* os) {
+  *os << c.what;
+}
+
+class SplitByTheLink : public ::testing::TestWithParam<SplitCase> {};
+
+TEST_P(SplitByTheLink, IsOneKeyWithinTheTimeoutAndTwoInputsPastIt) {
+  const SplitCase& c = GetParam();
+  for (std::size_t cut = 1; cut < c.bytes.size(); ++cut) {
+    const std::string head = c.bytes.substr(0, cut);
+    const std::string tail = c.bytes.substr(cut) + c.after;
+    EXPECT_EQ(decode_chunks({{head, 0}, {tail, 10}}), c.keys) << "cut after " << cut;
+    EXPECT_EQ(decode_chunks({{head, 0}, {tail, ESCAPE_TIMEOUT_MS - 1}}), c.keys)
+        << "cut after " << cut;
+    std::vector<Key> apart = decode(head);
+    const std::vector<Key> rest = decode(tail);
+    apart.insert(apart.end(), rest.begin(), rest.end());
+    EXPECT_EQ(decode_chunks({{head, 0}, {tail, ESCAPE_TIMEOUT_MS + 10}}), apart)
+        << "cut after " << cut;
+    if (c.after.empty()) {
+      EXPECT_NE(apart, c.keys) << "cut after " << cut << ": the parts alone are not the key";
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(EverySequence, SplitByTheLink, ::testing::ValuesIn(split_cases()),
+                         NameFromWhat{});
+
+struct TimingCase {
+  const char* what;
+  std::vector<Chunk> chunks;
+  std::vector<Key> keys;
+};
+
+TEST(Timing, TheTimeoutCountsFromTheFirstByte) {
+  const TimingCase cases[] = {
+      TimingCase{"Left arrow split after Esc, behind typed text",
+                 {{"ab\x1b", 0}, {"[D", 10}},
+                 {ch('a'), ch('b'), sc(75)}},
+      TimingCase{"Left arrow in three parts within the timeout",
+                 {{"\x1b", 0}, {"[", 20}, {"D", 39}},
+                 {sc(75)}},
+      TimingCase{"Left arrow in three parts, the last past the timeout",
+                 {{"\x1b", 0}, {"[", 30}, {"D", 45}},
+                 {ch('D')}},
+      TimingCase{
+          "Esc then a bracket typed later", {{"\x1b", 0}, {"[D", 60}}, {ch(27), ch('['), ch('D')}},
+      TimingCase{
+          "a letter and a UTF-8 character split, three times",
+          {{"a\xc3", 0}, {"\xa9", 10}, {"a\xc3", 20}, {"\xa9", 30}, {"a\xc3", 40}, {"\xa9", 50}},
+          {ch('a'), ch(0x82), ch('a'), ch(0x82), ch('a'), ch(0x82)}},
+      TimingCase{"a UTF-8 character whose end comes too late is dropped",
+                 {{"\xc3", 0}, {"\xa9z", 41}},
+                 {ch('z')}},
+      TimingCase{"an over-long sequence split within the timeout",
+                 {{"\x1b[" + std::string(20, '1'), 0}, {std::string(20, '1') + "~a", 10}},
+                 {ch('a')}},
+      TimingCase{"an over-long sequence ended by the timeout leaves nothing",
+                 {{"\x1b[" + std::string(40, '1'), 0}},
+                 {}},
+  };
+  for (const TimingCase& c : cases) EXPECT_EQ(decode_chunks(c.chunks), c.keys) << c.what;
+}
+
+TEST(KeyDecoder, WaitsForTheRestOfASequenceUntilItsTimeout) {
   KeyDecoder d(common_key_table(), true);
   std::vector<Key> out;
-  for (unsigned char b : std::string("\x1b[1;5")) d.feed(b, out);
+  for (unsigned char b : std::string("\x1b[1;5")) d.feed(b, 100, out);
   EXPECT_TRUE(out.empty());
   EXPECT_TRUE(d.pending());
-  d.feed('D', out);
+  EXPECT_EQ(d.wait_ms(110), ESCAPE_TIMEOUT_MS - 10);
+  d.expire(139, out);
+  EXPECT_TRUE(d.pending()) << "not yet";
+  d.feed('D', 139, out);
   EXPECT_EQ(out, std::vector<Key>{sc(115)});
   EXPECT_FALSE(d.pending());
+  EXPECT_EQ(d.wait_ms(139), -1);
 }
 
 TEST(KeyDecoder, TheTerminalsOwnTableWinsOverTheUsualForms) {
@@ -100,7 +307,7 @@ TEST(KeyDecoder, TheTerminalsOwnTableWinsOverTheUsualForms) {
   t.add("\x1b[11~", scan_key(59));  // as rxvt sends F1
   t.add("\x1b[Z", scan_key(15));
   t.add("\x1b[2;2~", char_key('!'));  // a made-up binding, to see which wins
-  EXPECT_EQ(decode("\x1b[11~\x1b[Z\x1b[2;2~", true, true, t),
+  EXPECT_EQ(decode("\x1b[11~\x1b[Z\x1b[2;2~", true, t),
             (std::vector<Key>{sc(59), sc(15), ch('!')}));
 }
 
@@ -109,9 +316,20 @@ TEST(KeyDecoder, WithoutUtf8EachHighByteIsLatin1) {
   EXPECT_EQ(decode("\xfc", false), std::vector<Key>{ch(0x81)});
 }
 
-TEST(KeyDecoder, TimeoutReplaysWhatFollowedALoneEsc) {
-  EXPECT_EQ(decode("\x1bO"), (std::vector<Key>{ch(27), ch('O')}));
-  EXPECT_EQ(decode("\x1b[", true, false), std::vector<Key>{});
+TEST(KeyDecoder, ATimedOutIntroducerIsAltAndWhatFollowsIsTyped) {
+  EXPECT_EQ(decode("\x1bO"), std::vector<Key>{sc(24)}) << "Alt-O";
+  EXPECT_EQ(decode("\x1b[1"), std::vector<Key>{ch('1')}) << "Alt-[ has no PC code";
+}
+
+TEST(FunctionKeys, NumberedAsThePcNumbersThem) {
+  EXPECT_EQ(function_key_scan(1, KeyModifier::Plain), 59);
+  EXPECT_EQ(function_key_scan(10, KeyModifier::Plain), 68);
+  EXPECT_EQ(function_key_scan(11, KeyModifier::Plain), 133);
+  EXPECT_EQ(function_key_scan(12, KeyModifier::Shift), 136);
+  EXPECT_EQ(function_key_scan(1, KeyModifier::Ctrl), 94);
+  EXPECT_EQ(function_key_scan(12, KeyModifier::Ctrl), 138);
+  EXPECT_EQ(function_key_scan(10, KeyModifier::Alt), 113);
+  EXPECT_EQ(function_key_scan(11, KeyModifier::Alt), 139);
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 
 #include <regex>
 
-#include "runtime/program_exit.h"
+#include "support/program_end.h"
 
 namespace {
 
@@ -15,24 +15,34 @@ TEST(RuntimeError, LineHasThreeDigitsAndTwoHexWords) {
             "Runtime error 101 at 0000:FFFF.\n");
 }
 
-TEST(RuntimeError, LocationsTellCallSitesApartAndAreStable) {
+// Call sites named as if in the program's own files; defined at the end of
+// this file, where the names they take cannot mislead other messages.
+ErrorLocation location_in_text_file_line_300();
+ErrorLocation location_in_install_module_line_71();
+
+TEST(RuntimeError, ALocationIsTheSameFromRunToRun) {
+  // The segment is the 32-bit FNV-1a hash of the file's base name, its two
+  // halves xor-ed (worked out apart from the program), the offset the line.
+  const ErrorLocation text_file = location_in_text_file_line_300();
+  EXPECT_EQ(text_file.segment, 0xACEC);
+  EXPECT_EQ(text_file.offset, 300);
+  const ErrorLocation install = location_in_install_module_line_71();
+  EXPECT_EQ(install.segment, 0x96A1);
+  EXPECT_EQ(install.offset, 71);
+  EXPECT_EQ(format_runtime_error(2, install), "Runtime error 002 at 96A1:0047.\n");
+}
+
+TEST(RuntimeError, CallSitesInOneFileDifferByTheirLine) {
   const auto first = error_location(std::source_location::current());
   const auto second = error_location(std::source_location::current());
-  EXPECT_EQ(first.segment, second.segment) << "same file";
-  EXPECT_NE(first.offset, second.offset) << "different lines";
-  const auto again = error_location(std::source_location::current());
-  EXPECT_EQ(again.segment, first.segment);
+  EXPECT_EQ(first.segment, second.segment);
+  EXPECT_EQ(second.offset, first.offset + 1);
 }
 
 TEST(RuntimeError, PrintsBothLinesAndEndsWithTheCode) {
   ::testing::internal::CaptureStdout();
   ::testing::internal::CaptureStderr();
-  int status = -1;
-  try {
-    runtime_error(5, "cannot create X: access denied");
-  } catch (const ProgramExit& e) {
-    status = e.status;
-  }
+  const int status = end_status([] { runtime_error(5, "cannot create X: access denied"); });
   const std::string out = ::testing::internal::GetCapturedStdout();
   const std::string err = ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(status, 5);
@@ -45,13 +55,25 @@ TEST(RuntimeError, PrintsBothLinesAndEndsWithTheCode) {
 TEST(RuntimeError, NamesOnStandardErrorCannotControlTheTerminal) {
   ::testing::internal::CaptureStdout();
   ::testing::internal::CaptureStderr();
-  try {
-    runtime_error(2, "cannot open \x1b]0;owned\x07/lord\x9b/3RDPARTY.DAT: no such file");
-  } catch (const ProgramExit&) {
-  }
+  EXPECT_EQ(end_status([] {
+              runtime_error(2, "cannot open \x1b]0;owned\x07/lord\x9b/3RDPARTY.DAT: no such file");
+            }),
+            2);
   ::testing::internal::GetCapturedStdout();
   EXPECT_EQ(::testing::internal::GetCapturedStderr(),
             "orvek-install: cannot open \\x1B]0;owned\\x07/lord\\x9B/3RDPARTY.DAT: no such file\n");
 }
 
+}  // namespace
+
+// The directory is left out of the segment: only the base name counts.
+namespace {
+ErrorLocation location_in_text_file_line_300() {
+#line 300 "/home/builder/orvek/src/runtime/text_file.cpp"
+  return error_location(std::source_location::current());
+}
+ErrorLocation location_in_install_module_line_71() {
+#line 71 "install_module.cpp"
+  return error_location(std::source_location::current());
+}
 }  // namespace

@@ -3,8 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
-#include "runtime/colors.h"
+#include "support/test_name.h"
 
 namespace {
 
@@ -14,6 +15,10 @@ struct CursorCase {
   std::string bytes;
   int col, row;
 };
+
+void PrintTo(const CursorCase& c, std::ostream* os) {
+  *os << c.what;
+}
 
 class CursorArithmetic : public ::testing::TestWithParam<CursorCase> {};
 
@@ -39,7 +44,8 @@ INSTANTIATE_TEST_SUITE_P(
                       CursorCase{"bell does not move", 10, 5, "\a", 10, 5},
                       CursorCase{"LF on row 25 stays on row 25", 7, 25, "\n", 7, 25},
                       CursorCase{"wrap on row 25 stays on row 25", 80, 25, "z", 1, 25},
-                      CursorCase{"other control bytes are glyphs", 1, 1, "\x01\x1b\x1a", 4, 1}));
+                      CursorCase{"other control bytes are glyphs", 1, 1, "\x01\x1b\x1a", 4, 1}),
+    NameFromWhat{});
 
 TEST(ScreenModel, BackspaceErasesNothingAndBellIsCounted) {
   ScreenModel m;

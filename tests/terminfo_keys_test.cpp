@@ -1,15 +1,20 @@
 // Keys decoded from each terminal's own terminfo description: the same
-// sequence can be a key on one terminal and noise on another.
+// sequence can be a key on one terminal and noise on another. And the
+// terminal's key reader, fed through a pipe on a clock of the test's own.
 #include <gtest/gtest.h>
 #include <ncursesw/curses.h>
 #include <ncursesw/term.h>
 #include <unistd.h>
 
+#include <cstdint>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "runtime/key_decoder.h"
 #include "runtime/terminal.h"
+#include "support/test_name.h"
 
 namespace {
 
@@ -28,8 +33,8 @@ TEST_P(TerminfoKeys, DecodeAsTheTerminalDescribesThem) {
   del_curterm(cur_term);
   for (const auto& [sequence, code] : c.keys) {
     std::vector<Key> out;
-    for (unsigned char b : sequence) decoder.feed(b, out);
-    decoder.escape_timeout(out);
+    for (unsigned char b : sequence) decoder.feed(b, 0, out);
+    decoder.flush(out);
     EXPECT_EQ(out, std::vector<Key>{scan_key(code)}) << c.term << " " << sequence.substr(1);
   }
 }
@@ -56,12 +61,66 @@ INSTANTIATE_TEST_SUITE_P(
         TermCase{"rxvt", {{"\x1b[11~", 59}, {"\x1b[25~", 84}, {"\x1b[7~", 71}, {"\x1b[8~", 79}}},
         TermCase{"screen", {{"\x1b[1~", 71}, {"\x1b[4~", 79}, {"\x1bOP", 59}, {"\x1b[5~", 73}}},
         TermCase{"vt100", {{"\x1bOP", 59}, {"\x1bOS", 62}, {"\x1bOB", 80}}}),
-    [](const auto& info) {
-      std::string name = info.param.term;
-      for (char& ch : name) {
-        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-      }
-      return name;
-    });
+    [](const auto& info) { return test_name(info.param.term); });
+
+std::uint64_t test_now = 0;
+
+class TerminalKeyReader : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(::pipe(link_), 0);
+    test_now = 1000;
+    keys_ = std::make_unique<TerminalKeys>(link_[0], KeyDecoder(common_key_table(), true),
+                                           [] { return test_now; });
+  }
+  void TearDown() override {
+    keys_.reset();
+    ::close(link_[0]);
+    ::close(link_[1]);
+  }
+  void arrive(const std::string& bytes) {
+    ASSERT_EQ(::write(link_[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  }
+  // Looks for Ctrl-Break as each write does, taking in what has arrived.
+  bool poll_break() {
+    int signal = 0;
+    return keys_->poll_break(&signal);
+  }
+
+  int link_[2] = {-1, -1};
+  std::unique_ptr<TerminalKeys> keys_;
+};
+
+TEST_F(TerminalKeyReader, APartialKeySeenBetweenKeysWaitsForItsRest) {
+  arrive("ab\x1b");
+  EXPECT_FALSE(poll_break());
+  test_now += 10;
+  EXPECT_FALSE(poll_break()) << "looked at again within the timeout";
+  arrive("[D");
+  test_now += 10;
+  EXPECT_EQ(keys_->wait_key(), char_key('a'));
+  EXPECT_EQ(keys_->wait_key(), char_key('b'));
+  EXPECT_EQ(keys_->wait_key(), scan_key(scan::LEFT));
+}
+
+TEST_F(TerminalKeyReader, PastItsTimeoutWhatCameIsTakenAsItStands) {
+  arrive("\x1b");
+  EXPECT_FALSE(poll_break());
+  test_now += ESCAPE_TIMEOUT_MS;
+  arrive("[D");
+  EXPECT_EQ(keys_->wait_key(), char_key(27));
+  EXPECT_EQ(keys_->wait_key(), char_key('['));
+  EXPECT_EQ(keys_->wait_key(), char_key('D'));
+}
+
+TEST_F(TerminalKeyReader, AUtf8CharacterSplitAroundABreakCheckIsOneCharacter) {
+  arrive("a\xc3");
+  EXPECT_FALSE(poll_break());
+  test_now += 10;
+  EXPECT_FALSE(poll_break());
+  arrive("\xa9");
+  EXPECT_EQ(keys_->wait_key(), char_key('a'));
+  EXPECT_EQ(keys_->wait_key(), char_key(0x82));
+}
 
 }  // namespace

@@ -101,9 +101,11 @@ void console_detach() {
   c.clock = nullptr;
 }
 
+// The clear is done before a pending break is taken, so that "^C" stands
+// at the top left of the cleared screen.
 void clear_screen() {
-  check_break();
   model_clear(state().screen);
+  check_break();
 }
 
 void set_text_color(std::uint8_t color) {

@@ -6,7 +6,6 @@
 #include <string>
 #include <string_view>
 
-#include "runtime/colors.h"
 #include "runtime/console_io.h"
 #include "runtime/screen_model.h"
 
@@ -39,7 +38,7 @@ std::string read_line();
 
 void pause(int ms);
 
-// The screen as it stands, for the final reprint and for tests.
+// The screen as it stands, for tests.
 const ScreenModel& console_screen();
 
 // Ends the program with the status (see program_exit.h).

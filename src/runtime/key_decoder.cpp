@@ -1,12 +1,14 @@
 #include "runtime/key_decoder.h"
 
-#include <cstdlib>
+#include <string_view>
+#include <utility>
 
 #include "runtime/cp437.h"
 
 namespace {
 
-// A sequence longer than this is noise (or a report nobody asked for).
+// A sequence longer than this is noise (or a report nobody asked for): it
+// is read up to its final byte and dropped.
 constexpr std::size_t kMaxSequence = 32;
 
 enum Base { UP, DOWN, LEFT, RIGHT, HOME, END, PGUP, PGDN, INS, DEL, CENTER, BASE_COUNT };
@@ -18,106 +20,56 @@ constexpr std::uint8_t kBaseScan[BASE_COUNT][4] = {
     {82, 82, 146, 162}, {83, 83, 147, 163}, {76, 76, 143, 76},
 };
 
-// xterm's modifier parameter: 1 + (shift 1 | alt 2 | ctrl 4).
-int modifier_column(int param) {
+Key base_key(int base, KeyModifier modifier) {
+  return scan_key(kBaseScan[base][static_cast<int>(modifier)]);
+}
+
+// xterm's modifier parameter: 1 + (shift 1 | alt 2 | ctrl 4). The PC has
+// one scan code per key and modifier; Ctrl wins over Alt, Alt over Shift.
+KeyModifier modifier_of(int param) {
   const int bits = param > 1 ? param - 1 : 0;
-  if (bits & 4) return 2;
-  if (bits & 2) return 3;
-  if (bits & 1) return 1;
-  return 0;
+  if (bits & 4) return KeyModifier::Ctrl;
+  if (bits & 2) return KeyModifier::Alt;
+  if (bits & 1) return KeyModifier::Shift;
+  return KeyModifier::Plain;
 }
 
-std::uint8_t function_scan(int n, int column) {  // n is 1..12
-  if (n <= 10) {
-    static constexpr std::uint8_t first[4] = {59, 84, 94, 104};
-    return static_cast<std::uint8_t>(first[column] + n - 1);
+struct CodeTo {
+  int code;
+  int value;
+};
+
+// "CSI n ~": the function keys' numbers, then the editing keys'.
+constexpr CodeTo kTildeFunction[] = {{11, 1}, {12, 2}, {13, 3}, {14, 4},  {15, 5},  {17, 6},
+                                     {18, 7}, {19, 8}, {20, 9}, {21, 10}, {23, 11}, {24, 12}};
+constexpr CodeTo kTildeBase[] = {{1, HOME}, {7, HOME}, {2, INS},  {3, DEL},
+                                 {4, END},  {8, END},  {5, PGUP}, {6, PGDN}};
+// "CSI final" and "SS3 final": the cursor keys and their kin.
+constexpr CodeTo kLetterBase[] = {{'A', UP},   {'B', DOWN}, {'C', RIGHT},  {'D', LEFT},
+                                  {'H', HOME}, {'F', END},  {'E', CENTER}, {'G', CENTER}};
+
+template <std::size_t N>
+int look_up(const CodeTo (&table)[N], int code) {
+  for (const CodeTo& e : table) {
+    if (e.code == code) return e.value;
   }
-  static constexpr std::uint8_t f11[4] = {133, 135, 137, 139};
-  return static_cast<std::uint8_t>(f11[column] + (n - 11));
+  return -1;
 }
 
-// The function key number of a "CSI n ~" code, or 0.
-int tilde_function(int code) {
-  switch (code) {
-    case 11:
-      return 1;
-    case 12:
-      return 2;
-    case 13:
-      return 3;
-    case 14:
-      return 4;
-    case 15:
-      return 5;
-    case 17:
-      return 6;
-    case 18:
-      return 7;
-    case 19:
-      return 8;
-    case 20:
-      return 9;
-    case 21:
-      return 10;
-    case 23:
-      return 11;
-    case 24:
-      return 12;
-    default:
-      return 0;
-  }
-}
+// The numbers of a CSI or SS3 sequence under xterm's conventions.
+struct CsiParams {
+  int number = 1;    // the key's number
+  int modifier = 1;  // xterm's modifier parameter
+  char final = 0;
+};
 
-int tilde_base(int code) {
-  switch (code) {
-    case 1:
-    case 7:
-      return HOME;
-    case 2:
-      return INS;
-    case 3:
-      return DEL;
-    case 4:
-    case 8:
-      return END;
-    case 5:
-      return PGUP;
-    case 6:
-      return PGDN;
-    default:
-      return -1;
-  }
-}
-
-int letter_base(char c) {
-  switch (c) {
-    case 'A':
-      return UP;
-    case 'B':
-      return DOWN;
-    case 'C':
-      return RIGHT;
-    case 'D':
-      return LEFT;
-    case 'H':
-      return HOME;
-    case 'F':
-      return END;
-    case 'E':
-    case 'G':
-      return CENTER;
-    default:
-      return -1;
-  }
-}
-
-// The key a CSI or SS3 sequence stands for under xterm's conventions; false
-// for one that is no key. `body` is the sequence without ESC [ or ESC O.
-bool decode_csi(char introducer, const std::string& body, Key* key) {
+// Reads at most two numeric fields and the final byte of `body` (the
+// sequence without ESC [ or ESC O); false for a form that is no key
+// (private markers, intermediates, more fields, huge numbers).
+bool read_csi_params(std::string_view body, CsiParams* p) {
   if (body.empty()) return false;
-  const char final = body.back();
-  const std::string params = body.substr(0, body.size() - 1);
-  // At most two numeric fields: the key's number and xterm's modifier.
+  p->final = body.back();
+  const std::string_view params = body.substr(0, body.size() - 1);
   int field[2] = {1, 1};
   int fields = 0;
   int value = -1;
@@ -132,63 +84,107 @@ bool decode_csi(char introducer, const std::string& body, Key* key) {
       ++fields;
       value = -1;
     } else {
-      return false;  // private markers and intermediates: not a key
+      return false;
     }
   }
-  const int number = field[0];
-  const int column = modifier_column(field[1]);
+  p->number = field[0];
+  p->modifier = field[1];
+  return true;
+}
 
-  if (introducer == 'O') {
-    if (final == 'M') {
-      *key = char_key(13);  // keypad Enter
-      return true;
-    }
-    if (final >= 'j' && final <= 'y') {
-      static constexpr char keypad[] = "*+,-./0123456789";
-      *key = char_key(static_cast<std::uint8_t>(keypad[final - 'j']));
-      return true;
-    }
-    if (final >= 'a' && final <= 'd') {  // rxvt's Ctrl-arrows
-      static constexpr int bases[] = {UP, DOWN, RIGHT, LEFT};
-      *key = scan_key(kBaseScan[bases[final - 'a']][2]);
-      return true;
-    }
-  }
-  if (introducer == '[' && final >= 'a' && final <= 'd') {  // rxvt's Shift-arrows
-    static constexpr int bases[] = {UP, DOWN, RIGHT, LEFT};
-    *key = scan_key(kBaseScan[bases[final - 'a']][1]);
+// The key an SS3 sequence of the keypad or rxvt stands for.
+bool ss3_key(char final, Key* key) {
+  if (final == 'M') {
+    *key = char_key(13);  // keypad Enter
     return true;
   }
-  if (final == 'P' || final == 'Q' || final == 'R' || final == 'S') {
-    *key = scan_key(function_scan(final - 'P' + 1, column));
+  if (final >= 'j' && final <= 'y') {
+    static constexpr char keypad[] = "*+,-./0123456789";
+    *key = char_key(static_cast<std::uint8_t>(keypad[final - 'j']));
+    return true;
+  }
+  if (final >= 'a' && final <= 'd') {  // rxvt's Ctrl-arrows
+    static constexpr int bases[] = {UP, DOWN, RIGHT, LEFT};
+    *key = base_key(bases[final - 'a'], KeyModifier::Ctrl);
+    return true;
+  }
+  return false;
+}
+
+// The key a CSI or SS3 sequence stands for; false for one that is no key.
+bool csi_key(char introducer, const CsiParams& p, Key* key) {
+  const char final = p.final;
+  const KeyModifier modifier = modifier_of(p.modifier);
+  if (introducer == 'O' && ss3_key(final, key)) return true;
+  if (introducer == '[' && final >= 'a' && final <= 'd') {  // rxvt's Shift-arrows
+    static constexpr int bases[] = {UP, DOWN, RIGHT, LEFT};
+    *key = base_key(bases[final - 'a'], KeyModifier::Shift);
+    return true;
+  }
+  if (final >= 'P' && final <= 'S') {
+    *key = scan_key(function_key_scan(final - 'P' + 1, modifier));
     return true;
   }
   if (final == 'Z' && introducer == '[') {
     *key = scan_key(scan::SHIFT_TAB);
     return true;
   }
-  const int letter = letter_base(final);
-  if (letter >= 0) {
-    *key = scan_key(kBaseScan[letter][column]);
+  if (const int base = look_up(kLetterBase, final); base >= 0) {
+    *key = base_key(base, modifier);
     return true;
   }
-  if (introducer == '[' && (final == '~' || final == '^' || final == '$' || final == '@')) {
-    int col = column;
-    if (final == '^' || final == '@') col = 2;
-    if (final == '$') col = 1;
-    if (const int fn = tilde_function(number); fn != 0) {
-      *key = scan_key(function_scan(fn, col));
-      return true;
-    }
-    if (const int base = tilde_base(number); base >= 0) {
-      *key = scan_key(kBaseScan[base][col]);
-      return true;
-    }
+  if (introducer != '[') return false;
+  // rxvt marks Shift with '$', Ctrl with '^' and both with '@'.
+  KeyModifier tilde_modifier = modifier;
+  if (final == '^' || final == '@') {
+    tilde_modifier = KeyModifier::Ctrl;
+  } else if (final == '$') {
+    tilde_modifier = KeyModifier::Shift;
+  } else if (final != '~') {
+    return false;
+  }
+  if (const int fn = look_up(kTildeFunction, p.number); fn > 0) {
+    *key = scan_key(function_key_scan(fn, tilde_modifier));
+    return true;
+  }
+  if (const int base = look_up(kTildeBase, p.number); base >= 0) {
+    *key = base_key(base, tilde_modifier);
+    return true;
   }
   return false;
 }
 
+bool printable(std::uint8_t b) {
+  return b >= 0x20 && b <= 0x7E;
+}
+
 }  // namespace
+
+std::uint8_t function_key_scan(int n, KeyModifier modifier) {
+  const int m = static_cast<int>(modifier);
+  if (n <= 10) {
+    static constexpr std::uint8_t first[4] = {59, 84, 94, 104};
+    return static_cast<std::uint8_t>(first[m] + n - 1);
+  }
+  static constexpr std::uint8_t f11[4] = {133, 135, 137, 139};
+  return static_cast<std::uint8_t>(f11[m] + (n - 11));
+}
+
+std::optional<Key> alt_key(std::uint8_t ch) {
+  // The PC's keys in scan code order, each row from its first code.
+  static constexpr struct {
+    std::string_view keys;
+    std::uint8_t first;
+  } kRows[] = {{"qwertyuiop", 16}, {"asdfghjkl", 30}, {"zxcvbnm", 44}, {"1234567890-=", 120}};
+  if (ch == ' ') return char_key(' ');
+  if (ch >= 'A' && ch <= 'Z') ch = static_cast<std::uint8_t>(ch - 'A' + 'a');
+  for (const auto& row : kRows) {
+    if (const auto at = row.keys.find(static_cast<char>(ch)); at != std::string_view::npos) {
+      return scan_key(static_cast<std::uint8_t>(row.first + at));
+    }
+  }
+  return std::nullopt;
+}
 
 void KeyTable::add(std::string sequence, Key key) {
   if (sequence.size() < 2 || sequence[0] != '\x1b') return;  // only escape sequences
@@ -209,21 +205,37 @@ KeyTable common_key_table() {
   return t;
 }
 
-
-KeyDecoder::KeyDecoder(KeyTable table, bool utf8, std::uint8_t interrupt)
-    : table_(std::move(table)), utf8_(utf8), interrupt_(interrupt) {}
+KeyDecoder::KeyDecoder(KeyTable table, bool utf8, std::uint8_t interrupt, bool meta_bit)
+    : table_(std::move(table)), utf8_(utf8), meta_bit_(meta_bit), interrupt_(interrupt) {}
 
 void KeyDecoder::reset() {
   sequence_.clear();
+  overlong_ = false;
   utf8_needed_ = 0;
 }
 
-void KeyDecoder::feed(std::uint8_t byte, std::vector<Key>& out) {
+int KeyDecoder::wait_ms(std::uint64_t now_ms) const {
+  if (!pending()) return -1;
+  const std::uint64_t deadline = started_ms_ + ESCAPE_TIMEOUT_MS;
+  return now_ms >= deadline ? 0 : static_cast<int>(deadline - now_ms);
+}
+
+void KeyDecoder::expire(std::uint64_t now_ms, std::vector<Key>& out) {
+  if (pending() && wait_ms(now_ms) == 0) flush(out);
+}
+
+void KeyDecoder::feed(std::uint8_t byte, std::uint64_t now_ms, std::vector<Key>& out) {
+  expire(now_ms, out);
   if (byte == interrupt_) {
     reset();
     out.push_back(Key{KeyKind::Break, 0});
     return;
   }
+  now_ms_ = now_ms;
+  dispatch(byte, out);
+}
+
+void KeyDecoder::dispatch(std::uint8_t byte, std::vector<Key>& out) {
   if (!sequence_.empty()) {
     feed_sequence(byte, out);
   } else if (utf8_needed_ > 0) {
@@ -236,6 +248,7 @@ void KeyDecoder::feed(std::uint8_t byte, std::vector<Key>& out) {
 void KeyDecoder::feed_plain(std::uint8_t byte, std::vector<Key>& out) {
   if (byte == 27) {
     sequence_.assign(1, '\x1b');
+    started_ms_ = now_ms_;  // the sequence is timed from its first byte
   } else if (byte == 0) {
     out.push_back(scan_key(scan::CTRL_AT));  // Ctrl-@, as the PC gives it
   } else if (byte == 0x7F) {
@@ -244,12 +257,22 @@ void KeyDecoder::feed_plain(std::uint8_t byte, std::vector<Key>& out) {
     out.push_back(char_key(byte));
   } else if (utf8_) {
     feed_utf8(byte, out);
+  } else if (meta_bit_) {
+    // Alt with a key that has no PC Alt code gives nothing, as on the PC.
+    const auto low = static_cast<std::uint8_t>(byte & 0x7F);
+    if (printable(low)) emit_alt(low, out);
   } else {
     emit_char(byte, out);
   }
 }
 
 void KeyDecoder::feed_sequence(std::uint8_t byte, std::vector<Key>& out) {
+  if (overlong_) {
+    if (byte >= 0x20 && byte <= 0x3F) return;  // still its parameters
+    reset();
+    if (byte < 0x40 || byte > 0x7E) feed_plain(byte, out);  // a control or high byte ends it
+    return;
+  }
   sequence_.push_back(static_cast<char>(byte));
   bool prefix = false;
   for (const auto& [seq, key] : table_.entries) {
@@ -265,23 +288,35 @@ void KeyDecoder::feed_sequence(std::uint8_t byte, std::vector<Key>& out) {
   if (prefix) return;
 
   if (sequence_.size() == 2) {
-    if (byte == '[' || byte == 'O') return;
-    // ESC followed by anything else: the Esc key, then that byte on its own.
+    if (byte == '[' || byte == 'O') return;  // CSI or SS3, or Alt-[ / Alt-O if nothing follows
     sequence_.clear();
-    out.push_back(char_key(27));
-    feed_plain(byte, out);
+    if (printable(byte)) {
+      emit_alt(byte, out);  // ESC and a character together: Alt and that key
+    } else {
+      out.push_back(char_key(27));  // the Esc key, then that byte on its own
+      feed_plain(byte, out);
+    }
     return;
   }
-  if (byte >= 0x20 && byte <= 0x3F) {
-    if (sequence_.size() > kMaxSequence) sequence_.clear();
+  // rxvt ends its Shift forms ("CSI 2 $") with a byte that is otherwise a
+  // parameter: after digits alone it ends the sequence.
+  const bool rxvt_shift = byte == '$' && sequence_[1] == '[' && sequence_.size() > 3 &&
+                          sequence_.find_first_not_of("0123456789", 2) == sequence_.size() - 1;
+  if (byte >= 0x20 && byte <= 0x3F && !rxvt_shift) {
+    if (sequence_.size() > kMaxSequence) {
+      sequence_.resize(2);  // what is left is only read to its end
+      overlong_ = true;
+    }
     return;
   }
-  if (byte >= 0x40 && byte <= 0x7E) {
+  if ((byte >= 0x40 && byte <= 0x7E) || rxvt_shift) {
     Key key;
+    CsiParams params;
     const char introducer = sequence_[1];
-    const std::string body = sequence_.substr(2);
+    const bool known = read_csi_params(std::string_view(sequence_).substr(2), &params) &&
+                       csi_key(introducer, params, &key);
     sequence_.clear();
-    if (decode_csi(introducer, body, &key)) out.push_back(key);
+    if (known) out.push_back(key);
     return;  // an unknown sequence is a key this program does not know
   }
   // A control or high byte breaks the sequence off: drop it, keep the byte.
@@ -291,6 +326,7 @@ void KeyDecoder::feed_sequence(std::uint8_t byte, std::vector<Key>& out) {
 
 void KeyDecoder::feed_utf8(std::uint8_t byte, std::vector<Key>& out) {
   if (utf8_needed_ == 0) {
+    started_ms_ = now_ms_;
     if (byte >= 0xC2 && byte <= 0xDF) {
       utf8_value_ = byte & 0x1F;
       utf8_needed_ = 1;
@@ -308,7 +344,7 @@ void KeyDecoder::feed_utf8(std::uint8_t byte, std::vector<Key>& out) {
   }
   if ((byte & 0xC0) != 0x80) {
     utf8_needed_ = 0;  // the character was cut short: drop it, keep the byte
-    feed(byte, out);
+    feed_plain(byte, out);
     return;
   }
   utf8_value_ = (utf8_value_ << 6) | (byte & 0x3F);
@@ -322,12 +358,32 @@ void KeyDecoder::emit_char(char32_t ch, std::vector<Key>& out) {
   if (auto b = unicode_to_cp437(ch)) out.push_back(char_key(*b));
 }
 
-void KeyDecoder::escape_timeout(std::vector<Key>& out) {
-  if (!sequence_.empty()) {
-    const std::string rest = sequence_.substr(1);
-    sequence_.clear();
-    out.push_back(char_key(27));
-    for (unsigned char b : rest) feed(b, out);
+void KeyDecoder::emit_alt(std::uint8_t ch, std::vector<Key>& out) {
+  if (auto key = alt_key(ch)) out.push_back(*key);
+}
+
+void KeyDecoder::flush(std::vector<Key>& out) {
+  utf8_needed_ = 0;  // a UTF-8 character cut short is dropped
+  if (overlong_) {
+    reset();
+    return;
   }
-  if (utf8_needed_ > 0) utf8_needed_ = 0;
+  if (sequence_.empty()) return;
+  // What came is taken as it stands: ESC alone is the Esc key, ESC and a
+  // character Alt and that key, and anything after them typed on its own.
+  const std::string rest = sequence_.substr(1);
+  sequence_.clear();
+  if (rest.empty()) {
+    out.push_back(char_key(27));
+    return;
+  }
+  const auto second = static_cast<std::uint8_t>(rest[0]);
+  if (printable(second)) {
+    emit_alt(second, out);
+  } else {
+    out.push_back(char_key(27));
+    feed_plain(second, out);
+  }
+  for (std::size_t i = 1; i < rest.size(); ++i) dispatch(static_cast<std::uint8_t>(rest[i]), out);
+  if (pending()) flush(out);
 }

@@ -14,14 +14,14 @@ std::string_view base_name(std::string_view path) {
   return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
+}  // namespace
+
 // The detail names a file as the program named it, from typed text or the
-// settings file, and standard error is usually the terminal: any byte that
-// is not printable ASCII is shown as \xNN, so that no name can send the
-// terminal a control sequence.
-std::string printable(std::string_view detail) {
+// settings file, and standard error is usually the terminal.
+std::string printable_text(std::string_view text) {
   static constexpr char kHex[] = "0123456789ABCDEF";
   std::string out;
-  for (const char ch : detail) {
+  for (const char ch : text) {
     const auto b = static_cast<unsigned char>(ch);
     if (b >= 0x20 && b < 0x7F) {
       out.push_back(ch);
@@ -32,6 +32,8 @@ std::string printable(std::string_view detail) {
   }
   return out;
 }
+
+namespace {
 
 RuntimeErrorReport report_kind = RuntimeErrorReport::DosLine;
 
@@ -60,7 +62,7 @@ std::string format_runtime_error(int code, ErrorLocation location) {
 
 void runtime_note(std::string_view detail) {
   std::string line = "orvek-install: ";
-  line.append(printable(detail));
+  line.append(printable_text(detail));
   line.push_back('\n');
   write_all(STDERR_FILENO, line);
 }
@@ -76,7 +78,7 @@ void runtime_error(int code, std::string_view detail, std::source_location where
     if (detail.empty()) {
       line.append(error);
     } else {
-      line.append(printable(detail)).append(" (").append(error).append(")");
+      line.append(printable_text(detail)).append(" (").append(error).append(")");
     }
     line.push_back('\n');
     write_all(STDERR_FILENO, line);

@@ -29,6 +29,11 @@ struct ErrorLocation {
 // the segment from the source file's name, the offset from its line.
 ErrorLocation error_location(const std::source_location& where);
 
+// Text as it may safely go to a terminal: every byte that is not printable
+// ASCII shown as \xNN, so that no name can send the terminal a control
+// sequence.
+std::string printable_text(std::string_view text);
+
 // "Runtime error 002 at 1A2B:0047." with its line break.
 std::string format_runtime_error(int code, ErrorLocation location);
 
@@ -39,12 +44,12 @@ std::string format_runtime_error(int code, ErrorLocation location);
 enum class RuntimeErrorReport { DosLine, OneErrorLine };
 void set_runtime_error_report(RuntimeErrorReport report);
 
-// Restores the terminal, prints the runtime error line and, when `detail`
-// is not empty, "orvek-install: <detail>" on standard error, then ends the
-// program with `code` as its status.
 // "orvek-install: <detail>" on standard error, made printable as the
 // runtime error's own line is: for what the program says on its way out.
 void runtime_note(std::string_view detail);
 
+// Restores the terminal, prints the runtime error line and, when `detail`
+// is not empty, "orvek-install: <detail>" on standard error, then ends the
+// program with `code` as its status.
 [[noreturn]] void runtime_error(int code, std::string_view detail,
                                 std::source_location where = std::source_location::current());

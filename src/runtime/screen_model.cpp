@@ -2,12 +2,6 @@
 
 #include <algorithm>
 
-#include "runtime/colors.h"
-
-ScreenModel::ScreenModel() : fg(DEFAULT_COLOR), bg(DEFAULT_COLOR) {
-  for (auto& r : cells) r.fill(Cell{' ', DEFAULT_COLOR, DEFAULT_COLOR});
-}
-
 namespace {
 
 Cell blank(const ScreenModel& m) {

@@ -9,10 +9,35 @@
 inline constexpr int SCREEN_COLS = 80;
 inline constexpr int SCREEN_ROWS = 25;
 
+// Foreground colour numbers of the 16-colour PC text palette.
+enum Color : std::uint8_t {
+  BLACK = 0,
+  BLUE = 1,
+  GREEN = 2,
+  CYAN = 3,
+  RED = 4,
+  MAGENTA = 5,
+  BROWN = 6,
+  LIGHT_GRAY = 7,
+  DARK_GRAY = 8,
+  LIGHT_BLUE = 9,
+  LIGHT_GREEN = 10,
+  LIGHT_CYAN = 11,
+  LIGHT_RED = 12,
+  LIGHT_MAGENTA = 13,
+  YELLOW = 14,
+  WHITE = 15,
+};
+
+// The colour a cell has before the program sets one: whatever the
+// terminal shows by default. The console starts in it, as the PC took
+// its colours from the cell under the cursor.
+inline constexpr std::uint8_t DEFAULT_COLOR = 0xFF;
+
 struct Cell {
-  std::uint8_t ch = ' ';  // a code page 437 byte
-  std::uint8_t fg = 0;    // Color, or DEFAULT_COLOR
-  std::uint8_t bg = 0;    // Color, or DEFAULT_COLOR
+  std::uint8_t ch = ' ';            // a code page 437 byte
+  std::uint8_t fg = DEFAULT_COLOR;  // Color, or DEFAULT_COLOR
+  std::uint8_t bg = DEFAULT_COLOR;  // Color, or DEFAULT_COLOR
   bool operator==(const Cell&) const = default;
 };
 
@@ -20,11 +45,10 @@ struct ScreenModel {
   std::array<std::array<Cell, SCREEN_COLS>, SCREEN_ROWS> cells{};
   int col = 1;  // 1-based cursor column, 1..80
   int row = 1;  // 1-based cursor row, 1..25
-  std::uint8_t fg;
-  std::uint8_t bg;
+  std::uint8_t fg = DEFAULT_COLOR;
+  std::uint8_t bg = DEFAULT_COLOR;
   unsigned bells = 0;  // bells rung so far; the terminal sounds the new ones
 
-  ScreenModel();
   const Cell& at(int col, int row) const { return cells[row - 1][col - 1]; }
 };
 

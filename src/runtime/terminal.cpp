@@ -8,11 +8,15 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #ifndef NCURSES_WIDECHAR
 #define NCURSES_WIDECHAR 1
@@ -20,13 +24,11 @@
 #include <ncursesw/curses.h>
 #include <ncursesw/term.h>
 
-#include "runtime/colors.h"
 #include "runtime/cp437.h"
+#include "runtime/runtime_error.h"
+#include "runtime/screen_model.h"
 #include "runtime/signals.h"
 #include "runtime/write_all.h"
-
-// The escape timeout: how long a lone ESC waits for the rest of a sequence.
-static constexpr int kEscapeTimeoutMs = 40;
 
 struct TerminalScreen {
   int fd = -1;  // the controlling terminal
@@ -43,16 +45,56 @@ struct TerminalScreen {
   std::array<bool, SCREEN_ROWS> row_drawn{};
   bool curses_blank = true;
   bool open = false;
+
+  TerminalScreen() = default;
+  TerminalScreen(const TerminalScreen&) = delete;
+  TerminalScreen& operator=(const TerminalScreen&) = delete;
+  ~TerminalScreen();
 };
+
+TerminalScreen::~TerminalScreen() {
+  if (curses != nullptr) {
+    if (open) endwin();
+    delscreen(curses);
+  }
+  if (out != nullptr) std::fclose(out);
+  if (in != nullptr) std::fclose(in);
+  if (fd >= 0) ::close(fd);
+}
 
 namespace {
 
 // PC palette order to ANSI colour numbers.
 constexpr short kAnsi[16] = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
 
+// A string capability of the terminal's description, or null when the
+// terminal lacks it.
+const char* terminfo_string(const char* cap) {
+  const char* s = tigetstr(cap);
+  if (s == nullptr || s == reinterpret_cast<const char*>(-1) || *s == '\0') return nullptr;
+  return s;
+}
+
 bool has_string(const char* cap) {
-  char* s = tigetstr(const_cast<char*>(cap));
-  return s != nullptr && s != reinterpret_cast<char*>(-1) && *s != '\0';
+  return terminfo_string(cap) != nullptr;
+}
+
+// A capability's text as it goes to the terminal: its delays ("$<5>")
+// turned into what the terminal needs, if anything.
+std::string with_padding(const char* text) {
+  static std::string* sink = nullptr;
+  std::string out;
+  sink = &out;
+  tputs(text, 1, [](int c) {
+    sink->push_back(static_cast<char>(c));
+    return c;
+  });
+  sink = nullptr;
+  return out;
+}
+
+void append_cap(std::string& s, const char* cap) {
+  if (const char* text = terminfo_string(cap)) s.append(with_padding(text));
 }
 
 // The attributes a foreground colour draws with on this terminal.
@@ -125,48 +167,67 @@ void draw(TerminalScreen& t, const ScreenModel& m) {
   if (row >= 0 && col >= 0) wmove(stdscr, row, col);
 }
 
-void append_cap(std::string& s, const char* text) {
-  if (text != nullptr && text != reinterpret_cast<const char*>(-1)) s.append(text);
+bool shows_nothing(const Cell& cell) {
+  return cell.ch == ' ' || cell.ch == 0;
 }
 
-// The last screen, printed again on the terminal's normal screen after
-// curses has left its alternate one, so that it stays in view.
-std::string final_screen_text(const TerminalScreen& t, const ScreenModel& m, int width) {
+// The row where output goes once the program has ended: below the lowest
+// row that shows anything, or the program's cursor row if that is lower, so
+// that what follows (the runtime error line, the shell's prompt) leaves the
+// last screen as it stands. Row 26 is the line after the screen.
+int row_after_screen(const ScreenModel& m) {
   int last = 0;
   for (int r = 1; r <= SCREEN_ROWS; ++r) {
     for (int c = 1; c <= SCREEN_COLS; ++c) {
-      if (m.at(c, r).ch != ' ' && m.at(c, r).ch != 0) last = r;
+      if (!shows_nothing(m.at(c, r))) last = r;
     }
   }
+  return std::max(last + 1, m.row);
+}
+
+// The last screen, printed again on the terminal's normal screen after
+// curses has left its alternate one, so that it stays in view; it ends on
+// the row after the screen.
+std::string final_screen_text(const TerminalScreen& t, const ScreenModel& m, int width) {
   const int cols = std::min(width, SCREEN_COLS);
-  char* setaf = tigetstr(const_cast<char*>("setaf"));
-  const bool can_color = t.colors > 0 && setaf != nullptr && setaf != reinterpret_cast<char*>(-1);
+  const char* setaf = terminfo_string("setaf");
+  const bool can_color = t.colors > 0 && setaf != nullptr;
   std::string s;
-  for (int r = 1; r <= last; ++r) {
+  for (int r = 1; r < row_after_screen(m); ++r) {
     int end = cols;
-    while (end > 0 && (m.at(end, r).ch == ' ' || m.at(end, r).ch == 0)) --end;
+    while (end > 0 && shows_nothing(m.at(end, r))) --end;
     int current = -1;
     for (int c = 1; c <= end; ++c) {
       const Cell& cell = m.at(c, r);
-      const bool blank = cell.ch == ' ' || cell.ch == 0;
-      const int color = blank ? current : cell.fg;
+      const int color = shows_nothing(cell) ? current : cell.fg;
       if (can_color && color != current) {
-        append_cap(s, tigetstr(const_cast<char*>("sgr0")));
+        append_cap(s, "sgr0");
         if (color != DEFAULT_COLOR) {
-          if (t.colors == 8 && color >= 8) append_cap(s, tigetstr(const_cast<char*>("bold")));
+          if (t.colors == 8 && color >= 8) append_cap(s, "bold");
           const int ansi = t.colors == 8 ? kAnsi[color] & 7 : kAnsi[color];
-          append_cap(s, tiparm(setaf, ansi));
+          s.append(with_padding(tiparm(setaf, ansi)));
         }
         current = color;
       }
       const char32_t ch = t.utf8 ? cp437_to_unicode(cell.ch) : cp437_to_ascii(cell.ch);
       append_utf8(s, ch);
     }
-    if (can_color && current != -1 && current != DEFAULT_COLOR) {
-      append_cap(s, tigetstr(const_cast<char*>("sgr0")));
-    }
+    if (can_color && current != -1 && current != DEFAULT_COLOR) append_cap(s, "sgr0");
     s.append("\r\n");
   }
+  return s;
+}
+
+// On a terminal without an alternate screen the last screen is still on
+// display once curses has ended, with the cursor on the bottom row: it is
+// moved to the row after the screen, and where that row is past the
+// terminal's last one the screen scrolls up one line to make it.
+std::string cursor_below_screen(const ScreenModel& m, int height) {
+  const int row = std::min(row_after_screen(m), height + 1);
+  const char* cup = terminfo_string("cup");
+  if (cup == nullptr) return "";
+  std::string s = with_padding(tiparm(cup, std::min(row, height) - 1, 0));
+  if (row > height) s.append("\r\n");
   return s;
 }
 
@@ -181,24 +242,26 @@ std::uint64_t monotonic_ms() {
 
 // --- keys -------------------------------------------------------------------
 
-TerminalKeys::TerminalKeys(int tty_fd, KeyDecoder decoder)
-    : fd_(tty_fd), decoder_(std::move(decoder)) {}
+TerminalKeys::TerminalKeys(int tty_fd, KeyDecoder decoder, std::uint64_t (*now_ms)())
+    : fd_(tty_fd), decoder_(std::move(decoder)), now_ms_(now_ms ? now_ms : monotonic_ms) {}
 
 void TerminalKeys::read_input(int timeout_ms) {
   pollfd fds[2] = {{fd_, POLLIN, 0}, {signals_wake_fd(), POLLIN, 0}};
   const int nfds = fds[1].fd >= 0 ? 2 : 1;
   const int n = ::poll(fds, nfds, timeout_ms);
-  if (n == 0) {
-    if (decoder_.pending()) decoder_.escape_timeout(queue_);
-    return;
+  // A partial sequence ends only when its own timeout has run out, however
+  // often the terminal is looked at meanwhile.
+  if (n <= 0) {
+    decoder_.expire(now_ms_(), queue_);
+    return;  // nothing came, or a signal: the caller looks at its flags
   }
-  if (n < 0) return;  // interrupted: the caller looks at the signal flags
   if (nfds == 2 && (fds[1].revents & POLLIN)) signals_drain();
   if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
     std::uint8_t buf[256];
     const ssize_t got = ::read(fd_, buf, sizeof buf);
     if (got > 0) {
-      for (ssize_t i = 0; i < got; ++i) decoder_.feed(buf[i], queue_);
+      const std::uint64_t now = now_ms_();
+      for (ssize_t i = 0; i < got; ++i) decoder_.feed(buf[i], now, queue_);
     } else if (got == 0 || (errno != EINTR && errno != EAGAIN)) {
       hung_up_ = true;  // the terminal has gone away
     }
@@ -235,7 +298,7 @@ Key TerminalKeys::wait_key() {
   for (;;) {
     Key k;
     if (take_key(&k)) return k;
-    read_input(decoder_.pending() ? kEscapeTimeoutMs : -1);
+    read_input(decoder_.wait_ms(now_ms_()));
   }
 }
 
@@ -305,54 +368,52 @@ void TerminalDisplay::restore(const ScreenModel& model) {
   restored_ = true;
   present(model);
   const int width = COLS;
+  const int height = LINES;
   endwin();
-  if (screen_->alternate_screen) {
-    write_all(screen_->fd, final_screen_text(*screen_, model, width));
-  }
+  write_all(screen_->fd, screen_->alternate_screen ? final_screen_text(*screen_, model, width)
+                                                   : cursor_below_screen(model, height));
   screen_->open = false;
 }
 
 // --- session ----------------------------------------------------------------
 
-TerminalSession::~TerminalSession() {
-  if (screen && screen->curses != nullptr) {
-    if (screen->open) endwin();
-    delscreen(screen->curses);
-    screen->curses = nullptr;
-  }
-  if (screen) {
-    if (screen->out != nullptr) std::fclose(screen->out);
-    if (screen->in != nullptr) std::fclose(screen->in);
-    if (screen->fd >= 0) ::close(screen->fd);
-  }
-}
+TerminalSession::~TerminalSession() = default;
 
 KeyTable terminfo_key_table() {
+  struct Named {
+    const char* cap;
+    std::uint8_t scan;
+  };
+  static constexpr Named kNamed[] = {
+      {"khome", scan::HOME},   {"kcuu1", scan::UP},     {"kpp", scan::PAGE_UP},
+      {"kcub1", scan::LEFT},   {"kb2", scan::CENTER},   {"kcuf1", scan::RIGHT},
+      {"kend", scan::END},     {"kcud1", scan::DOWN},   {"knp", scan::PAGE_DOWN},
+      {"kich1", scan::INSERT}, {"kdch1", scan::DELETE}, {"kcbt", scan::SHIFT_TAB},
+      {"kLFT5", 115},          {"kRIT5", 116},          {"kEND5", 117},
+      {"kNXT5", 118},          {"kHOM5", 119},          {"kPRV5", 132},
+      {"kUP5", 141},           {"kDN5", 145},           {"kIC5", 146},
+      {"kDC5", 147},
+  };
   KeyTable t;
   auto add = [&](const char* cap, Key key) {
-    char* s = tigetstr(const_cast<char*>(cap));
-    if (s != nullptr && s != reinterpret_cast<char*>(-1)) t.add(s, key);
+    if (const char* s = terminfo_string(cap)) t.add(s, key);
   };
-  static constexpr const char* kNamed[][2] = {
-      {"khome", "\x47"}, {"kcuu1", "\x48"}, {"kpp", "\x49"},   {"kcub1", "\x4b"}, {"kb2", "\x4c"},
-      {"kcuf1", "\x4d"}, {"kend", "\x4f"},  {"kcud1", "\x50"}, {"knp", "\x51"},   {"kich1", "\x52"},
-      {"kdch1", "\x53"}, {"kcbt", "\x0f"},  {"kLFT5", "\x73"}, {"kRIT5", "\x74"}, {"kEND5", "\x75"},
-      {"kNXT5", "\x76"}, {"kHOM5", "\x77"}, {"kPRV5", "\x84"}, {"kUP5", "\x8d"},  {"kDN5", "\x91"},
-      {"kIC5", "\x92"},  {"kDC5", "\x93"},
-  };
-  for (const auto& [cap, code] : kNamed) add(cap, scan_key(static_cast<std::uint8_t>(code[0])));
+  for (const Named& n : kNamed) add(n.cap, scan_key(n.scan));
   add("kent", char_key(13));
   // kf1-kf12 plain, kf13-kf24 with Shift, kf25-kf36 with Ctrl, kf49-kf60 with
   // Alt: xterm's numbering, which most terminfo entries follow.
-  static constexpr int kFirst[4] = {59, 84, 94, 104};
-  static constexpr int kEleven[4] = {133, 135, 137, 139};
-  static constexpr int kBase[4] = {0, 12, 24, 48};
-  for (int m = 0; m < 4; ++m) {
+  static constexpr struct {
+    int first_cap;
+    KeyModifier modifier;
+  } kFunctionCaps[] = {{1, KeyModifier::Plain},
+                       {13, KeyModifier::Shift},
+                       {25, KeyModifier::Ctrl},
+                       {49, KeyModifier::Alt}};
+  for (const auto& group : kFunctionCaps) {
     for (int n = 1; n <= 12; ++n) {
       char cap[16];
-      std::snprintf(cap, sizeof cap, "kf%d", kBase[m] + n);
-      const int code = n <= 10 ? kFirst[m] + n - 1 : kEleven[m] + n - 11;
-      add(cap, scan_key(static_cast<std::uint8_t>(code)));
+      std::snprintf(cap, sizeof cap, "kf%d", group.first_cap + n - 1);
+      add(cap, scan_key(function_key_scan(n, group.modifier)));
     }
   }
   for (auto& e : common_key_table().entries) t.add(e.first, e.second);
@@ -372,6 +433,8 @@ std::unique_ptr<TerminalSession> open_terminal(std::string* problem) {
     *problem = "needs a terminal with cursor addressing; TERM is not set";
     return nullptr;
   }
+  // The message may go to the terminal itself: TERM is shown escaped.
+  const std::string term_shown = printable_text(term);
 
   auto session = std::make_unique<TerminalSession>();
   session->screen = std::make_unique<TerminalScreen>();
@@ -394,12 +457,15 @@ std::unique_ptr<TerminalSession> open_terminal(std::string* problem) {
     interrupt = shell_modes.c_cc[VINTR];
   }
 
+  // The screen's size is the terminal's own, whatever LINES and COLUMNS say.
+  use_env(FALSE);
+  use_tioctl(TRUE);
   // The terminal's description is read once, by curses itself; until the
   // first update curses has sent nothing, so a terminal found unfit is left
   // as it was.
   t.curses = newterm(term, t.out, t.in);
   if (t.curses == nullptr) {
-    *problem = std::string("needs a terminal with cursor addressing; TERM is \"") + term +
+    *problem = "needs a terminal with cursor addressing; TERM is \"" + term_shown +
                "\", which is not known here";
     return nullptr;
   }
@@ -413,8 +479,7 @@ std::unique_ptr<TerminalSession> open_terminal(std::string* problem) {
       ::close(null);
     }
     if (have_modes) ::tcsetattr(fd, TCSADRAIN, &shell_modes);
-    *problem =
-        std::string("needs a terminal with cursor addressing; TERM \"") + term + "\" has none";
+    *problem = "needs a terminal with cursor addressing; TERM \"" + term_shown + "\" has none";
     return nullptr;
   }
   t.open = true;
@@ -435,8 +500,13 @@ std::unique_ptr<TerminalSession> open_terminal(std::string* problem) {
     }
   }
 
-  session->keys =
-      std::make_unique<TerminalKeys>(fd, KeyDecoder(terminfo_key_table(), t.utf8, interrupt));
+  // A terminal whose Alt key sets the eighth bit is told apart from typed
+  // characters only where high bytes are no characters at all (an ASCII
+  // locale); elsewhere they are read as the locale's text.
+  const bool ascii_locale = codeset != nullptr && std::strcmp(codeset, "ANSI_X3.4-1968") == 0;
+  const bool meta_bit = ascii_locale && tigetflag("km") > 0;
+  session->keys = std::make_unique<TerminalKeys>(
+      fd, KeyDecoder(terminfo_key_table(), t.utf8, interrupt, meta_bit));
   session->display = std::make_unique<TerminalDisplay>(&t);
   return session;
 }

@@ -3,15 +3,18 @@
 // the wall clock. Standard output stays the program's own.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "runtime/console_io.h"
 #include "runtime/key_decoder.h"
 
 class TerminalKeys : public KeySource {
  public:
-  TerminalKeys(int tty_fd, KeyDecoder decoder);
+  // `now_ms` tells when bytes arrive (the monotonic clock; tests pass their own).
+  TerminalKeys(int tty_fd, KeyDecoder decoder, std::uint64_t (*now_ms)() = nullptr);
   Key wait_key() override;
   bool poll_break(int* signal) override;
   void discard_pending() override;
@@ -24,6 +27,7 @@ class TerminalKeys : public KeySource {
 
   int fd_;
   KeyDecoder decoder_;
+  std::uint64_t (*now_ms_)();
   std::vector<Key> queue_;
   bool hung_up_ = false;
 };

@@ -31,11 +31,13 @@ namespace {
 class FiguresPrinter : public testing::Environment {
  public:
   // Also kept in a file beside the build, since the test runner shows a
-  // passing test's output only when asked.
+  // passing test's output only when asked. Appended: the cases may run in
+  // processes of their own, side by side, and the test run sums their lines
+  // when it ends.
   void TearDown() override {
     const std::string line = figures().summary();
     std::printf("%s\n", line.c_str());
-    std::ofstream(ORVEK_FIGURES_FILE) << line << '\n';
+    std::ofstream(ORVEK_FIGURES_FILE, std::ios::app) << line << '\n';
   }
 };
 

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "e2e/figures.h"
+#include "runtime/runtime_error.h"
 
 namespace {
 
@@ -28,6 +29,7 @@ OrvekSession::OrvekSession(const SessionOptions& options) {
   env_ = {"PATH=/usr/bin:/bin",    "HOME=" + dir_.path(),    "OUT=" + (dir_ / "out"),
           "BIN=" + orvek_binary(), "LANG=" + options.locale, "LC_ALL=" + options.locale};
   if (options.term) env_.push_back("TERM=" + *options.term);
+  env_.insert(env_.end(), options.extra_env.begin(), options.extra_env.end());
   // A sanitizer build reports through these.
   for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
     if (const char* v = std::getenv(name)) env_.push_back(std::string(name) + "=" + v);
@@ -39,9 +41,10 @@ OrvekSession::OrvekSession(const SessionOptions& options) {
   pty.cols = options.cols;
   pty.rows = options.rows;
   term_ = std::make_unique<PtyTerminal>(pty);
+  // Shown escaped: a test's TERM may hold control bytes.
   figures().terminal_tried(!options.term           ? "(unset)"
                            : options.term->empty() ? "(empty)"
-                                                   : *options.term);
+                                                   : printable_text(*options.term));
 }
 
 bool OrvekSession::wait_for_menu(int timeout_ms) {

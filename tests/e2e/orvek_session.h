@@ -16,7 +16,8 @@ struct SessionOptions {
   std::optional<std::string> term = "xterm-256color";  // nothing: TERM unset
   std::string locale = "C.UTF-8";                      // LANG and LC_ALL
   int cols = 80, rows = 25;
-  bool stderr_to_terminal = false;  // else standard error goes to a file
+  bool stderr_to_terminal = false;     // else standard error goes to a file
+  std::vector<std::string> extra_env;  // more "NAME=value" for the program
 };
 
 class OrvekSession {

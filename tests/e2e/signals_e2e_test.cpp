@@ -93,8 +93,15 @@ TEST_P(SignalInScreen, EndsCleanlyWithTheFilesWhole) {
   ASSERT_EQ(s.wait_end(), delivery.status);
 
   EXPECT_EQ(s.modes_after(), s.modes_before());
-  EXPECT_NE(t.row_text(screen.row).find(screen.text), std::string::npos)
-      << "last screen kept; row " << screen.row << ": " << t.row_text(screen.row);
+  if (delivery.signal == SIGINT && std::string(screen.name) == "PauseAfterInstall") {
+    // A break during a pause is taken at the next write, the clear of the
+    // menu that follows it: "^C" stands alone at the top left.
+    EXPECT_EQ(t.row_text(1), "^C");
+    EXPECT_EQ(t.row_text(2), "");
+  } else {
+    EXPECT_NE(t.row_text(screen.row).find(screen.text), std::string::npos)
+        << "last screen kept; row " << screen.row << ": " << t.row_text(screen.row);
+  }
   if (delivery.signal == SIGINT) {
     // Ctrl-Break writes ^C at the cursor before the end.
     bool caret = false;

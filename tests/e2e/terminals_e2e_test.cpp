@@ -1,12 +1,19 @@
 // The menu on the terminals the program meets in practice, at other sizes,
 // across a resize and in a locale without UTF-8.
 #include <gtest/gtest.h>
+#include <signal.h>
 
+#include <filesystem>
+#include <regex>
 #include <string>
+#include <tuple>
 
 #include "e2e/figures.h"
 #include "e2e/orvek_session.h"
 #include "e2e/output_check.h"
+#include "support/stored_form.h"
+#include "support/temp_dir.h"
+#include "support/test_name.h"
 
 namespace {
 
@@ -88,13 +95,132 @@ TEST_P(ManyTerminals, MenuColoursQuitAndRestoredModes) {
   EXPECT_EQ(!leave.empty() && t.raw_output().find(leave) != std::string::npos, c.alternate_screen);
 }
 
-INSTANTIATE_TEST_SUITE_P(Terms, ManyTerminals, testing::ValuesIn(kTerms), [](const auto& info) {
-  std::string name = info.param.term;
-  for (char& ch : name) {
-    if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+INSTANTIATE_TEST_SUITE_P(Terms, ManyTerminals, testing::ValuesIn(kTerms),
+                         [](const auto& info) { return test_name(info.param.term); });
+
+// Each way the program ends, on terminals with and without an alternate
+// screen: the last screen's rows stay where they stood, and what comes
+// next (the runtime error's two lines, the shell's prompt) starts below the
+// lowest row in use, or on the program's cursor row if that is lower.
+enum class Ending { Quit, CtrlC, RuntimeError, Sigterm };
+
+struct EndCase {
+  const char* what;
+  Ending ending;
+  int status;
+  int last_row;  // the lowest row the end leaves in use (0: behind the explanation)
+  int next_row;  // where the terminal's cursor stands afterwards (0: the row after that)
+};
+
+constexpr EndCase kEnds[] = {
+    // The question on row 10, the cursor behind it.
+    {"quit", Ending::Quit, 0, 10, 11},
+    // "^C" and a line break where the menu's cursor rested, on row 8.
+    {"Ctrl-C", Ending::CtrlC, 255, 8, 9},
+    // The menu ends on row 6, its cursor on row 8: the error's line goes on
+    // row 8, the explanation from row 9 (wrapped, it can take two rows).
+    {"runtime error", Ending::RuntimeError, 2, 0, 0},
+    {"SIGTERM", Ending::Sigterm, 143, 6, 8},
+};
+
+void PrintTo(const EndCase& c, std::ostream* os) {
+  *os << c.what;
+}
+
+class EachEnd : public testing::TestWithParam<std::tuple<EndCase, const char*>> {};
+
+TEST_P(EachEnd, KeepsTheLastScreenWhereItStoodAndGoesOnBelowIt) {
+  const auto& [c, term] = GetParam();
+  SessionOptions o;
+  o.term = term;
+  o.stderr_to_terminal = true;
+  OrvekSession s(o);
+  PtyTerminal& t = s.term();
+  const std::string lord = s.work_dir() + "/lord/";
+  if (c.ending == Ending::RuntimeError) {
+    // LORD's announcement file is missing: the install fails on it.
+    std::filesystem::create_directories(lord);
+    write_file(lord + "3RDPARTY.DAT", "");
+    write_file(s.work_dir() + "/ORVEK.DAT",
+               stored_form("SYSOP\r\nBBS\r\n" + lord + "\r\n/module/\r\n"));
   }
-  return name;
-});
+  ASSERT_TRUE(s.wait_for_menu()) << t.row_text(1);
+  switch (c.ending) {
+    case Ending::Quit:
+      t.send("q");
+      ASSERT_TRUE(s.wait_for_quit_question());
+      t.send("y");
+      break;
+    case Ending::CtrlC:
+      t.send("\x03");
+      break;
+    case Ending::RuntimeError:
+      t.send("i");
+      break;
+    case Ending::Sigterm:
+      s.signal_program(SIGTERM);
+      break;
+  }
+  ASSERT_EQ(s.wait_end(), c.status);
+
+  expect_menu_text(t, "\u00B7", 7);
+  if (c.ending == Ending::Quit) {
+    EXPECT_EQ(t.row_text(10), "Really Wanna Quit [Y/N] ?");
+  }
+  if (c.ending == Ending::CtrlC) {
+    EXPECT_EQ(t.row_text(8), "^C");
+  }
+  if (c.ending == Ending::RuntimeError) {
+    EXPECT_TRUE(std::regex_match(t.row_text(8),
+                                 std::regex("Runtime error 002 at [0-9A-F]{4}:[0-9A-F]{4}\\.")))
+        << t.row_text(8);
+  }
+  int last_row = c.last_row;
+  std::string explanation;
+  if (c.ending == Ending::RuntimeError) {
+    for (last_row = 9; last_row < t.rows() && !t.row_text(last_row + 1).empty(); ++last_row) {
+    }
+    for (int r = 9; r <= last_row; ++r) explanation += t.row_text(r);
+    EXPECT_EQ(explanation.rfind("orvek-install: ", 0), 0u) << explanation;
+    EXPECT_NE(explanation.find(lord + "LOGNOW.TXT"), std::string::npos) << explanation;
+  }
+  int next_row = c.next_row != 0 ? c.next_row : last_row + 1;
+  // The program ends by SIGTERM itself, once the terminal is put back, and
+  // the shell that ran it may say so: its line is then the next output, and
+  // stands where that belongs.
+  int shell_row = 0;
+  if (c.ending == Ending::Sigterm && t.row_text(next_row) == "Terminated") shell_row = next_row++;
+  for (int r = last_row + 1; r <= t.rows(); ++r) {
+    if (r == shell_row) continue;
+    EXPECT_EQ(t.row_text(r), "") << "row " << r;
+  }
+  EXPECT_EQ(t.cursor_row(), next_row);
+  EXPECT_EQ(t.cursor_col(), 1);
+  EXPECT_EQ(s.modes_after(), s.modes_before());
+}
+
+INSTANTIATE_TEST_SUITE_P(OnFourTerminals, EachEnd,
+                         testing::Combine(testing::ValuesIn(kEnds),
+                                          testing::Values("xterm-256color", "screen", "linux",
+                                                          "vt100")),
+                         [](const auto& info) {
+                           return test_name(std::string(std::get<0>(info.param).what) + " on " +
+                                            std::get<1>(info.param));
+                         });
+
+TEST(TerminalSizes, LinesAndColumnsInTheEnvironmentDoNotShrinkTheScreen) {
+  SessionOptions o;
+  o.extra_env = {"LINES=5", "COLUMNS=30"};
+  OrvekSession s(o);
+  PtyTerminal& t = s.term();
+  ASSERT_TRUE(s.wait_for_menu()) << t.row_text(1);
+  expect_menu_text(t, "\u00B7");
+  t.send("q");
+  ASSERT_TRUE(s.wait_for_quit_question()) << t.row_text(10);
+  t.send("y");
+  ASSERT_EQ(s.wait_end(), 0);
+  EXPECT_EQ(t.row_text(10), "Really Wanna Quit [Y/N] ?");
+}
 
 TEST(TerminalSizes, On80x24TheMenuShowsAndTheQuitWorks) {
   SessionOptions o;

@@ -64,12 +64,13 @@ Figures& totals() {
   return f;
 }
 
+// Its text holds no digits but the figures, which are summed over the cases.
 std::string figures_line(const char* what, const Figures& f) {
   char line[300];
   std::snprintf(line, sizeof line,
                 "[fault sweep] commands, %s: %d runs, %d faults injected, %d failed checks, %d "
-                "files checked, %d killed with 3RDPARTY.DAT part-way (its Ctrl-Z cut, or rewritten "
-                "and not yet cut)",
+                "files checked, %d killed with LORD's registry part-way, its Ctrl-Z cut or "
+                "rewritten and not yet cut",
                 what, f.runs, f.faults, f.checks_failed, f.files, f.killed_part_way);
   return line;
 }
@@ -78,7 +79,9 @@ class PrintTotals : public ::testing::Environment {
  public:
   void TearDown() override {
     std::printf("%s\n", figures_line("total", totals()).c_str());
-    std::ofstream(ORVEK_FIGURES_FILE) << figures_line("total", totals()) << '\n';
+    // Appended: the cases may run in processes of their own, side by side,
+    // and the test run sums their lines when it ends.
+    std::ofstream(ORVEK_FIGURES_FILE, std::ios::app) << figures_line("total", totals()) << '\n';
   }
 };
 

@@ -259,72 +259,83 @@ TEST_F(FaultSweep, TheCleanRunsStoreTheSettingsScrambled) {
   EXPECT_NE(old_settings_, new_settings_);
 }
 
-TEST_F(FaultSweep, ConfigurationSaveUnderEveryFault) {
+// Each kind of fault is a case of its own, so that the kinds can run side
+// by side.
+class FaultSweepOfKind : public FaultSweep, public ::testing::WithParamInterface<FaultKind> {};
+
+TEST_P(FaultSweepOfKind, ConfigurationSaveUnderEveryFault) {
   const std::string empty;
-  for (const FaultKind& kind : kKinds) {
-    const int operations = sweep(
-        Script::Configure, kind, "new sysop", "the orvek bbs", old_settings_,
-        [&](const RunOutcome& run, const Operation* failed, const std::string& where) {
-          // A failed probe is a directory not found: shown, then asked again.
-          const bool probe = failed && failed->op == "open" &&
-                             (failed->name == box_->lord_dir() + "3RDPARTY.DAT" ||
-                              failed->name == box_->module_dir() + "ORVEKCFG.EXE");
-          if (!failed || probe) {
-            expect_clean_end(run, where);
-            EXPECT_EQ(run.misses_shown, probe ? 1 : 0) << where;
-            if (probe) ++figures_.probes_missed;
-            expect_one_of(box_->work_dir() + "/ORVEK.DAT", {&new_settings_}, "ORVEK.DAT", where);
-          } else {
-            expect_runtime_error(run, expected_code(kind, *failed), where);
-            expect_one_of(box_->work_dir() + "/ORVEK.DAT", {&old_settings_, &empty, &new_settings_},
-                          "ORVEK.DAT", where);
-          }
-          expect_one_of(box_->lord_dir() + "3RDPARTY.DAT", {&kOldRegistry}, "3RDPARTY.DAT", where);
-          expect_one_of(box_->lord_dir() + "LOGNOW.TXT", {&kOldLog}, "LOGNOW.TXT", where);
-        });
-    EXPECT_GT(operations, kind.short_write ? 0 : 8) << kind.label;
-  }
-  print_figures("configuration save", figures_);
+  const FaultKind& kind = GetParam();
+  const int operations = sweep(
+      Script::Configure, kind, "new sysop", "the orvek bbs", old_settings_,
+      [&](const RunOutcome& run, const Operation* failed, const std::string& where) {
+        // A failed probe is a directory not found: shown, then asked again.
+        const bool probe = failed && failed->op == "open" &&
+                           (failed->name == box_->lord_dir() + "3RDPARTY.DAT" ||
+                            failed->name == box_->module_dir() + "ORVEKCFG.EXE");
+        if (!failed || probe) {
+          expect_clean_end(run, where);
+          EXPECT_EQ(run.misses_shown, probe ? 1 : 0) << where;
+          if (probe) ++figures_.probes_missed;
+          expect_one_of(box_->work_dir() + "/ORVEK.DAT", {&new_settings_}, "ORVEK.DAT", where);
+        } else {
+          expect_runtime_error(run, expected_code(kind, *failed), where);
+          expect_one_of(box_->work_dir() + "/ORVEK.DAT", {&old_settings_, &empty, &new_settings_},
+                        "ORVEK.DAT", where);
+        }
+        expect_one_of(box_->lord_dir() + "3RDPARTY.DAT", {&kOldRegistry}, "3RDPARTY.DAT", where);
+        expect_one_of(box_->lord_dir() + "LOGNOW.TXT", {&kOldLog}, "LOGNOW.TXT", where);
+      });
+  EXPECT_GT(operations, kind.short_write ? 0 : 8) << kind.label;
+  print_figures(("configuration save, " + std::string(kind.label)).c_str(), figures_);
 }
 
-TEST_F(FaultSweep, InstallUnderEveryFault) {
+TEST_P(FaultSweepOfKind, InstallUnderEveryFault) {
   const std::string new_registry = kOldRegistryCut + entry_for(*box_);
   const std::string new_log = kOldLog + kAnnouncement;
-  for (const FaultKind& kind : kKinds) {
-    const int operations = sweep(
-        Script::Install, kind, "", "", new_settings_,
-        [&](const RunOutcome& run, const Operation* failed, const std::string& where) {
-          // The first open of the settings file is the probe for it: a
-          // failure there reads as no settings, and nothing is installed.
-          bool probe = false;
-          for (const Operation& op : run.operations) {
-            if (op.op == "open" && op.name == box_->work_dir() + "/ORVEK.DAT") {
-              probe = op.failed;
-              break;
-            }
+  const FaultKind& kind = GetParam();
+  const int operations = sweep(
+      Script::Install, kind, "", "", new_settings_,
+      [&](const RunOutcome& run, const Operation* failed, const std::string& where) {
+        // The first open of the settings file is the probe for it: a
+        // failure there reads as no settings, and nothing is installed.
+        bool probe = false;
+        for (const Operation& op : run.operations) {
+          if (op.op == "open" && op.name == box_->work_dir() + "/ORVEK.DAT") {
+            probe = op.failed;
+            break;
           }
-          const std::string registry = box_->lord_dir() + "3RDPARTY.DAT";
-          const std::string log = box_->lord_dir() + "LOGNOW.TXT";
-          if (!failed || probe) {
-            expect_clean_end(run, where);
-            EXPECT_EQ(run.misses_shown, probe ? 1 : 0) << where;
-            if (probe) ++figures_.probes_missed;
-            expect_one_of(registry, {probe ? &kOldRegistry : &new_registry}, "3RDPARTY.DAT", where);
-            expect_one_of(log, {probe ? &kOldLog : &new_log}, "LOGNOW.TXT", where);
-          } else {
-            expect_runtime_error(run, expected_code(kind, *failed), where);
-            expect_one_of(registry, {&kOldRegistry, &new_registry}, "3RDPARTY.DAT", where);
-            expect_one_of(log, {&kOldLog, &new_log}, "LOGNOW.TXT", where);
-            // Both of LORD's files have the new lines, or neither has.
-            EXPECT_EQ(box_->read(registry) == new_registry, box_->read(log) == new_log) << where;
-            if (box_->read(registry) == new_registry) ++figures_.installed_then_failed;
-          }
-          expect_one_of(box_->work_dir() + "/ORVEK.DAT", {&new_settings_}, "ORVEK.DAT", where);
-        });
-    EXPECT_GT(operations, kind.short_write ? 1 : 10) << kind.label;
-  }
-  print_figures("install", figures_);
+        }
+        const std::string registry = box_->lord_dir() + "3RDPARTY.DAT";
+        const std::string log = box_->lord_dir() + "LOGNOW.TXT";
+        if (!failed || probe) {
+          expect_clean_end(run, where);
+          EXPECT_EQ(run.misses_shown, probe ? 1 : 0) << where;
+          if (probe) ++figures_.probes_missed;
+          expect_one_of(registry, {probe ? &kOldRegistry : &new_registry}, "3RDPARTY.DAT", where);
+          expect_one_of(log, {probe ? &kOldLog : &new_log}, "LOGNOW.TXT", where);
+        } else {
+          expect_runtime_error(run, expected_code(kind, *failed), where);
+          expect_one_of(registry, {&kOldRegistry, &new_registry}, "3RDPARTY.DAT", where);
+          expect_one_of(log, {&kOldLog, &new_log}, "LOGNOW.TXT", where);
+          // Both of LORD's files have the new lines, or neither has.
+          EXPECT_EQ(box_->read(registry) == new_registry, box_->read(log) == new_log) << where;
+          if (box_->read(registry) == new_registry) ++figures_.installed_then_failed;
+        }
+        expect_one_of(box_->work_dir() + "/ORVEK.DAT", {&new_settings_}, "ORVEK.DAT", where);
+      });
+  EXPECT_GT(operations, kind.short_write ? 1 : 10) << kind.label;
+  print_figures(("install, " + std::string(kind.label)).c_str(), figures_);
 }
+
+INSTANTIATE_TEST_SUITE_P(EachKind, FaultSweepOfKind, ::testing::ValuesIn(kKinds),
+                         [](const ::testing::TestParamInfo<FaultKind>& info) {
+                           std::string name = info.param.label;
+                           for (char& c : name) {
+                             if (c == ' ') c = '_';
+                           }
+                           return name;
+                         });
 
 TEST_F(FaultSweep, ConfigurationSaveKilledBeforeEveryOperation) {
   const std::string empty;
