@@ -1,6 +1,7 @@
 #include "app/cli_diff.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <vector>
 
 #include "app/cli_report.h"
@@ -81,10 +82,14 @@ std::vector<Step> edit_script(const std::vector<std::string_view>& a,
 // "-3,2" or "+7": where a hunk starts on one side and how many lines it
 // has there; an empty side names the line before it.
 std::string range(char side, std::size_t before, std::size_t count) {
-  std::string s(1, side);
-  s += std::to_string(count == 0 ? before : before + 1);
-  if (count != 1) s += "," + std::to_string(count);
-  return s;
+  char text[48];
+  const std::size_t start = count == 0 ? before : before + 1;
+  if (count == 1) {
+    std::snprintf(text, sizeof text, "%c%zu", side, start);
+  } else {
+    std::snprintf(text, sizeof text, "%c%zu,%zu", side, start, count);
+  }
+  return text;
 }
 
 }  // namespace

@@ -4,22 +4,17 @@
 
 #include <cerrno>
 
+#include "runtime/runtime_error.h"
+
 std::string visible(std::string_view bytes) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
+  // Line ends by their names, the rest as the runtime error's text shows it.
   std::string out;
-  out.reserve(bytes.size());
-  for (const char ch : bytes) {
-    const auto b = static_cast<unsigned char>(ch);
-    if (b >= 0x20 && b < 0x7F) {
-      out.push_back(ch);
-    } else if (b == '\r') {
-      out += "\\r";
-    } else if (b == '\n') {
-      out += "\\n";
-    } else {
-      const char escaped[4] = {'\\', 'x', kHex[b >> 4], kHex[b & 0xF]};
-      out.append(escaped, 4);
-    }
+  std::size_t from = 0;
+  for (std::size_t i = 0; i <= bytes.size(); ++i) {
+    if (i < bytes.size() && bytes[i] != '\r' && bytes[i] != '\n') continue;
+    out += printable_text(bytes.substr(from, i - from));
+    if (i < bytes.size()) out += bytes[i] == '\r' ? "\\r" : "\\n";
+    from = i + 1;
   }
   return out;
 }
