@@ -14,53 +14,18 @@
 #include <vector>
 
 #include "app/version.h"
+#include "support/command_run.h"
 
 namespace {
 
-struct Result {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
+using Result = CommandResult;
 
-std::string drain(int fd) {
-  std::string s;
-  char buf[4096];
-  ssize_t n;
-  while ((n = ::read(fd, buf, sizeof buf)) > 0) s.append(buf, static_cast<std::size_t>(n));
-  ::close(fd);
-  return s;
-}
-
-// Runs the installer in a session of its own (so it has no controlling
-// terminal) with standard output on `out_path`, or on a pipe when empty.
+// The installer with `args`, standard output on `out_path`, or on a pipe
+// when null.
 Result run(const std::vector<std::string>& args, const char* out_path = nullptr) {
-  int out[2], err[2];
-  EXPECT_EQ(::pipe(out), 0);
-  EXPECT_EQ(::pipe(err), 0);
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::setsid();
-    const int null = ::open("/dev/null", O_RDONLY);
-    ::dup2(null, 0);
-    const int target = out_path != nullptr ? ::open(out_path, O_WRONLY) : out[1];
-    ::dup2(target, 1);
-    ::dup2(err[1], 2);
-    std::vector<char*> argv{const_cast<char*>(ORVEK_INSTALLER_PATH)};
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    ::execv(argv[0], argv.data());
-    ::_exit(127);
-  }
-  ::close(out[1]);
-  ::close(err[1]);
-  Result r;
-  r.out = drain(out[0]);
-  r.err = drain(err[0]);
-  int st = 0;
-  ::waitpid(pid, &st, 0);
-  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
-  return r;
+  CommandOptions options;
+  options.stdout_path = out_path;
+  return run_command(ORVEK_INSTALLER_PATH, args, options);
 }
 
 TEST(CommandLine, HelpSaysWhatWhereKeysFilesAndStatuses) {

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "e2e/orvek_session.h"
+#include "support/command_run.h"
 #include "support/stored_form.h"
 #include "support/temp_dir.h"
 
@@ -33,66 +34,14 @@ const std::string kAnnouncement =
     "  `8A crazed old man spread rumors about an old `%Q`7u`8or`7i`%x O`7r`8v`7e`%k ..\r\n"
     "                                 `8\xFA`7\xF9`%\xFE`7\xF9`8\xFA\r\n";
 
-struct Result {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
+using Result = CommandResult;
+using Started = StartedCommand;
 
-std::string drain(int fd) {
-  std::string s;
-  char buf[4096];
-  ssize_t n;
-  while ((n = ::read(fd, buf, sizeof buf)) > 0) s.append(buf, static_cast<std::size_t>(n));
-  ::close(fd);
-  return s;
-}
-
-// orvek-install started with `args` in `cwd`, in a session of its own (no
-// controlling terminal), standard input /dev/null, in a UTF-8 locale.
-struct Started {
-  pid_t pid;
-  int out;
-  int err;
-};
-
+// orvek-install started with `args` in `cwd`, as a script starts it.
 Started start_command(const std::string& cwd, const std::vector<std::string>& args) {
-  int out[2], err[2];
-  EXPECT_EQ(::pipe(out), 0);
-  EXPECT_EQ(::pipe(err), 0);
-  const std::string binary = orvek_binary();
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::setsid();
-    if (::chdir(cwd.c_str()) != 0) ::_exit(126);
-    const int null = ::open("/dev/null", O_RDONLY);
-    ::dup2(null, 0);
-    ::dup2(out[1], 1);
-    ::dup2(err[1], 2);
-    ::close(out[0]);
-    ::close(err[0]);
-    std::vector<char*> argv{const_cast<char*>(binary.c_str())};
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    ::setenv("LC_ALL", "C.UTF-8", 1);
-    ::unsetenv("TERM");
-    ::execv(argv[0], argv.data());
-    ::_exit(127);
-  }
-  ::close(out[1]);
-  ::close(err[1]);
-  return {pid, out[0], err[0]};
-}
-
-// Waits for its end: the status as the shell sees it (128 + a signal).
-Result finish_command(const Started& started) {
-  Result r;
-  r.out = drain(started.out);
-  r.err = drain(started.err);
-  int st = 0;
-  ::waitpid(started.pid, &st, 0);
-  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
-  return r;
+  CommandOptions options;
+  options.cwd = cwd;
+  return start_command(orvek_binary(), args, options);
 }
 
 Result run_command(const std::string& cwd, const std::vector<std::string>& args) {

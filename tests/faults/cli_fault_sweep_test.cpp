@@ -272,20 +272,6 @@ TEST_F(CommandFaultSweep, Uninstall) {
 // just before it writes: one that takes the lock waits and adds its line
 // after the rewrite, one that takes none has its line moved down behind the
 // rewritten bytes. Either way the line is kept.
-void append_foreign(const std::string& path, bool take_lock) {
-  const int fd = ::open(path.c_str(), O_RDWR | O_APPEND);
-  ASSERT_GE(fd, 0) << path;
-  if (take_lock) {
-    struct flock lock {};
-    lock.l_type = F_WRLCK;
-    lock.l_whence = SEEK_SET;
-    ASSERT_EQ(::fcntl(fd, F_SETLKW, &lock), 0);
-  }
-  const std::string line = "  `2NODE2: Barak entered the realm.\r\n";
-  ASSERT_EQ(::write(fd, line.data(), line.size()), static_cast<ssize_t>(line.size()));
-  ::close(fd);
-}
-
 TEST(UninstallOnALiveBoard, AnotherProgramsLineAppendedMeanwhileIsKept) {
   Sandbox box;
   const std::string entry =
@@ -301,7 +287,8 @@ TEST(UninstallOnALiveBoard, AnotherProgramsLineAppendedMeanwhileIsKept) {
     fault.pause_name = "/3RDPARTY.DAT";
     fault.pause_ms = 800;
     std::thread writer([&] {
-      if (box.wait_paused(10000)) append_foreign(box.lord_dir() + "3RDPARTY.DAT", take_lock);
+      if (box.wait_paused(10000))
+        append_as_another_program(box.lord_dir() + "3RDPARTY.DAT", foreign, take_lock);
     });
     const RunOutcome run = box.run(Script::Command, fault, "", "", {"uninstall"});
     writer.join();

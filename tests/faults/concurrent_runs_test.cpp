@@ -68,21 +68,6 @@ class PrintFigures : public ::testing::Environment {
 
 const auto* const kPrintFigures = ::testing::AddGlobalTestEnvironment(new PrintFigures);
 
-// Another program appending a line to a file, with or without taking the
-// lock the way other Unix programs do.
-void append_line(const std::string& path, bool take_lock) {
-  const int fd = ::open(path.c_str(), O_RDWR | O_APPEND);
-  ASSERT_GE(fd, 0) << path;
-  if (take_lock) {
-    struct flock lock {};
-    lock.l_type = F_WRLCK;
-    lock.l_whence = SEEK_SET;
-    ASSERT_EQ(::fcntl(fd, F_SETLKW, &lock), 0);
-  }
-  ASSERT_EQ(::write(fd, kForeign.data(), kForeign.size()), static_cast<ssize_t>(kForeign.size()));
-  ::close(fd);
-}
-
 std::size_t count_of(const std::string& text, const std::string& what) {
   std::size_t n = 0;
   for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
@@ -141,14 +126,16 @@ Fault window(const char* op, const char* name, int ms) {
 // adds its own after them.
 TEST_F(ConcurrentRuns, AWriterTakingTheLockAddsItsLineAfterOurs) {
   // While 3RDPARTY.DAT is synced, LOGNOW.TXT is already open and locked.
-  RunOutcome run = install_while(window("fsync", "/3RDPARTY.DAT", 800),
-                                 [&] { append_line(box_.lord_dir() + "LOGNOW.TXT", true); });
+  RunOutcome run = install_while(window("fsync", "/3RDPARTY.DAT", 800), [&] {
+    append_as_another_program(box_.lord_dir() + "LOGNOW.TXT", kForeign, true);
+  });
   EXPECT_EQ(run.status, 0) << run.stderr_text << run.stuck_screen;
   expect_files(kOldRegistryCut + entry_, kOldLogCut + kAnnouncement + kForeign);
 
   // While LOGNOW.TXT is opened, 3RDPARTY.DAT is already open and locked.
-  run = install_while(window("open", "/LOGNOW.TXT", 800),
-                      [&] { append_line(box_.lord_dir() + "3RDPARTY.DAT", true); });
+  run = install_while(window("open", "/LOGNOW.TXT", 800), [&] {
+    append_as_another_program(box_.lord_dir() + "3RDPARTY.DAT", kForeign, true);
+  });
   EXPECT_EQ(run.status, 0) << run.stderr_text << run.stuck_screen;
   expect_files(kOldRegistryCut + entry_ + kForeign, kOldLogCut + kAnnouncement);
 }
@@ -157,8 +144,9 @@ TEST_F(ConcurrentRuns, AWriterTakingTheLockAddsItsLineAfterOurs) {
 // write: the Ctrl-Z tail seen at the open is no longer the end, so it is
 // not cut, and our lines go after the other program's.
 TEST_F(ConcurrentRuns, AWriterIgnoringTheLockLosesNothing) {
-  RunOutcome run = install_while(window("open", "/LOGNOW.TXT", 500),
-                                 [&] { append_line(box_.lord_dir() + "3RDPARTY.DAT", false); });
+  RunOutcome run = install_while(window("open", "/LOGNOW.TXT", 500), [&] {
+    append_as_another_program(box_.lord_dir() + "3RDPARTY.DAT", kForeign, false);
+  });
   EXPECT_EQ(run.status, 0) << run.stderr_text << run.stuck_screen;
   expect_files(kOldRegistry + kForeign + entry_, kOldLogCut + kAnnouncement);
 
@@ -176,8 +164,8 @@ TEST_F(ConcurrentRuns, AWriterIgnoringTheLockLosesNothing) {
 TEST_F(ConcurrentRuns, ATakeBackLeavesAnotherProgramsLines) {
   Fault fault = window("fsync", "/LOGNOW.TXT", 500);
   fault.pause_error = 5;  // EIO
-  const RunOutcome run =
-      install_while(fault, [&] { append_line(box_.lord_dir() + "LOGNOW.TXT", false); });
+  const RunOutcome run = install_while(
+      fault, [&] { append_as_another_program(box_.lord_dir() + "LOGNOW.TXT", kForeign, false); });
   EXPECT_EQ(run.status, 160) << run.stderr_text << run.stuck_screen;
   EXPECT_NE(run.stderr_text.find("kept the " + std::to_string(kAnnouncement.size()) +
                                  " bytes this run added to " + box_.lord_dir() + "LOGNOW.TXT"),

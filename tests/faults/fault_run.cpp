@@ -1,5 +1,9 @@
 #include "faults/fault_run.h"
 
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -268,4 +272,17 @@ RunOutcome Sandbox::run(Script script, const Fault& fault, const std::string& sy
   outcome.modes_after = read_file(out + "/after");
   outcome.operations = parse_report(read_file(out + "/report"));
   return outcome;
+}
+
+void append_as_another_program(const std::string& path, const std::string& line, bool take_lock) {
+  const int fd = ::open(path.c_str(), O_RDWR | O_APPEND);
+  ASSERT_GE(fd, 0) << path;
+  if (take_lock) {
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    ASSERT_EQ(::fcntl(fd, F_SETLKW, &lock), 0);
+  }
+  ASSERT_EQ(::write(fd, line.data(), line.size()), static_cast<ssize_t>(line.size()));
+  ::close(fd);
 }

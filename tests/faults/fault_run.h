@@ -94,3 +94,8 @@ class Sandbox {
   TempDir dir_;
   std::string box_;
 };
+
+// Another program appending `line` to a file, with or without first taking
+// the whole-file lock the way other Unix programs sharing it do (waiting
+// for it as long as it takes).
+void append_as_another_program(const std::string& path, const std::string& line, bool take_lock);

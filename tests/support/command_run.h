@@ -1,0 +1,34 @@
+// The installer run as a script runs it: in a session of its own (so it
+// has no controlling terminal), standard input /dev/null, a UTF-8 locale
+// and no TERM, its standard output and standard error read back.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+struct CommandResult {
+  int status = -1;  // as the shell sees it: 128 + a signal that ended it
+  std::string out;
+  std::string err;
+};
+
+struct CommandOptions {
+  std::string cwd;                    // empty: the test's own
+  const char* stdout_path = nullptr;  // standard output on this file, not a pipe
+};
+
+// A run under way, for tests that act while it waits.
+struct StartedCommand {
+  pid_t pid;
+  int out;
+  int err;
+};
+
+StartedCommand start_command(const std::string& binary, const std::vector<std::string>& args,
+                             const CommandOptions& options = {});
+// Reads both streams to their end and waits for the program.
+CommandResult finish_command(const StartedCommand& started);
+CommandResult run_command(const std::string& binary, const std::vector<std::string>& args,
+                          const CommandOptions& options = {});
