@@ -68,9 +68,9 @@ Figures& totals() {
 std::string figures_line(const char* what, const Figures& f) {
   char line[300];
   std::snprintf(line, sizeof line,
-                "[fault sweep] commands, %s: %d runs, %d faults injected, %d failed checks, %d "
-                "files checked, %d killed with LORD's registry part-way, its Ctrl-Z cut or "
-                "rewritten and not yet cut",
+                "[fault sweep] commands, %s: %d runs, %d faults injected, %d refused at a "
+                "probe, %d files checked, %d killed with LORD's registry rewritten and not yet "
+                "cut to its new length",
                 what, f.runs, f.faults, f.checks_failed, f.files, f.killed_part_way);
   return line;
 }
