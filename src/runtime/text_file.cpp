@@ -331,6 +331,11 @@ void sync_directory(const std::string& dir, std::string_view name, const Site& w
 
 }  // namespace
 
+void file_fail(int host_errno, bool writing, std::string_view verb, std::string_view name,
+               Site where) {
+  fail_errno(host_errno, writing, verb, name, where);
+}
+
 int dos_error_code(int host_errno, bool writing) {
   switch (host_errno) {
     case ENOENT:

@@ -128,6 +128,12 @@ void file_rename(std::string_view from, std::string_view to, Site where = Site::
 int file_lock_directory(std::string_view dir, Site where = Site::current());
 void file_unlock_directory(int handle);
 
+// Ends the program for a host error met on the file `name`, as every
+// operation of this layer does: "cannot VERB NAME: reason" on standard
+// error and the runtime error number. For file code built on this layer.
+[[noreturn]] void file_fail(int host_errno, bool writing, std::string_view verb,
+                            std::string_view name, Site where = Site::current());
+
 // The runtime error number of a host error. `writing` tells an I/O error on
 // a write (160) from one on a read (161).
 int dos_error_code(int host_errno, bool writing);

@@ -4,22 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cerrno>
-#include <cstring>
-
-#include "runtime/runtime_error.h"
 
 namespace {
 
 [[noreturn]] void fail(int host_errno, bool writing, std::string_view verb, const TextFile& f,
                        const Site& where) {
-  std::string reason = std::strerror(host_errno);
-  if (!reason.empty())
-    reason[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(reason[0])));
-  std::string detail = "cannot ";
-  detail.append(verb).append(" ").append(f.name).append(": ").append(reason);
-  runtime_error(dos_error_code(host_errno, writing), detail, where);
+  file_fail(host_errno, writing, verb, f.name, where);
 }
 
 // Writes the bytes at `offset` in one write, as the rest of the file layer
