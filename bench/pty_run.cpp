@@ -13,7 +13,7 @@
 #include <csignal>
 #include <cstdlib>
 
-#include "runtime/write_all.h"
+#include "process/write_all.h"
 #include "vt_screen.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <vterm.h>
 
-#include "runtime/cp437.h"
+#include "text/cp437.h"
 
 namespace {
 

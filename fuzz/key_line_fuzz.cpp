@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "fuzz_support.h"
-#include "runtime/console.h"
-#include "runtime/key_decoder.h"
-#include "runtime/program_exit.h"
+#include "process/program_exit.h"
+#include "terminal/console.h"
+#include "terminal/key_decoder.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 #include <cstdint>
 #include <string>
 
-#include "config/settings_file.h"
+#include "files/text_file.h"
 #include "fuzz_support.h"
-#include "runtime/program_exit.h"
-#include "runtime/text_file.h"
+#include "process/program_exit.h"
+#include "rules/settings_file.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <string>
 
+#include "files/text_file.h"
 #include "fuzz_support.h"
-#include "runtime/program_exit.h"
-#include "runtime/text_file.h"
+#include "process/program_exit.h"
 
 namespace {
 

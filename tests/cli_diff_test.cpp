@@ -1,12 +1,12 @@
 // The diffs --diff shows: hunks with their ranges and context, and bytes
 // made visible.
-#include "app/cli_diff.h"
+#include "commands/cli_diff.h"
 
 #include <gtest/gtest.h>
 
 #include <ostream>
 
-#include "app/cli_report.h"
+#include "commands/cli_report.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // usage errors run as a user runs them: the real binary, with no terminal
 // at all, its standard output read back.
 
-#include "app/command_line.h"
+#include "commands/command_line.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "app/version.h"
 #include "support/command_run.h"
+#include "version.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
-#include "config/configure_screen.h"
+#include "screens/configure_screen.h"
 
 #include <string>
 
+#include "rules/scrambler.h"
 #include "support/scripted_console.h"
 #include "support/stored_form.h"
 #include "support/temp_dir.h"
-#include "util/scrambler.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "runtime/console.h"
+#include "terminal/console.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "runtime/key_decoder.h"
 #include "support/scripted_console.h"
 #include "support/test_name.h"
+#include "terminal/key_decoder.h"
 
 namespace {
 

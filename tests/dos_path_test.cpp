@@ -1,4 +1,4 @@
-#include "runtime/dos_path.h"
+#include "files/dos_path.h"
 
 #include <gtest/gtest.h>
 

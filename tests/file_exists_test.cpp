@@ -1,4 +1,4 @@
-#include "util/file_exists.h"
+#include "rules/file_exists.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

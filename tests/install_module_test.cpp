@@ -1,18 +1,18 @@
-#include "install/install_module.h"
+#include "screens/install_module.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
 
 #include <string>
 
-#include "app/main_menu.h"
-#include "config/settings_file.h"
-#include "runtime/file_lock.h"
+#include "files/file_lock.h"
+#include "rules/scrambler.h"
+#include "rules/settings_file.h"
+#include "screens/main_menu.h"
 #include "support/child_process.h"
 #include "support/scripted_console.h"
 #include "support/stored_form.h"
 #include "support/temp_dir.h"
-#include "util/scrambler.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 // Finding, counting and taking out the IGM's entry among 3RDPARTY.DAT's
 // bytes, and foretelling what an append leaves.
-#include "app/lord_registry.h"
+#include "rules/lord_registry.h"
 
 #include <gtest/gtest.h>
 
-#include "runtime/text_file.h"
+#include "files/text_file.h"
 #include "support/temp_dir.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "runtime/runtime_error.h"
+#include "process/runtime_error.h"
 
 #include <gtest/gtest.h>
 

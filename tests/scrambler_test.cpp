@@ -1,4 +1,4 @@
-#include "util/scrambler.h"
+#include "rules/scrambler.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

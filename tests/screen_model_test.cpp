@@ -1,4 +1,4 @@
-#include "runtime/screen_model.h"
+#include "terminal/screen_model.h"
 
 #include <gtest/gtest.h>
 

@@ -1,16 +1,16 @@
-#include "config/settings_file.h"
+#include "rules/settings_file.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 
-#include "runtime/file_lock.h"
+#include "files/file_lock.h"
+#include "rules/scrambler.h"
 #include "support/child_process.h"
 #include "support/program_end.h"
 #include "support/stored_form.h"
 #include "support/temp_dir.h"
-#include "util/scrambler.h"
 
 namespace {
 

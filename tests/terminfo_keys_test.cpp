@@ -12,9 +12,9 @@
 #include <utility>
 #include <vector>
 
-#include "runtime/key_decoder.h"
-#include "runtime/terminal.h"
 #include "support/test_name.h"
+#include "terminal/key_decoder.h"
+#include "terminal/terminal.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "runtime/text_file.h"
+#include "files/text_file.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -9,7 +9,8 @@
 #include <functional>
 #include <string>
 
-#include "runtime/file_lock.h"
+#include "files/dos_error.h"
+#include "files/file_lock.h"
 #include "support/child_process.h"
 #include "support/program_end.h"
 #include "support/temp_dir.h"

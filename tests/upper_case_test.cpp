@@ -1,4 +1,4 @@
-#include "util/upper_case.h"
+#include "rules/upper_case.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Files read whole and rewritten in place: the file stays the same file,
 // and a failure puts the old bytes back.
-#include "runtime/whole_file.h"
+#include "files/whole_file.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

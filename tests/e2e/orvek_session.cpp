@@ -6,7 +6,8 @@
 #include <filesystem>
 
 #include "e2e/figures.h"
-#include "runtime/runtime_error.h"
+#include "process/runtime_error.h"
+#include "text/printable_text.h"
 
 namespace {
 

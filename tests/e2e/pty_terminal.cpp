@@ -17,8 +17,8 @@
 #include <stdexcept>
 #include <string_view>
 
-#include "runtime/cp437.h"
-#include "runtime/write_all.h"
+#include "process/write_all.h"
+#include "text/cp437.h"
 
 struct PtyEmulator {
   VTerm* vt = nullptr;

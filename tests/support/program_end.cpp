@@ -4,12 +4,17 @@
 
 #include <stdexcept>
 
-#include "runtime/program_exit.h"
+#include "process/cleanup.h"
+#include "process/program_exit.h"
 
 int end_status(const std::function<void()>& body) {
   try {
     body();
   } catch (const ProgramExit& e) {
+    // As main would: whatever was registered is put back, then the end is
+    // told (a runtime error's lines).
+    cleanup_run();
+    report_program_end(e);
     return e.status;
   }
   return -1;

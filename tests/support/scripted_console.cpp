@@ -1,6 +1,7 @@
 #include "support/scripted_console.h"
 
-#include "runtime/program_exit.h"
+#include "process/cleanup.h"
+#include "process/program_exit.h"
 
 void ScriptedKeys::type(std::string_view bytes) {
   for (unsigned char b : bytes) keys_.push_back(char_key(b));
@@ -52,6 +53,9 @@ RunResult ConsoleTest::run(const std::function<void()>& body) {
   try {
     body();
   } catch (const ProgramExit& end) {
+    // As main would: the terminal put back, then the end told.
+    cleanup_run();
+    report_program_end(end);
     return RunResult{true, end.status};
   } catch (const ScriptEnded&) {
     return RunResult{false, -1};

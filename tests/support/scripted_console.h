@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "runtime/console.h"
-#include "runtime/console_io.h"
+#include "terminal/console.h"
+#include "terminal/console_io.h"
 
 // Thrown when the program waits for a key and the script has none left.
 struct ScriptEnded {};

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "util/scrambler.h"
+#include "rules/scrambler.h"
 
 inline std::string stored_form(std::string plain, int shift = SCRAMBLE_KEY) {
   for (char& c : plain) c = static_cast<char>(static_cast<unsigned char>(c) + shift);

@@ -1,0 +1,48 @@
+#include "commands/cli_report.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "text/printable_text.h"
+
+std::string visible(std::string_view bytes) {
+  // Line ends by their names, the rest as the runtime error's text shows it.
+  std::string out;
+  std::size_t from = 0;
+  for (std::size_t i = 0; i <= bytes.size(); ++i) {
+    if (i < bytes.size() && bytes[i] != '\r' && bytes[i] != '\n') continue;
+    out += printable_text(bytes.substr(from, i - from));
+    if (i < bytes.size()) out += bytes[i] == '\r' ? "\\r" : "\\n";
+    from = i + 1;
+  }
+  return out;
+}
+
+namespace {
+
+// Every byte, or false.
+bool write_out(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+}  // namespace
+
+void Report::line(std::string_view text) {
+  this->text(std::string(text) + "\n");
+}
+
+void Report::text(std::string_view text) {
+  if (quiet_ || !written_) return;
+  written_ = write_out(STDOUT_FILENO, text);
+}
+
+void Report::problem(std::string_view text) {
+  write_out(STDERR_FILENO, "orvek-install: " + std::string(text) + "\n");
+}

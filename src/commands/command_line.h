@@ -1,0 +1,34 @@
+// The command line. With no arguments the program runs its screens; the
+// subcommands do the same work without a terminal, for scripts.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+enum class Subcommand { None, Configure, Install, Uninstall, Status };
+
+struct CommandLine {
+  enum class Action { Screens, Help, Version, Run, UsageError };
+  Action action = Action::Screens;
+  Subcommand command = Subcommand::None;
+  // configure: a value left out keeps the stored one
+  std::optional<std::string> lord_dir;
+  std::optional<std::string> module_dir;
+  std::optional<std::string> sysop;
+  std::optional<std::string> bbs;
+  bool check = false;  // change nothing, say what would change
+  bool diff = false;   // as check, showing the change as a unified diff
+  bool again = false;  // install: append even when the entry is there
+  bool quiet = false;  // nothing on standard output
+  std::string error;   // what is wrong with a command line that is a usage error
+};
+
+CommandLine parse_command_line(const std::vector<std::string_view>& args);
+CommandLine parse_command_line(int argc, char** argv);
+
+std::string help_text();
+std::string version_text();
+// The two lines a usage error prints on standard error.
+std::string usage_error_text(std::string_view error);

@@ -1,0 +1,70 @@
+#include "files/file_lock.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <time.h>
+
+#include <cerrno>
+#include <cstdint>
+
+#include "process/signals.h"
+
+namespace {
+
+int wait_ms = 5000;
+constexpr int kRetryMs = 20;
+
+std::uint64_t now_ms() {
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<std::uint64_t>(ts.tv_sec) * 1000 +
+         static_cast<std::uint64_t>(ts.tv_nsec) / 1000000;
+}
+
+// Tries `attempt` until it succeeds, the file system says it has no locks,
+// or the wait is over. The pause between tries is cut short by a signal,
+// and a signal that ends the program ends it here.
+template <typename Attempt>
+LockResult wait_for_lock(Attempt attempt) {
+  const std::uint64_t deadline = now_ms() + static_cast<std::uint64_t>(wait_ms);
+  for (;;) {
+    signals_end_if_pending();
+    if (attempt() == 0) return LockResult::Held;
+    const int e = errno;
+    if (e == EINTR) continue;
+    // Only these say that someone holds the lock; the rest (ENOLCK,
+    // EOPNOTSUPP, EINVAL ...) that this file system keeps no such locks.
+    if (e != EAGAIN && e != EACCES && e != EWOULDBLOCK) return LockResult::Unsupported;
+    const std::uint64_t now = now_ms();
+    if (now >= deadline) return LockResult::Busy;
+    const int nap = static_cast<int>(deadline - now < kRetryMs ? deadline - now : kRetryMs);
+    pollfd wake = {signals_wake_fd(), POLLIN, 0};
+    if (::poll(&wake, wake.fd >= 0 ? 1 : 0, nap) > 0) signals_drain();
+  }
+}
+
+}  // namespace
+
+LockResult lock_whole_file(int fd, bool exclusive) {
+  return wait_for_lock([&] {
+    struct flock lock {};
+    lock.l_type = exclusive ? F_WRLCK : F_RDLCK;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = 0;
+    lock.l_len = 0;  // to the end, however far the file grows
+    return ::fcntl(fd, F_SETLK, &lock);
+  });
+}
+
+LockResult lock_exclusive(int fd) {
+  return wait_for_lock([&] { return ::flock(fd, LOCK_EX | LOCK_NB); });
+}
+
+int lock_wait_ms() {
+  return wait_ms;
+}
+
+void set_lock_wait_ms(int ms) {
+  wait_ms = ms < 0 ? 0 : ms;
+}

@@ -1,0 +1,46 @@
+#include "rules/lord_files.h"
+
+#include "files/dos_error.h"
+#include "files/text_file.h"
+#include "process/runtime_error.h"
+
+std::string lord_entry(const Settings& s) {
+  std::string program = s.module_dir + "ORVEK.EXE * " + s.lord_dir;
+  if (program.size() > TEXT_MAX_LENGTH) program.resize(TEXT_MAX_LENGTH);
+  // LORD's colour codes are a backquote and one character; they are LORD's.
+  return program + "\r\n" + "`%Qu`7or`8ix O`7rv`%ek\r\n";
+}
+
+std::string lord_announcement() {
+  return "  `8A crazed old man spread rumors about an old `%Q`7u`8or`7i`%x O`7r`8v`7e`%k ..\r\n" +
+         std::string(33, ' ') + "`8\xFA`7\xF9`%\xFE`7\xF9`8\xFA\r\n";
+}
+
+void append_to_lord(const Settings& s) {
+  // Both files are opened, and locked, before either is written, and
+  // neither is closed before both hold their new lines: a run that ends on
+  // the way (a missing file, a full disk, a lock another program keeps)
+  // takes back what it appended.
+  TextFile registry;
+  TextFile log;
+  text_bind(registry, s.lord_dir + "3RDPARTY.DAT");
+  text_open_append(registry);
+  text_bind(log, s.lord_dir + "LOGNOW.TXT");
+  text_open_append(log);
+  // Two names for one file (a link between them): writing the second would
+  // cut or follow the first's new lines.
+  if (text_same_file(registry, log)) {
+    runtime_error(ERROR_ACCESS_DENIED, "cannot open " + log.name + " for appending: it is " +
+                                           registry.name + " under another name");
+  }
+  text_write(registry, lord_entry(s));
+  text_write(log, lord_announcement());
+  text_sync(registry);  // each text reaches its file in one write
+  text_sync(log);
+  // Both are on the disk now: a failed close of one must not take back the
+  // other's lines, or a retry would register the module twice.
+  text_keep_appended(registry);
+  text_keep_appended(log);
+  text_close(registry);
+  text_close(log);
+}

@@ -1,0 +1,68 @@
+#include "rules/settings_file.h"
+
+#include "files/text_file.h"
+#include "rules/scrambler.h"
+#include "rules/settings_lock.h"
+
+namespace {
+
+constexpr const char* kEncodeCopy = "encode.$$$";
+constexpr const char* kDecodeCopy = "decode.$$$";
+
+// Copies left by a run that was killed before it could clear them away.
+// Under the lock no other run is using them.
+void clear_stale_copies() {
+  file_clear_stale(kEncodeCopy);
+  file_clear_stale(kDecodeCopy);
+}
+
+// Replaces the settings file in one step by a fresh file holding `stored`:
+// whatever was under the name (a link included) is replaced, never
+// written through.
+void replace_settings_file(const std::string& stored) {
+  TemporaryFile copy(kEncodeCopy);
+  TextFile f;
+  text_bind(f, copy.name());
+  text_create_fresh(f);
+  text_write(f, stored);
+  text_sync(f);
+  text_close(f);
+  file_rename(copy.name(), SETTINGS_FILE);
+  copy.done();
+}
+
+}  // namespace
+
+void clear_settings_file() {
+  const SettingsLock lock;
+  replace_settings_file("");
+}
+
+void save_settings(const Settings& s) {
+  const SettingsLock lock;
+  clear_stale_copies();
+  std::string stored;
+  for (const std::string* field : {&s.sysop_name, &s.bbs_name, &s.lord_dir, &s.module_dir}) {
+    for (const char c : *field + "\r\n") stored.push_back(shift_byte(c, SCRAMBLE_KEY));
+  }
+  replace_settings_file(stored);
+}
+
+Settings load_settings() {
+  const SettingsLock lock;
+  clear_stale_copies();
+  TemporaryFile copy(kDecodeCopy);  // the settings in plain form, for the moment
+  shift_copy(SETTINGS_FILE, copy.name(), UNSCRAMBLE_SHIFT);
+  TextFile f;
+  text_bind(f, copy.name());
+  text_open_read(f);
+  Settings s;
+  s.sysop_name = text_read_line(f);
+  s.bbs_name = text_read_line(f);
+  s.lord_dir = text_read_line(f);
+  s.module_dir = text_read_line(f);
+  text_close(f);
+  file_erase(copy.name());
+  copy.done();
+  return s;
+}

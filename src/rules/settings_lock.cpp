@@ -1,0 +1,22 @@
+#include "rules/settings_lock.h"
+
+#include "files/text_file.h"
+
+namespace {
+
+int depth = 0;
+int handle = -1;
+
+}  // namespace
+
+SettingsLock::SettingsLock(std::source_location where) {
+  if (depth == 0) handle = file_lock_directory(".", where);
+  ++depth;  // only once the lock is had: a failure above ends the program
+}
+
+SettingsLock::~SettingsLock() {
+  if (--depth == 0) {
+    file_unlock_directory(handle);
+    handle = -1;
+  }
+}
