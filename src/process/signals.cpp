@@ -8,8 +8,6 @@
 #include <cstdlib>
 #include <vector>
 
-#include "process/cleanup.h"
-#include "process/exit_status.h"
 #include "process/program_exit.h"
 
 namespace {
@@ -103,19 +101,4 @@ bool signals_take_resize() {
 void signals_end_if_pending() {
   if (const int sig = ending_signal; sig != 0) end_program_by_signal(sig);
   if (signals_take_interrupt()) end_program_by_break();
-}
-
-void signals_die_by(int sig) {
-  cleanup_run();
-  struct sigaction sa {};
-  sa.sa_handler = SIG_DFL;
-  sigemptyset(&sa.sa_mask);
-  ::sigaction(sig, &sa, nullptr);
-  sigset_t only;
-  sigemptyset(&only);
-  sigaddset(&only, sig);
-  ::sigprocmask(SIG_UNBLOCK, &only, nullptr);
-  ::raise(sig);
-  // A signal whose default is to go on (none of ours) still ends the run.
-  std::_Exit(exit_status_of_signal(sig));
 }

@@ -28,7 +28,3 @@ bool signals_take_resize();
 // ends the program at once when a signal calls for it, SIGINT as Ctrl-Break
 // (status 255), an ending signal as that signal. Returns when no such signal is pending.
 void signals_end_if_pending();
-
-// Ends the process as the default action of `sig` would, once everything
-// registered to be put back (process/cleanup.h) is back.
-[[noreturn]] void signals_die_by(int sig);
