@@ -20,7 +20,6 @@ namespace {
 // The buffer is larger than DOS's 128 bytes so that an append's lines
 // reach the file in one write.
 constexpr std::size_t kBufferSize = 64 * 1024;
-constexpr std::size_t kAppendWindow = 128;
 
 // Causes of a failure that are not host errors, in place of an errno.
 constexpr int kNotRegular = -1;  // a FIFO, a device or a socket under the name
@@ -398,9 +397,9 @@ void text_open_append(TextFile& f, Site where) {
   f.appending = true;
   f.size_seen = size;
   if (size == 0) return;
-  const off_t start = size > static_cast<off_t>(kAppendWindow) ? size - kAppendWindow : 0;
+  const auto start = static_cast<off_t>(append_window_start(static_cast<std::size_t>(size)));
   const std::string tail = read_at(f.fd, start, static_cast<std::size_t>(size - start));
-  const auto z = tail.find(static_cast<char>(END_OF_TEXT));
+  const auto z = append_cut_in_tail(tail);
   if (z != std::string::npos && tail.size() == static_cast<std::size_t>(size - start)) {
     f.cut_at = start + static_cast<off_t>(z);
     f.cut_tail = tail.substr(z);

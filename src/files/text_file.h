@@ -14,6 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include "files/end_mark.h"
+
 enum class FileMode { Closed, Read, Write };
 
 struct TextFile {
@@ -45,8 +47,6 @@ struct TextFile {
   ~TextFile();
 };
 
-// Byte 26, Ctrl-Z: the end of a DOS text file.
-inline constexpr std::uint8_t END_OF_TEXT = 26;
 // Lines read are cut to this many bytes.
 inline constexpr std::size_t TEXT_MAX_LENGTH = 255;
 

@@ -1,13 +1,6 @@
 #include "rules/lord_registry.h"
 
-#include "files/text_file.h"
-
-namespace {
-
-// How far from its end a file's Ctrl-Z is looked for when appending.
-constexpr std::size_t kAppendWindow = 128;
-
-}  // namespace
+#include "files/end_mark.h"
 
 std::vector<std::size_t> entry_positions(std::string_view bytes, std::string_view entry) {
   std::vector<std::size_t> found;
@@ -36,9 +29,9 @@ std::string without_entry(std::string_view bytes, std::string_view entry) {
 }
 
 std::string after_append(std::string_view bytes, std::string_view text) {
-  const std::size_t start = bytes.size() > kAppendWindow ? bytes.size() - kAppendWindow : 0;
-  const std::size_t mark = bytes.find(static_cast<char>(END_OF_TEXT), start);
-  std::string out(bytes.substr(0, mark));
+  const std::size_t start = append_window_start(bytes.size());
+  const std::size_t cut = append_cut_in_tail(bytes.substr(start));
+  std::string out(bytes.substr(0, cut == std::string_view::npos ? bytes.size() : start + cut));
   out.append(text);
   return out;
 }

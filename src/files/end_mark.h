@@ -1,0 +1,22 @@
+// The end of a DOS text file: byte 26 (Ctrl-Z). Text appended to a file
+// replaces a Ctrl-Z that lies within the file's last 128 bytes.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+inline constexpr std::uint8_t END_OF_TEXT = 26;
+// How far from its end a file's Ctrl-Z is looked for when appending.
+inline constexpr std::size_t APPEND_WINDOW = 128;
+
+// Where the window of a file of `size` bytes begins.
+constexpr std::size_t append_window_start(std::size_t size) {
+  return size > APPEND_WINDOW ? size - APPEND_WINDOW : 0;
+}
+
+// Where, within `tail` (the file's bytes from append_window_start on), an
+// append cuts the file: at the first Ctrl-Z, or npos when there is none.
+constexpr std::size_t append_cut_in_tail(std::string_view tail) {
+  return tail.find(static_cast<char>(END_OF_TEXT));
+}
