@@ -21,9 +21,16 @@ bool typeable(const std::string& field) {
 }
 
 void check_fields(const Settings& s) {
-  for (const std::string* f : {&s.sysop_name, &s.bbs_name, &s.lord_dir, &s.module_dir}) {
-    if (f->size() > TEXT_MAX_LENGTH) broken("a field longer than 255 bytes");
+  for (const auto field : SETTINGS_LINES) {
+    if ((s.*field).size() > TEXT_MAX_LENGTH) broken("a field longer than 255 bytes");
   }
+}
+
+bool all_typeable(const Settings& s) {
+  for (const auto field : SETTINGS_LINES) {
+    if (!typeable(s.*field)) return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -38,13 +45,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (get_file(SETTINGS_FILE) != stored) broken("loading changed the stored file");
     if (file_present("decode.$$$")) broken("loading left its copy behind");
 
-    if (typeable(loaded.sysop_name) && typeable(loaded.bbs_name) && typeable(loaded.lord_dir) &&
-        typeable(loaded.module_dir)) {
+    if (all_typeable(loaded)) {
       save_settings(loaded);
       if (file_present("encode.$$$")) broken("saving left its temporary file behind");
-      const Settings again = load_settings();
-      if (again.sysop_name != loaded.sysop_name || again.bbs_name != loaded.bbs_name ||
-          again.lord_dir != loaded.lord_dir || again.module_dir != loaded.module_dir) {
+      if (plain_settings(load_settings()) != plain_settings(loaded)) {
         broken("saved settings load back different");
       }
     }

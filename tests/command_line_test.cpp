@@ -185,7 +185,16 @@ INSTANTIATE_TEST_SUITE_P(
                   A::UsageError,
                   Subcommand::Install,
                   "extra operand 'status'"},
-        ParseCase{"ACommandAfterEndOfOptions", {"--", "status"}, A::Run, Subcommand::Status}),
+        ParseCase{"ACommandAfterEndOfOptions", {"--", "status"}, A::Run, Subcommand::Status},
+        // As GNU programs read them: short options together, long ones
+        // shortened while they stay unambiguous.
+        ParseCase{"ShortOptionsTogether", {"status", "-qh"}, A::Help, Subcommand::Status},
+        ParseCase{"ALongOptionShortened", {"install", "--ag"}, A::Run, Subcommand::Install},
+        ParseCase{"AnUnknownLetterAmongOthers",
+                  {"status", "-qx"},
+                  A::UsageError,
+                  Subcommand::Status,
+                  "invalid option -- 'x'"}),
     [](const ::testing::TestParamInfo<ParseCase>& info) { return info.param.name; });
 
 TEST(ParseCommandLine, ConfigureTakesEachValueBothWays) {

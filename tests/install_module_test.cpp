@@ -6,6 +6,7 @@
 #include <string>
 
 #include "files/file_lock.h"
+#include "rules/lord_files.h"
 #include "rules/scrambler.h"
 #include "rules/settings_file.h"
 #include "screens/main_menu.h"

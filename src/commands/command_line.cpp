@@ -1,93 +1,58 @@
 #include "commands/command_line.h"
 
-#include "version.h"
+#include <getopt.h>
+
+#include "commands/option_table.h"
 
 namespace {
 
-constexpr std::string_view kHelp =
-    "Usage: orvek-install [OPTION]\n"
-    "  or:  orvek-install COMMAND [OPTION]...\n"
-    "Install the Quorix Orvek IGM into LORD, the BBS door game.\n"
-    "\n"
-    "Run it in the module's directory, the one holding ORVEKCFG.EXE: it keeps\n"
-    "its settings in ORVEK.DAT there. With no COMMAND it shows its menus, and\n"
-    "needs a terminal with cursor addressing; the commands need none.\n"
-    "\n"
-    "  -h, --help     display this help and exit\n"
-    "      --version  output version information and exit\n"
-    "\n"
-    "Main menu keys (either letter case):\n"
-    "  C  configure: the LORD directory (L), this IGM's directory (M), the\n"
-    "     sysop's name (S) and the BBS name (B); Q on that screen saves them\n"
-    "  I  install: append the IGM's entry to LORD's 3RDPARTY.DAT and an\n"
-    "     announcement to LORD's LOGNOW.TXT\n"
-    "  Q  quit (asks to confirm with Y)\n"
-    "Directories are typed with their trailing slash, as in /bbs/lord/.\n"
-    "Ctrl-C ends the program at once.\n"
-    "\n"
-    "Commands, for scripts:\n"
-    "  configure [--lord-dir DIR] [--module-dir DIR] [--sysop NAME] [--bbs NAME]\n"
-    "             save the settings, checked as the menus check them: the LORD\n"
-    "             directory must hold 3RDPARTY.DAT, this IGM's ORVEKCFG.EXE;\n"
-    "             names are upper-cased; a value left out keeps the stored one;\n"
-    "             each value at most 126 characters, as typed on the screen\n"
-    "  install    append the entry and the announcement as I on the menu does;\n"
-    "             nothing is written when 3RDPARTY.DAT already holds the entry\n"
-    "      --again  append them all the same\n"
-    "  uninstall  remove every copy of the entry from 3RDPARTY.DAT, every other\n"
-    "             byte kept; LOGNOW.TXT is left alone\n"
-    "  status     show the settings, whether each directory passes its check,\n"
-    "             and how often the entry is in 3RDPARTY.DAT\n"
-    "Options of configure, install and uninstall:\n"
-    "      --check  change nothing; say what would change\n"
-    "      --diff   change nothing; show the change as a unified diff, with\n"
-    "               \\r, \\n and \\xNN for bytes outside printable ASCII\n"
-    "  -q, --quiet  print nothing on standard output (any command)\n"
-    "\n"
-    "Files: reads and writes ORVEK.DAT (scrambled) in the current directory,\n"
-    "using encode.$$$ and decode.$$$ there while it works; appends to\n"
-    "3RDPARTY.DAT and LOGNOW.TXT in the LORD directory.\n"
-    "\n"
-    "Exit status:\n"
-    "  0    the quit was confirmed; a command did its work or found none to\n"
-    "       do; status: the IGM is installed\n"
-    "  1    no usable terminal (nothing was touched); a command's check\n"
-    "       failed (nothing was changed); status: the IGM is not installed\n"
-    "  2    a usage error, or a command's results could not be written;\n"
-    "       status: any error\n"
-    "  255  Ctrl-C\n"
-    "  128+N  ended by signal N (129 SIGHUP, 143 SIGTERM), the terminal put back\n"
-    "  other  the DOS runtime error number of a failed file operation\n"
-    "       (2 file not found, 3 path not found, 4 too many open files,\n"
-    "       5 access denied, 33 a lock another program kept, 101 disk full,\n"
-    "       150 read-only, 152 device not ready, 160/161 write/read fault,\n"
-    "       162 other); the menus print \"Runtime error NNN at XXXX:XXXX.\"\n"
-    "       on standard output, the commands one line on standard error\n"
-    "\n"
-    "Full documentation: man orvek-install\n";
+// getopt_long's value for an option: its letter, or a number past every
+// character for one with none.
+constexpr int kFirstLongOnly = 256;
 
-constexpr std::string_view kVersion = "\nInstaller for the Quorix Orvek IGM for LORD.\n";
+int option_value(std::size_t index) {
+  const OptionRow& row = option_rows()[index];
+  return row.letter != 0 ? row.letter : kFirstLongOnly + static_cast<int>(index);
+}
 
-const char* command_name(Subcommand c) {
-  switch (c) {
-    case Subcommand::Configure:
-      return "configure";
-    case Subcommand::Install:
-      return "install";
-    case Subcommand::Uninstall:
-      return "uninstall";
-    case Subcommand::Status:
-      return "status";
-    case Subcommand::None:
-      break;
+const OptionRow* row_of_value(int value) {
+  const auto rows = option_rows();
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    if (option_value(i) == value) return &rows[i];
   }
-  return "";
+  return nullptr;
+}
+
+// The table as getopt_long takes it, ended by a row of zeros.
+std::vector<option> long_options() {
+  std::vector<option> out;
+  const auto rows = option_rows();
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    out.push_back({rows[i].name, rows[i].value != nullptr ? required_argument : no_argument,
+                   nullptr, option_value(i)});
+  }
+  out.push_back({nullptr, 0, nullptr, 0});
+  return out;
+}
+
+// "-" hands every operand over in its place (the command may stand before
+// or after its options); ":" tells a missing value apart from an unknown
+// option. The messages are this program's own.
+std::string short_options() {
+  std::string out = "-:";
+  for (const OptionRow& row : option_rows()) {
+    if (row.letter == 0) continue;
+    out += row.letter;
+    if (row.value != nullptr) out += ':';
+  }
+  return out;
 }
 
 struct Parser {
   CommandLine out;
-  bool help = false;
-  bool version = false;
+  // The options of a command are checked once the whole line is read,
+  // since they may stand before it.
+  std::vector<const OptionRow*> given;
 
   // The first problem is the one reported; parsing goes on so that a
   // --help or --version later on the line still wins.
@@ -95,126 +60,72 @@ struct Parser {
     if (out.error.empty()) out.error = std::move(text);
   }
 
-  bool takes(std::string_view name) const {
-    switch (out.command) {
-      case Subcommand::Configure:
-        return name == "--lord-dir" || name == "--module-dir" || name == "--sysop" ||
-               name == "--bbs" || name == "--check" || name == "--diff";
-      case Subcommand::Install:
-        return name == "--again" || name == "--check" || name == "--diff";
-      case Subcommand::Uninstall:
-        return name == "--check" || name == "--diff";
-      case Subcommand::Status:
-      case Subcommand::None:
-        return false;
-    }
-    return false;
-  }
-
-  std::optional<std::string>* value_slot(std::string_view name) {
-    if (name == "--lord-dir") return &out.lord_dir;
-    if (name == "--module-dir") return &out.module_dir;
-    if (name == "--sysop") return &out.sysop;
-    if (name == "--bbs") return &out.bbs;
-    return nullptr;
-  }
-
-  bool* flag_slot(std::string_view name) {
-    if (name == "--check") return &out.check;
-    if (name == "--diff") return &out.diff;
-    if (name == "--again") return &out.again;
-    return nullptr;
-  }
-
   void operand(std::string_view arg) {
     if (out.command != Subcommand::None) {
       problem("extra operand '" + std::string(arg) + "'");
-    } else if (arg == "configure") {
-      out.command = Subcommand::Configure;
-    } else if (arg == "install") {
-      out.command = Subcommand::Install;
-    } else if (arg == "uninstall") {
-      out.command = Subcommand::Uninstall;
-    } else if (arg == "status") {
-      out.command = Subcommand::Status;
+    } else if (const CommandRow* row = find_command(arg)) {
+      out.command = row->command;
     } else {
       problem("unknown command '" + std::string(arg) + "'");
     }
   }
 
-  // Options of a command are checked once the whole line is read, since
-  // they may stand before it.
-  std::vector<std::string> command_options;
+  void take(const OptionRow& row, const char* value) {
+    if (row.slot != nullptr) {
+      out.*row.slot = std::string(value);
+    } else {
+      out.*row.flag = true;
+    }
+    given.push_back(&row);
+  }
 
-  void parse(const std::vector<std::string_view>& args) {
-    bool options_end = false;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-      const std::string_view arg = args[i];
-      if (options_end || arg.size() < 2 || arg[0] != '-') {
-        operand(arg);
-        continue;
-      }
-      if (arg == "--") {
-        options_end = true;
-        continue;
-      }
-      if (arg == "-h" || arg == "--help") {
-        help = true;
-        continue;
-      }
-      if (arg == "--version") {
-        version = true;
-        continue;
-      }
-      if (arg == "-q" || arg == "--quiet") {
-        out.quiet = true;
-        continue;
-      }
-      if (arg[1] != '-') {
-        problem("invalid option -- '" + std::string(arg.substr(1)) + "'");
-        continue;
-      }
-      const auto equals = arg.find('=');
-      const std::string_view name = arg.substr(0, equals);
-      if (std::optional<std::string>* slot = value_slot(name)) {
-        if (equals != std::string_view::npos) {
-          *slot = std::string(arg.substr(equals + 1));
-        } else if (i + 1 < args.size()) {
-          *slot = std::string(args[++i]);
-        } else {
-          problem("option '" + std::string(name) + "' requires an argument");
-          continue;
-        }
-        command_options.emplace_back(name);
-      } else if (bool* flag = flag_slot(name)) {
-        if (equals != std::string_view::npos) {
-          problem("option '" + std::string(name) + "' doesn't allow an argument");
-          continue;
-        }
-        *flag = true;
-        command_options.emplace_back(name);
-      } else {
-        problem("unrecognized option '" + std::string(arg) + "'");
-      }
+  // What getopt_long found wrong with the word it was reading.
+  void refuse(int result, const char* word) {
+    const OptionRow* row = row_of_value(optopt);
+    if (result == ':' && row != nullptr) {
+      problem("option '" + long_form(*row) + "' requires an argument");
+    } else if (optopt == 0) {
+      problem("unrecognized option '" + std::string(word) + "'");
+    } else if (row != nullptr) {
+      // A known option that failed is one given a value it does not take.
+      problem("option '" + long_form(*row) + "' doesn't allow an argument");
+    } else {
+      problem("invalid option -- '" + std::string(1, static_cast<char>(optopt)) + "'");
     }
   }
 
-  CommandLine finish() {
-    if (help || version) out.error.clear();
-    if (help) {
-      out.action = CommandLine::Action::Help;
-      return out;
+  void parse(int argc, char** argv) {
+    const std::vector<option> longs = long_options();
+    const std::string shorts = short_options();
+    optind = 0;  // a fresh scan, whatever an earlier one left
+    opterr = 0;
+    for (;;) {
+      const int result = getopt_long(argc, argv, shorts.c_str(), longs.data(), nullptr);
+      if (result == -1) break;
+      if (result == 1) {
+        operand(optarg);
+      } else if (result == '?' || result == ':') {
+        refuse(result, argv[optind - 1]);
+      } else if (const OptionRow* row = row_of_value(result)) {
+        take(*row, optarg);
+      }
     }
-    if (version) {
-      out.action = CommandLine::Action::Version;
+    for (int i = optind; i < argc; ++i) operand(argv[i]);  // after "--"
+  }
+
+  CommandLine finish() {
+    if (out.help || out.version) {
+      out.error.clear();
+      out.action = out.help ? CommandLine::Action::Help : CommandLine::Action::Version;
       return out;
     }
     if (out.command == Subcommand::None) {
-      problem("missing command: configure, install, uninstall or status");
+      problem("missing command: " + command_names(EVERY_COMMAND, "or"));
     }
-    for (const std::string& name : command_options) {
-      if (!takes(name)) {
-        problem("option '" + name + "' does not apply to '" + command_name(out.command) + "'");
+    for (const OptionRow* row : given) {
+      if (!option_applies(*row, out.command)) {
+        problem("option '" + long_form(*row) + "' does not apply to '" + command_name(out.command) +
+                "'");
       }
     }
     out.action = out.error.empty() ? CommandLine::Action::Run : CommandLine::Action::UsageError;
@@ -226,8 +137,15 @@ struct Parser {
 
 CommandLine parse_command_line(const std::vector<std::string_view>& args) {
   if (args.empty()) return CommandLine{};  // the screens
+  // getopt_long reads a C argument vector: the program's name first, then
+  // the words, each a string of its own.
+  std::vector<std::string> words{"orvek-install"};
+  words.insert(words.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
   Parser p;
-  p.parse(args);
+  p.parse(static_cast<int>(words.size()), argv.data());
   return p.finish();
 }
 
@@ -235,17 +153,4 @@ CommandLine parse_command_line(int argc, char** argv) {
   std::vector<std::string_view> args;
   for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
   return parse_command_line(args);
-}
-
-std::string help_text() {
-  return std::string(kHelp);
-}
-
-std::string version_text() {
-  return std::string("orvek-install ") + ORVEK_VERSION + std::string(kVersion);
-}
-
-std::string usage_error_text(std::string_view error) {
-  return "orvek-install: " + std::string(error) +
-         "\nTry 'orvek-install --help' for more information.\n";
 }

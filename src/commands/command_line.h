@@ -1,5 +1,8 @@
 // The command line. With no arguments the program runs its screens; the
-// subcommands do the same work without a terminal, for scripts.
+// commands do the same work without a terminal, for scripts. Options are
+// read as GNU programs read them (getopt_long): before or after the
+// command, long ones also as --name=value and shortened while they stay
+// unambiguous, short ones together (-qh), all of them ended by "--".
 #pragma once
 
 #include <optional>
@@ -18,17 +21,14 @@ struct CommandLine {
   std::optional<std::string> module_dir;
   std::optional<std::string> sysop;
   std::optional<std::string> bbs;
-  bool check = false;  // change nothing, say what would change
-  bool diff = false;   // as check, showing the change as a unified diff
-  bool again = false;  // install: append even when the entry is there
-  bool quiet = false;  // nothing on standard output
-  std::string error;   // what is wrong with a command line that is a usage error
+  bool check = false;    // change nothing, say what would change
+  bool diff = false;     // as check, showing the change as a unified diff
+  bool again = false;    // install: append even when the entry is there
+  bool quiet = false;    // nothing on standard output
+  bool help = false;     // --help was given: it wins over everything else
+  bool version = false;  // --version was given: it wins over all but --help
+  std::string error;     // what is wrong with a command line that is a usage error
 };
 
 CommandLine parse_command_line(const std::vector<std::string_view>& args);
 CommandLine parse_command_line(int argc, char** argv);
-
-std::string help_text();
-std::string version_text();
-// The two lines a usage error prints on standard error.
-std::string usage_error_text(std::string_view error);

@@ -4,8 +4,16 @@
 #include "files/text_file.h"
 #include "process/runtime_error.h"
 
+std::string registry_name(const Settings& s) {
+  return s.lord_dir + LORD_REGISTRY_FILE;
+}
+
+std::string log_name(const Settings& s) {
+  return s.lord_dir + LORD_LOG_FILE;
+}
+
 std::string lord_entry(const Settings& s) {
-  std::string program = s.module_dir + "ORVEK.EXE * " + s.lord_dir;
+  std::string program = s.module_dir + MODULE_PROGRAM + " * " + s.lord_dir;
   if (program.size() > TEXT_MAX_LENGTH) program.resize(TEXT_MAX_LENGTH);
   // LORD's colour codes are a backquote and one character; they are LORD's.
   return program + "\r\n" + "`%Qu`7or`8ix O`7rv`%ek\r\n";
@@ -23,9 +31,9 @@ void append_to_lord(const Settings& s) {
   // takes back what it appended.
   TextFile registry;
   TextFile log;
-  text_bind(registry, s.lord_dir + "3RDPARTY.DAT");
+  text_bind(registry, registry_name(s));
   text_open_append(registry);
-  text_bind(log, s.lord_dir + "LOGNOW.TXT");
+  text_bind(log, log_name(s));
   text_open_append(log);
   // Two names for one file (a link between them): writing the second would
   // cut or follow the first's new lines.

@@ -1,11 +1,28 @@
-// LORD's two files and what the installer adds to them: the IGM's entry in
-// 3RDPARTY.DAT and an announcement in LOGNOW.TXT, both in the LORD
-// directory of the settings.
+// LORD's files and what this module adds to them: the names of LORD's two
+// files and of the files a directory is probed for, the IGM's entry in
+// 3RDPARTY.DAT and its announcement in LOGNOW.TXT, and the append of both as
+// one change. The menu's install and the commands both build on it.
 #pragma once
 
 #include <string>
 
 #include "rules/settings_file.h"
+
+// LORD's registry of the programs it runs, and its news of the day, both in
+// the LORD directory.
+inline constexpr const char* LORD_REGISTRY_FILE = "3RDPARTY.DAT";
+inline constexpr const char* LORD_LOG_FILE = "LOGNOW.TXT";
+
+// What a directory typed as LORD's must hold, and one typed as this IGM's.
+inline constexpr const char* LORD_PROBE_FILE = "3RDParty.dat";
+inline constexpr const char* MODULE_PROBE_FILE = "ORVEKCFG.EXE";
+
+// The IGM's program, as its entry names it for LORD.
+inline constexpr const char* MODULE_PROGRAM = "ORVEK.EXE";
+
+// LORD's files in the LORD directory of the settings, by plain joining.
+std::string registry_name(const Settings& s);
+std::string log_name(const Settings& s);
 
 // The two lines of the IGM's entry in 3RDPARTY.DAT, each ended by CR LF.
 std::string lord_entry(const Settings& s);

@@ -1,5 +1,6 @@
 #include "rules/settings_file.h"
 
+#include "files/dos_error.h"
 #include "files/text_file.h"
 #include "rules/scrambler.h"
 #include "rules/settings_lock.h"
@@ -33,6 +34,12 @@ void replace_settings_file(const std::string& stored) {
 
 }  // namespace
 
+std::string plain_settings(const Settings& s) {
+  std::string plain;
+  for (const auto field : SETTINGS_LINES) plain += s.*field + "\r\n";
+  return plain;
+}
+
 void clear_settings_file() {
   const SettingsLock lock;
   replace_settings_file("");
@@ -41,10 +48,8 @@ void clear_settings_file() {
 void save_settings(const Settings& s) {
   const SettingsLock lock;
   clear_stale_copies();
-  std::string stored;
-  for (const std::string* field : {&s.sysop_name, &s.bbs_name, &s.lord_dir, &s.module_dir}) {
-    for (const char c : *field + "\r\n") stored.push_back(shift_byte(c, SCRAMBLE_KEY));
-  }
+  std::string stored = plain_settings(s);
+  for (char& c : stored) c = shift_byte(c, SCRAMBLE_KEY);
   replace_settings_file(stored);
 }
 
@@ -57,12 +62,17 @@ Settings load_settings() {
   text_bind(f, copy.name());
   text_open_read(f);
   Settings s;
-  s.sysop_name = text_read_line(f);
-  s.bbs_name = text_read_line(f);
-  s.lord_dir = text_read_line(f);
-  s.module_dir = text_read_line(f);
+  for (const auto field : SETTINGS_LINES) s.*field = text_read_line(f);
   text_close(f);
   file_erase(copy.name());
   copy.done();
   return s;
+}
+
+bool settings_stored() {
+  TextFile f;
+  text_bind(f, SETTINGS_FILE);
+  const int code = text_try_open_read(f);
+  if (code == 0) text_close(f);
+  return code != ERROR_FILE_NOT_FOUND;
 }

@@ -13,6 +13,14 @@ struct Settings {
 
 inline constexpr const char* SETTINGS_FILE = "ORVEK.DAT";
 
+// The fields in the order of the file's lines.
+inline constexpr std::string Settings::*SETTINGS_LINES[] = {
+    &Settings::sysop_name, &Settings::bbs_name, &Settings::lord_dir, &Settings::module_dir};
+
+// The plain form of the settings, as the file holds them before scrambling:
+// each field in the order of its line, followed by CR LF; nothing else.
+std::string plain_settings(const Settings& s);
+
 // Empties the settings file: a fresh empty file replaces it in one step (a
 // link under its name is replaced, its target untouched). The empty file is
 // left unscrambled.
@@ -29,3 +37,11 @@ void save_settings(const Settings& s);
 // All three hold the lock of settings_lock.h while they work, and a save or
 // a load first clears away temporary copies an earlier run left behind.
 Settings load_settings();
+
+// True when the settings file is there, for the commands. Only "no such
+// file" means no settings: a file that is there and cannot be opened is
+// loaded all the same, and the load ends with the runtime error that says
+// why, rather than the command going on as if nothing were stored. (The
+// menu's install asks file_exists instead, and says "Please run CONFIG
+// first!!" for a file it cannot open.)
+bool settings_stored();

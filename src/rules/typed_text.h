@@ -4,12 +4,19 @@
 // configuration screen.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
 
-// At most this many characters, as on the screen.
-inline constexpr std::size_t TYPED_TEXT_MAX_LENGTH = 126;
+#include "terminal/console.h"
+
+// At most this many characters, as a line typed on the screen.
+inline constexpr std::size_t TYPED_TEXT_MAX_LENGTH = LINE_MAX_LENGTH;
+
+// True when the locale's character set, as the program set it from the
+// environment (LC_CTYPE), is UTF-8; otherwise a character is one byte.
+bool locale_is_utf8();
 
 // The bytes, or nothing with *problem saying why: a character the screen
 // would not take (a control character, one code page 437 lacks, bytes that

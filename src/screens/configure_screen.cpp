@@ -2,9 +2,7 @@
 
 #include <string>
 
-#include "rules/file_exists.h"
-#include "rules/settings_file.h"
-#include "rules/upper_case.h"
+#include "rules/settings_fields.h"
 #include "terminal/console.h"
 
 namespace {
@@ -28,27 +26,26 @@ void draw_configuration_menu() {
   }
 }
 
-// Asks for a directory until it holds `probe`. A miss is shown in
+// Asks for a directory until it holds the field's file. A miss is shown in
 // `miss_color` for two seconds.
-std::string ask_directory(const char* prompt, const char* probe, const char* miss,
-                          std::uint8_t miss_color) {
+std::string ask_directory(const SettingsField& field, const char* prompt, std::uint8_t miss_color) {
   for (;;) {
     set_text_color(DARK_GRAY);
     write_line("");
     write_line(prompt);
-    const std::string dir = read_line();
-    if (file_exists(dir + probe)) return dir;
+    const std::string dir = field_value(field, read_line());
+    if (directory_passes(*field.probe, dir)) return dir;
     set_text_color(miss_color);
-    write_line(std::string(miss) + dir);
+    write_line(not_found_in(field.probe->missing, dir));
     pause(2000);
   }
 }
 
-std::string ask_name(const char* prompt) {
+std::string ask_name(const SettingsField& field, const char* prompt) {
   set_text_color(DARK_GRAY);
   write_line("");
   write_line(prompt);
-  return upper_case(read_line());
+  return field_value(field, read_line());
 }
 
 }  // namespace
@@ -60,16 +57,16 @@ void configure_screen() {
     draw_configuration_menu();
     const std::uint8_t key = read_key();
     if (key == 'L' || key == 'l') {
-      record.lord_dir = ask_directory("Please enter full path to your LORD dir (including slash) :",
-                                      "3RDParty.dat", "3RDParty.DAT not found in ", RED);
+      record.lord_dir = ask_directory(
+          LORD_DIR_FIELD, "Please enter full path to your LORD dir (including slash) :", RED);
     } else if (key == 'M' || key == 'm') {
-      record.module_dir =
-          ask_directory("Please enter full path to this IGM (including slash) :", "ORVEKCFG.EXE",
-                        "Main Executables not found in ", DARK_GRAY);
+      // The module's miss has no colour of its own: it stays dark grey.
+      record.module_dir = ask_directory(
+          MODULE_DIR_FIELD, "Please enter full path to this IGM (including slash) :", DARK_GRAY);
     } else if (key == 'S' || key == 's') {
-      record.sysop_name = ask_name("Please enter your name :");
+      record.sysop_name = ask_name(SYSOP_NAME_FIELD, "Please enter your name :");
     } else if (key == 'B' || key == 'b') {
-      record.bbs_name = ask_name("Please enter BBS name :");
+      record.bbs_name = ask_name(BBS_NAME_FIELD, "Please enter BBS name :");
     } else if (key == 'Q' || key == 'q') {
       save_settings(record);
       return;

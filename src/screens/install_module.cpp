@@ -1,6 +1,8 @@
 #include "screens/install_module.h"
 
 #include "rules/file_exists.h"
+#include "rules/lord_files.h"
+#include "rules/settings_file.h"
 #include "rules/settings_lock.h"
 #include "terminal/console.h"
 

@@ -2,8 +2,6 @@
 // announcement to LORD's LOGNOW.TXT, from the directories in the settings.
 #pragma once
 
-#include "rules/lord_files.h"
-
 // Refuses without a settings file; otherwise appends both texts, shows
 // that it is done for two seconds and returns. A second installer in the
 // same directory is kept out while it works (settings_lock.h).

@@ -1,10 +1,10 @@
-#include "commands/cli_diff.h"
+#include "commands/diff.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <vector>
 
-#include "commands/cli_report.h"
+#include "commands/report.h"
 
 namespace {
 

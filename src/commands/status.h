@@ -2,8 +2,8 @@
 // its check, and how often the entry is in 3RDPARTY.DAT.
 #pragma once
 
-#include "commands/cli_report.h"
+#include "commands/report.h"
 
 // The exit status: 0 the entry is in 3RDPARTY.DAT, 1 it is not (or there
 // are no settings to say where LORD is).
-int cli_status(Report& report);
+int status_command(Report& report);

@@ -1,12 +1,11 @@
-#include "commands/cli_install.h"
+#include "commands/install.h"
 
 #include <string>
 
-#include "commands/cli_diff.h"
-#include "commands/cli_files.h"
+#include "commands/board_files.h"
+#include "commands/diff.h"
 #include "files/text_file.h"
 #include "files/whole_file.h"
-#include "rules/file_exists.h"
 #include "rules/lord_files.h"
 #include "rules/lord_registry.h"
 #include "rules/settings_lock.h"
@@ -19,16 +18,20 @@ std::string copies(std::size_t n) {
 
 }  // namespace
 
-int cli_install(const CommandLine& line, Report& report) {
+int install_command(const CommandLine& line, Report& report) {
   // A second installer in this directory waits until the entry is counted
   // and appended, so that two runs at once cannot both find it missing.
   const SettingsLock lock;
   const std::optional<Settings> settings = stored_settings(report);
-  if (!settings || !lord_files_found(*settings, report)) return 1;
+  if (!settings || !lord_files_found(*settings, {LORD_REGISTRY_FILE, LORD_LOG_FILE}, report)) {
+    return 1;
+  }
   const std::string registry = registry_name(*settings);
   const std::string log = log_name(*settings);
   const std::string entry = lord_entry(*settings);
 
+  // Counted through a descriptor of its own, open only for reading: with
+  // the entry there, nothing is opened for writing at all.
   const std::string registry_before = file_bytes(registry);
   const std::size_t found = entry_positions(registry_before, entry).size();
   if (found > 0 && !line.again) {
@@ -52,17 +55,12 @@ int cli_install(const CommandLine& line, Report& report) {
   return 0;
 }
 
-int cli_uninstall(const CommandLine& line, Report& report) {
+int uninstall_command(const CommandLine& line, Report& report) {
   const SettingsLock lock;
   const std::optional<Settings> settings = stored_settings(report);
-  if (!settings) return 1;
+  if (!settings || !lord_files_found(*settings, {LORD_REGISTRY_FILE}, report)) return 1;
   const std::string registry = registry_name(*settings);
   const std::string entry = lord_entry(*settings);
-  if (!file_exists(registry)) {
-    report.problem("3RDPARTY.DAT not found in the LORD directory '" + visible(settings->lord_dir) +
-                   "'");
-    return 1;
-  }
 
   // The file is read and rewritten through one descriptor, under its lock
   // and in place, so that it stays the file other programs have open or
@@ -71,10 +69,10 @@ int cli_uninstall(const CommandLine& line, Report& report) {
   text_bind(f, registry);
   if (line.check || line.diff) {
     text_open_read(f);
+    text_lock(f);  // shared
   } else {
-    text_open_append(f);  // locked for writing
+    text_open_append(f);  // under its exclusive lock from the open on
   }
-  text_lock(f);
   const std::string before = text_read_all(f);
   const std::size_t found = entry_positions(before, entry).size();
   if (found == 0) {

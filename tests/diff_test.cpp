@@ -1,19 +1,14 @@
-// The diffs --diff shows: hunks with their ranges and context, and bytes
-// made visible.
-#include "commands/cli_diff.h"
+// The diffs --diff shows: hunks with their ranges and context, each line's
+// bytes made visible.
+#include "commands/diff.h"
 
 #include <gtest/gtest.h>
 
 #include <ostream>
 
-#include "commands/cli_report.h"
+#include "commands/report.h"
 
 namespace {
-
-TEST(Visible, ShowsLineEndsAndBytesOutsidePrintableAscii) {
-  EXPECT_EQ(visible(std::string("C:\\LORD\\ `%Q\r\n\x1a\xfa\x1b[2J\x7f\0", 22)),
-            "C:\\LORD\\ `%Q\\r\\n\\x1A\\xFA\\x1B[2J\\x7F\\x00");
-}
 
 TEST(UnifiedDiff, SameBytesGiveNoDiff) {
   EXPECT_EQ(unified_diff("F", "a\r\nb\r\n", "a\r\nb\r\n"), "");

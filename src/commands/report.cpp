@@ -1,4 +1,4 @@
-#include "commands/cli_report.h"
+#include "commands/report.h"
 
 #include <unistd.h>
 

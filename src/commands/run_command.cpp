@@ -1,43 +1,47 @@
-#include "commands/cli_run.h"
+#include "commands/run_command.h"
 
-#include <langinfo.h>
+#include <unistd.h>
 
-#include <clocale>
-#include <cstring>
+#include <cstdio>
+#include <string>
 
-#include "commands/cli_configure.h"
-#include "commands/cli_install.h"
-#include "commands/cli_report.h"
-#include "commands/cli_status.h"
+#include "commands/configure.h"
+#include "commands/help_text.h"
+#include "commands/install.h"
+#include "commands/report.h"
+#include "commands/status.h"
 #include "process/exit_status.h"
 #include "process/program_exit.h"
 #include "process/runtime_error.h"
 #include "process/signals.h"
+#include "process/write_all.h"
+#include "rules/typed_text.h"
 
 namespace {
 
+// --help and --version. A text that could not be written (a closed pipe, a
+// full disk) is a failure, as for any Unix tool.
+int print_text(const std::string& text) {
+  const bool written = std::fputs(text.c_str(), stdout) != EOF && std::fflush(stdout) == 0;
+  return written ? 0 : 1;
+}
+
 int dispatch(const CommandLine& line, Report& report) {
   switch (line.command) {
-    case Subcommand::Configure: {
+    case Subcommand::Configure:
       // Values are read in the locale's character set, as typed keys are.
-      std::setlocale(LC_CTYPE, "");
-      const char* codeset = nl_langinfo(CODESET);
-      const bool utf8 = codeset != nullptr && std::strcmp(codeset, "UTF-8") == 0;
-      return cli_configure(line, utf8, report);
-    }
+      return configure_command(line, locale_is_utf8(), report);
     case Subcommand::Install:
-      return cli_install(line, report);
+      return install_command(line, report);
     case Subcommand::Uninstall:
-      return cli_uninstall(line, report);
+      return uninstall_command(line, report);
     case Subcommand::Status:
-      return cli_status(report);
+      return status_command(report);
     case Subcommand::None:
       break;
   }
   return EXIT_USAGE;
 }
-
-}  // namespace
 
 int run_command(const CommandLine& line) {
   // Standard output holds the results: a failed file operation is told on
@@ -63,4 +67,23 @@ int run_command(const CommandLine& line) {
     if (status == EXIT_DONE || status == EXIT_CHECK_FAILED) status = EXIT_STATUS_ERROR;
   }
   return status;
+}
+
+}  // namespace
+
+int run_command_line(const CommandLine& line) {
+  switch (line.action) {
+    case CommandLine::Action::Help:
+      return print_text(help_text());
+    case CommandLine::Action::Version:
+      return print_text(version_text());
+    case CommandLine::Action::UsageError:
+      write_all(STDERR_FILENO, usage_error_text(visible(line.error)));
+      return EXIT_USAGE;
+    case CommandLine::Action::Run:
+      return run_command(line);
+    case CommandLine::Action::Screens:
+      break;
+  }
+  return EXIT_USAGE;  // the screens are main's to run
 }

@@ -1,9 +1,9 @@
 // Command-line values taken as the configuration screen takes typed text.
+#include "rules/typed_text.h"
+
 #include <gtest/gtest.h>
 
 #include <ostream>
-
-#include "rules/typed_text.h"
 
 namespace {
 

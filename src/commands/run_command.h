@@ -1,0 +1,9 @@
+// The program run with arguments: --help, --version, a usage error, or a
+// command, without a terminal.
+#pragma once
+
+#include "commands/command_line.h"
+
+// Does what the parsed command line asks for (anything but the screens)
+// and gives the exit status.
+int run_command_line(const CommandLine& line);

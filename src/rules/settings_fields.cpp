@@ -1,0 +1,16 @@
+#include "rules/settings_fields.h"
+
+#include "rules/file_exists.h"
+#include "rules/upper_case.h"
+
+std::string field_value(const SettingsField& field, std::string_view typed) {
+  return field.upper_cased ? upper_case(typed) : std::string(typed);
+}
+
+bool directory_passes(const DirectoryProbe& probe, std::string_view dir) {
+  return file_exists(std::string(dir) + probe.file);
+}
+
+std::string not_found_in(std::string_view what, std::string_view dir) {
+  return std::string(what) + " not found in " + std::string(dir);
+}
