@@ -41,20 +41,26 @@ Names options_of(Subcommand c) {
   return out;
 }
 
-// Every option-like word in a text, its short forms given as their long
-// ones; a short form the table lacks stays as it is, so that it shows.
+// Every option-like word in a text, short forms (alone or together, as in
+// -qh) given as their long ones; a letter the table lacks stays as "-x", so
+// that it shows.
 Names option_words(const std::string& text) {
   static const std::regex word(R"((^|[^A-Za-z0-9-])(--?[a-z][a-z-]*))");
   Names out;
   for (auto it = std::sregex_iterator(text.begin(), text.end(), word); it != std::sregex_iterator();
        ++it) {
-    std::string w = (*it)[2];
-    if (w.size() == 2) {
-      for (const OptionRow& row : option_rows()) {
-        if (row.letter == w[1]) w = long_form(row);
-      }
+    const std::string w = (*it)[2];
+    if (w[1] == '-') {
+      out.insert(w);
+      continue;
     }
-    out.insert(w);
+    for (const char letter : w.substr(1)) {
+      std::string form = std::string("-") + letter;
+      for (const OptionRow& row : option_rows()) {
+        if (row.letter == letter) form = long_form(row);
+      }
+      out.insert(form);
+    }
   }
   return out;
 }
