@@ -89,7 +89,8 @@ TEST(OptionTable, TheParserTakesEachOptionWhereTheTableSaysAndNowhereElse) {
   for (const CommandRow& command : command_rows()) {
     for (const OptionRow& row : option_rows()) {
       SCOPED_TRACE(std::string(command.name) + " " + long_form(row));
-      std::vector<std::string_view> args = {command.name, long_form(row)};
+      const std::string option = long_form(row);
+      std::vector<std::string_view> args = {command.name, option};
       if (row.value != nullptr) args.emplace_back("/some/value/");
       const CommandLine line = parse_command_line(args);
       if (row.commands == 0) continue;  // --help and --version win over the command
