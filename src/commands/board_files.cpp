@@ -1,7 +1,5 @@
 #include "commands/board_files.h"
 
-#include "files/text_file.h"
-#include "files/whole_file.h"
 #include "rules/file_exists.h"
 #include "rules/settings_fields.h"
 
@@ -23,14 +21,4 @@ bool lord_files_found(const Settings& s, const std::vector<const char*>& files, 
     }
   }
   return found;
-}
-
-std::string file_bytes(std::string_view name) {
-  TextFile f;
-  text_bind(f, name);
-  text_open_read(f);
-  text_lock(f);
-  std::string bytes = text_read_all(f);
-  text_close(f);
-  return bytes;
 }

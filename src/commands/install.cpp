@@ -4,8 +4,6 @@
 
 #include "commands/board_files.h"
 #include "commands/diff.h"
-#include "files/text_file.h"
-#include "files/whole_file.h"
 #include "rules/lord_files.h"
 #include "rules/lord_registry.h"
 #include "rules/settings_lock.h"
@@ -32,7 +30,7 @@ int install_command(const CommandLine& line, Report& report) {
 
   // Counted through a descriptor of its own, open only for reading: with
   // the entry there, nothing is opened for writing at all.
-  const std::string registry_before = file_bytes(registry);
+  const std::string registry_before = read_lord_file(registry);
   const std::size_t found = entry_positions(registry_before, entry).size();
   if (found > 0 && !line.again) {
     report.line("The entry is already in " + visible(registry) + " (" + copies(found) +
@@ -44,7 +42,7 @@ int install_command(const CommandLine& line, Report& report) {
                 visible(log) + ".");
     if (line.diff) {
       report.text(unified_diff(registry, registry_before, after_append(registry_before, entry)));
-      const std::string log_before = file_bytes(log);
+      const std::string log_before = read_lord_file(log);
       report.text(unified_diff(log, log_before, after_append(log_before, lord_announcement())));
     }
     return 0;
@@ -59,36 +57,15 @@ int uninstall_command(const CommandLine& line, Report& report) {
   const SettingsLock lock;
   const std::optional<Settings> settings = stored_settings(report);
   if (!settings || !lord_files_found(*settings, {LORD_REGISTRY_FILE}, report)) return 1;
-  const std::string registry = registry_name(*settings);
-  const std::string entry = lord_entry(*settings);
-
-  // The file is read and rewritten through one descriptor, under its lock
-  // and in place, so that it stays the file other programs have open or
-  // linked, and no writer that honours the lock loses a line.
-  TextFile f;
-  text_bind(f, registry);
-  if (line.check || line.diff) {
-    text_open_read(f);
-    text_lock(f);  // shared
-  } else {
-    text_open_append(f);  // under its exclusive lock from the open on
-  }
-  const std::string before = text_read_all(f);
-  const std::size_t found = entry_positions(before, entry).size();
-  if (found == 0) {
-    text_close(f);
-    report.line("The entry is not in " + visible(registry) + "; nothing to remove.");
+  const std::string registry = visible(registry_name(*settings));
+  const bool dry_run = line.check || line.diff;
+  const EntryRemoval removal = remove_lord_entry(*settings, dry_run);
+  if (removal.copies == 0) {
+    report.line("The entry is not in " + registry + "; nothing to remove.");
     return 0;
   }
-  const std::string after = without_entry(before, entry);
-  if (line.check || line.diff) {
-    text_close(f);
-    report.line("Would remove the entry (" + copies(found) + ") from " + visible(registry) + ".");
-    if (line.diff) report.text(unified_diff(registry, before, after));
-    return 0;
-  }
-  text_rewrite(f, before, after);
-  text_close(f);
-  report.line("Removed the entry (" + copies(found) + ") from " + visible(registry) + ".");
+  report.line(std::string(dry_run ? "Would remove" : "Removed") + " the entry (" +
+              copies(removal.copies) + ") from " + registry + ".");
+  if (line.diff) report.text(unified_diff(registry_name(*settings), removal.before, removal.after));
   return 0;
 }

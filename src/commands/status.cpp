@@ -38,7 +38,7 @@ int status_command(Report& report) {
   out += directory_line("module directory", s.module_dir, MODULE_DIR_PROBE.named, module);
   std::size_t entries = 0;
   if (lord) {
-    entries = entry_positions(file_bytes(registry_name(s)), lord_entry(s)).size();
+    entries = entry_positions(read_lord_file(registry_name(s)), lord_entry(s)).size();
     out += std::string("entries in ") + LORD_REGISTRY_FILE + ": " + std::to_string(entries) + "\n";
   }
   out += entries > 0 ? "installed\n" : "not installed\n";

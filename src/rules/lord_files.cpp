@@ -2,7 +2,9 @@
 
 #include "files/dos_error.h"
 #include "files/text_file.h"
+#include "files/whole_file.h"
 #include "process/runtime_error.h"
+#include "rules/lord_registry.h"
 
 std::string registry_name(const Settings& s) {
   return s.lord_dir + LORD_REGISTRY_FILE;
@@ -51,4 +53,33 @@ void append_to_lord(const Settings& s) {
   text_keep_appended(log);
   text_close(registry);
   text_close(log);
+}
+
+std::string read_lord_file(std::string_view name) {
+  TextFile f;
+  text_bind(f, name);
+  text_open_read(f);
+  text_lock(f);
+  std::string bytes = text_read_all(f);
+  text_close(f);
+  return bytes;
+}
+
+EntryRemoval remove_lord_entry(const Settings& s, bool dry_run) {
+  TextFile f;
+  text_bind(f, registry_name(s));
+  if (dry_run) {
+    text_open_read(f);
+    text_lock(f);
+  } else {
+    text_open_append(f);  // under its exclusive lock from the open on
+  }
+  EntryRemoval removal;
+  removal.before = text_read_all(f);
+  const std::string entry = lord_entry(s);
+  removal.copies = entry_positions(removal.before, entry).size();
+  removal.after = removal.copies == 0 ? removal.before : without_entry(removal.before, entry);
+  if (removal.copies > 0 && !dry_run) text_rewrite(f, removal.before, removal.after);
+  text_close(f);
+  return removal;
 }
