@@ -1,7 +1,9 @@
-// LORD's files and what this module adds to them: the names of LORD's two
+// LORD's files and what this module does to them: the names of LORD's two
 // files and of the files a directory is probed for, the IGM's entry in
-// 3RDPARTY.DAT and its announcement in LOGNOW.TXT, and the append of both as
-// one change. The menu's install and the commands both build on it.
+// 3RDPARTY.DAT and its announcement in LOGNOW.TXT, the append of both as one
+// change, and the entry taken out again. The menu's install and the
+// commands both build on it; the bytes of the entry among 3RDPARTY.DAT's
+// are lord_registry.h's.
 #pragma once
 
 #include <cstddef>
