@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <fstream>
 #include <functional>
@@ -295,6 +296,39 @@ TEST(UninstallOnALiveBoard, AnotherProgramsLineAppendedMeanwhileIsKept) {
     EXPECT_EQ(run.status, 0) << run.stderr_text;
     EXPECT_EQ(box.read(box.lord_dir() + "3RDPARTY.DAT"), kOtherEntry + kLaterEntry + foreign);
     EXPECT_EQ(box.read(box.lord_dir() + "LOGNOW.TXT"), kOldLog);
+  }
+}
+
+// Reading a LORD file's last bytes, to find its Ctrl-Z, fails with an I/O
+// error: the install ends with the read fault (161) and neither file
+// changes. Taken as the file's end instead, the failed read would leave the
+// Ctrl-Z in place and put the new lines after it, where LORD never reads.
+TEST(ReadFaults, AFailedReadOfAFilesEndInstallsNothing) {
+  Sandbox box;
+  const std::string plain =
+      "SYSOP\r\nBBS\r\n" + box.lord_dir() + "\r\n" + box.module_dir() + "\r\n";
+  const std::string registry = kOtherEntry + "\x1a";
+  const std::string log = kOldLog + "\x1a";
+  struct Run {
+    Script script;
+    std::vector<std::string> args;
+    const char* file;
+  } runs[] = {
+      {Script::Install, {}, "/3RDPARTY.DAT"},
+      {Script::Command, {"install"}, "/LOGNOW.TXT"},
+  };
+  for (const Run& r : runs) {
+    SCOPED_TRACE(std::string(r.args.empty() ? "the install screen" : "install") + ", " + r.file);
+    box.reset(registry, log, stored_form(plain));
+    Fault fault;
+    fault.pause_op = "pread";
+    fault.pause_name = r.file;
+    fault.pause_error = EIO;
+    const RunOutcome run = box.run(r.script, fault, "", "", r.args);
+    ASSERT_NE(run.failed_operation(), nullptr) << "no read of " << r.file << " was failed";
+    EXPECT_EQ(run.status, 161) << run.stdout_text << run.stderr_text;
+    EXPECT_EQ(box.read(box.lord_dir() + "3RDPARTY.DAT"), registry);
+    EXPECT_EQ(box.read(box.lord_dir() + "LOGNOW.TXT"), log);
   }
 }
 
