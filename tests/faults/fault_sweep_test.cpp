@@ -1,12 +1,11 @@
 // The fault sweep. A configuration save and an install are run again and
 // again in the real binary, failing the 1st, the 2nd, the 3rd ... file
-// operation in turn with each kind of fault, until a run passes its last
-// operation untouched. Every run must end with the runtime error that the
-// fault maps to, print exactly one runtime error line, leave the terminal
-// in its modes, and lose nothing: the settings file holds its old stored
-// bytes or its new ones, and LORD's files their old bytes or their old
-// bytes and the complete new lines. The same sweep with the program killed
-// before each operation shows what is left when it cannot clean up.
+// operation in turn (reads, seeks and stats among them) with each kind of
+// fault, until a run passes its last operation untouched. Every run must end with the runtime error
+// that the fault maps to, print exactly one runtime error line, leave the terminal in its modes,
+// and lose nothing: the settings file holds its old stored bytes or its new ones, and LORD's files
+// their old bytes or their old bytes and the complete new lines. The same sweep with the program
+// killed before each operation shows what is left when it cannot clean up.
 
 #include <gtest/gtest.h>
 
@@ -52,6 +51,7 @@ struct Figures {
   int partly_installed = 0;       // killed with one LORD file appended, not the other
   int left_cut = 0;               // killed with 3RDPARTY.DAT cut at its Ctrl-Z
   int temporaries_left = 0;       // runs that left "encode.$$$" or "decode.$$$"
+  LookFaults looks;               // faults that hit a read, a seek or a stat
 };
 
 Figures& totals() {
@@ -60,14 +60,15 @@ Figures& totals() {
 }
 
 std::string figures_line(const char* what, const Figures& f) {
-  char line[400];
+  char line[500];
   std::snprintf(line, sizeof line,
                 "[fault sweep] %s: %d runs, %d faults injected, %d ends observed, %d files "
                 "checked, %d probe misses, %d runs installed before their error, %d runs killed "
                 "with one LORD file appended, %d killed with its Ctrl-Z cut, %d runs leaving a "
-                "temporary file",
+                "temporary file, %d runs failing a read, %d a seek, %d a stat",
                 what, f.runs, f.faults, f.ends, f.files, f.probes_missed, f.installed_then_failed,
-                f.partly_installed, f.left_cut, f.temporaries_left);
+                f.partly_installed, f.left_cut, f.temporaries_left, f.looks.reads, f.looks.seeks,
+                f.looks.stats);
   return line;
 }
 
@@ -91,8 +92,7 @@ const auto* const kPrintTotals = ::testing::AddGlobalTestEnvironment(new PrintTo
 
 // The runtime error a fault ends the program with: the host's error number
 // mapped to DOS's, a full disk for a short write, and for an I/O error a
-// write fault (160) or a read fault (161) by what the file was open for; a
-// sync is a write, of a directory's entries too.
+// read fault (161) or a write fault (160), as fails_as_read tells.
 int expected_code(const FaultKind& kind, const Operation& op) {
   if (kind.short_write) return 101;
   switch (kind.error) {
@@ -103,8 +103,7 @@ int expected_code(const FaultKind& kind, const Operation& op) {
     case 24:
       return 4;
     case 5:
-      if (op.op == "fsync") return 160;
-      return op.op == "read" ? 161 : (op.writing ? 160 : 161);
+      return fails_as_read(op) ? 161 : 160;
   }
   return -1;
 }
@@ -169,6 +168,7 @@ class FaultSweep : public ::testing::Test {
                                 (failed ? " (" + failed->op + " " + failed->name + ")" : "");
       ++figures_.runs;
       if (failed) ++figures_.faults;
+      if (failed) figures_.looks.count(*failed);
       if (run.status) ++figures_.ends;
       if (has_temporary(*box_)) ++figures_.temporaries_left;
       // Only a program killed outright can leave a temporary copy behind.
@@ -243,6 +243,7 @@ class FaultSweep : public ::testing::Test {
     t.partly_installed += figures_.partly_installed;
     t.left_cut += figures_.left_cut;
     t.temporaries_left += figures_.temporaries_left;
+    t.looks.add(figures_.looks);
   }
 };
 
@@ -270,9 +271,12 @@ TEST_P(FaultSweepOfKind, ConfigurationSaveUnderEveryFault) {
       Script::Configure, kind, "new sysop", "the orvek bbs", old_settings_,
       [&](const RunOutcome& run, const Operation* failed, const std::string& where) {
         // A failed probe is a directory not found: shown, then asked again.
-        const bool probe = failed && failed->op == "open" &&
-                           (failed->name == box_->lord_dir() + "3RDPARTY.DAT" ||
-                            failed->name == box_->module_dir() + "ORVEKCFG.EXE");
+        // Only the probes look into the LORD and module directories here.
+        auto under = [&](const std::string& dir) {
+          return failed->name.rfind(dir.substr(0, dir.size() - 1), 0) == 0;
+        };
+        const bool probe =
+            failed && is_look(*failed) && (under(box_->lord_dir()) || under(box_->module_dir()));
         if (!failed || probe) {
           expect_clean_end(run, where);
           EXPECT_EQ(run.misses_shown, probe ? 1 : 0) << where;
@@ -297,14 +301,14 @@ TEST_P(FaultSweepOfKind, InstallUnderEveryFault) {
   const int operations = sweep(
       Script::Install, kind, "", "", new_settings_,
       [&](const RunOutcome& run, const Operation* failed, const std::string& where) {
-        // The first open of the settings file is the probe for it: a
-        // failure there reads as no settings, and nothing is installed.
+        // The looks at the settings file up to its first close are the
+        // probe for it: a failure there reads as no settings, and nothing
+        // is installed.
         bool probe = false;
         for (const Operation& op : run.operations) {
-          if (op.op == "open" && op.name == box_->work_dir() + "/ORVEK.DAT") {
-            probe = op.failed;
-            break;
-          }
+          if (op.name != box_->work_dir() + "/ORVEK.DAT") continue;
+          if (op.failed) probe = is_look(op);
+          if (op.failed || op.op == "close") break;
         }
         const std::string registry = box_->lord_dir() + "3RDPARTY.DAT";
         const std::string log = box_->lord_dir() + "LOGNOW.TXT";
