@@ -9,9 +9,10 @@
 #include <functional>
 #include <string>
 
-#include "files/dos_error.h"
+#include "files/disk.h"
 #include "files/file_lock.h"
 #include "support/child_process.h"
+#include "support/failing_disk.h"
 #include "support/program_end.h"
 #include "support/temp_dir.h"
 
@@ -491,18 +492,98 @@ TEST_F(TextFileTest, TwoNamesOfOneFileAreTheSameFile) {
   }
 }
 
-TEST(ErrorCodes, HostErrorsMapToDosNumbers) {
+// The end of a file opened for appending cannot be read back (an I/O
+// error), at the open or again just before the first write: the program
+// ends with the read fault and the file keeps its bytes. Taken as the
+// file's end, the failed read would leave the Ctrl-Z in place and put the
+// new text after it, where a reader of the text never looks.
+TEST_F(TextFileTest, AFailedReadOfTheTailEndsTheAppendWithNothingWritten) {
+  for (const int nth : {1, 2}) {
+    dir.write("LOGNOW.TXT", "day\r\n\x1a");
+    FailingDisk failing("pread", EIO, nth);
+    const DiskInUse use(failing);
+    const int status = quiet_end_status([] { append_line("LOGNOW.TXT", "NEW"); });
+    EXPECT_EQ(status, 161) << "read " << nth;
+    EXPECT_EQ(failing.failed(), 1) << "read " << nth;
+    EXPECT_EQ(dir.read("LOGNOW.TXT"), "day\r\n\x1a") << "read " << nth;
+  }
+}
+
+// A host call that fails part-way through an operation ends the program
+// with the runtime error of what the operation was doing: an I/O error
+// reading (a read, a seek, a look at the file) is a read fault, one
+// writing (a write, a sync, a cut, an open to write) a write fault, a full
+// disk or a short write is 101. An append so ended leaves the file as it was.
+TEST_F(TextFileTest, AFailedHostCallEndsWithTheNumberOfWhatItWasDoing) {
+  const std::string log = "day\r\n\x1a";
+  const std::function<void()> append = [] {
+    TextFile f;
+    text_bind(f, "LOGNOW.TXT");
+    text_open_append(f);
+    text_write_line(f, "NEW");
+    text_sync(f);
+    text_close(f);
+  };
+  const std::function<void()> read = [] {
+    TextFile f;
+    text_bind(f, "LOGNOW.TXT");
+    text_open_read(f);
+    text_read_line(f);
+  };
+  const std::function<void()> rename = [] { file_rename("LOGNOW.TXT", "OLD.TXT"); };
   struct Case {
-    int host;
-    bool writing;
+    const char* what;
+    const std::function<void()>& operation;
+    const char* call;
+    int nth;
+    int error;
     int code;
-  } cases[] = {{ENOENT, false, 2},  {ENOTDIR, false, 3},  {ENAMETOOLONG, false, 3},
-               {ELOOP, false, 3},   {EMFILE, false, 4},   {ENFILE, false, 4},
-               {EACCES, false, 5},  {EPERM, true, 5},     {EISDIR, false, 5},
-               {ENOSPC, true, 101}, {EDQUOT, true, 101},  {EROFS, true, 150},
-               {ENXIO, false, 152}, {ENODEV, false, 152}, {ENOMEDIUM, false, 152},
-               {EIO, true, 160},    {EIO, false, 161},    {EBUSY, true, 162}};
-  for (const Case& c : cases) EXPECT_EQ(dos_error_code(c.host, c.writing), c.code) << c.host;
+  } cases[] = {
+      {"open to read", read, "open", 1, EIO, 161},
+      {"read", read, "read", 1, EIO, 161},
+      {"look up a name", read, "lstat", 1, EIO, 161},
+      {"open to append", append, "open", 1, EIO, 160},
+      {"open on a read-only disk", append, "open", 1, EROFS, 150},
+      {"open on a drive not ready", append, "open", 1, ENXIO, 152},
+      {"open with too many open", append, "open", 1, EMFILE, 4},
+      {"look at the opened file", append, "fstat", 1, EIO, 161},
+      {"read the size", append, "fstat", 2, EIO, 161},
+      {"cut the Ctrl-Z", append, "ftruncate", 1, EIO, 160},
+      {"write", append, "write", 1, EIO, 160},
+      {"write to a full disk", append, "write", 1, ENOSPC, 101},
+      {"write short", append, "write", 1, 0, 101},
+      {"tell where the write landed", append, "lseek", 1, EIO, 161},
+      {"sync", append, "fsync", 1, EIO, 160},
+      {"rename", rename, "rename", 1, EACCES, 5},
+      {"rename across devices", rename, "rename", 1, EXDEV, 162},
+      {"sync the renamed name's directory", rename, "fsync", 1, EIO, 160},
+  };
+  for (const Case& c : cases) {
+    dir.write("LOGNOW.TXT", log);
+    FailingDisk failing(c.call, c.error, c.nth);
+    const DiskInUse use(failing);
+    EXPECT_EQ(quiet_end_status(c.operation), c.code) << c.what;
+    EXPECT_EQ(failing.failed(), 1) << c.what;
+    if (&c.operation == &append) {
+      EXPECT_EQ(dir.read("LOGNOW.TXT"), log) << c.what;
+    }
+  }
+}
+
+// Two names of one file cannot be told apart from two files when either
+// cannot be looked at: the program ends rather than guess.
+TEST_F(TextFileTest, AFailedLookAtTwoNamesEndsTheProgram) {
+  dir.write("a", "x");
+  dir.write("b", "y");
+  TextFile one;
+  TextFile two;
+  text_bind(one, "a");
+  text_open_read(one);
+  text_bind(two, "b");
+  text_open_read(two);
+  FailingDisk failing("fstat", EIO);
+  const DiskInUse use(failing);
+  EXPECT_EQ(quiet_end_status([&] { text_same_file(one, two); }), 161);
 }
 
 }  // namespace

@@ -148,14 +148,15 @@ class FaultSweep : public ::testing::Test {
     box_ = nullptr;
   }
 
-  // Runs `script` under every fault of `kind`, one operation at a time,
-  // calling `check` on each run; returns the number of operations of the
-  // untouched run.
+  // Runs `script` under every fault of `kind`, one operation at a time
+  // (from the `first`, every `step`th), calling `check` on each run;
+  // returns the number of operations of the untouched run.
   int sweep(
       Script script, const FaultKind& kind, const std::string& sysop, const std::string& bbs,
       const std::optional<std::string>& settings,
-      const std::function<void(const RunOutcome&, const Operation*, const std::string&)>& check) {
-    for (int nth = 1; nth <= kMostOperations; ++nth) {
+      const std::function<void(const RunOutcome&, const Operation*, const std::string&)>& check,
+      int first = 1, int step = 1) {
+    for (int nth = first; nth <= kMostOperations; nth += step) {
       box_->reset(kOldRegistry, kOldLog, settings);
       Fault fault;
       fault.nth = nth;
@@ -260,13 +261,34 @@ TEST_F(FaultSweep, TheCleanRunsStoreTheSettingsScrambled) {
   EXPECT_NE(old_settings_, new_settings_);
 }
 
-// Each kind of fault is a case of its own, so that the kinds can run side
-// by side.
-class FaultSweepOfKind : public FaultSweep, public ::testing::WithParamInterface<FaultKind> {};
+// Each kind of fault is two cases of its own, the odd operations and the
+// even ones, so that they run side by side: a miss of a probe, which most
+// of the configuration save's operations belong to, shows for two seconds.
+struct SweepHalf {
+  FaultKind kind;
+  int first;  // 1: the odd operations, 2: the even ones
+};
+
+std::vector<SweepHalf> halves() {
+  std::vector<SweepHalf> all;
+  for (const FaultKind& kind : kKinds) {
+    for (int first : {1, 2}) all.push_back({kind, first});
+  }
+  return all;
+}
+
+class FaultSweepOfKind : public FaultSweep, public ::testing::WithParamInterface<SweepHalf> {
+ protected:
+  const FaultKind& kind() const { return GetParam().kind; }
+  int first() const { return GetParam().first; }
+  std::string label() const {
+    return std::string(kind().label) + (first() == 1 ? ", odd" : ", even");
+  }
+};
 
 TEST_P(FaultSweepOfKind, ConfigurationSaveUnderEveryFault) {
   const std::string empty;
-  const FaultKind& kind = GetParam();
+  const FaultKind& kind = this->kind();
   const int operations = sweep(
       Script::Configure, kind, "new sysop", "the orvek bbs", old_settings_,
       [&](const RunOutcome& run, const Operation* failed, const std::string& where) {
@@ -289,15 +311,16 @@ TEST_P(FaultSweepOfKind, ConfigurationSaveUnderEveryFault) {
         }
         expect_one_of(box_->lord_dir() + "3RDPARTY.DAT", {&kOldRegistry}, "3RDPARTY.DAT", where);
         expect_one_of(box_->lord_dir() + "LOGNOW.TXT", {&kOldLog}, "LOGNOW.TXT", where);
-      });
-  EXPECT_GT(operations, kind.short_write ? 0 : 8) << kind.label;
-  print_figures(("configuration save, " + std::string(kind.label)).c_str(), figures_);
+      },
+      first(), 2);
+  EXPECT_GT(operations, kind.short_write ? 0 : 8) << label();
+  print_figures(("configuration save, " + label()).c_str(), figures_);
 }
 
 TEST_P(FaultSweepOfKind, InstallUnderEveryFault) {
   const std::string new_registry = kOldRegistryCut + entry_for(*box_);
   const std::string new_log = kOldLog + kAnnouncement;
-  const FaultKind& kind = GetParam();
+  const FaultKind& kind = this->kind();
   const int operations = sweep(
       Script::Install, kind, "", "", new_settings_,
       [&](const RunOutcome& run, const Operation* failed, const std::string& where) {
@@ -327,18 +350,19 @@ TEST_P(FaultSweepOfKind, InstallUnderEveryFault) {
           if (box_->read(registry) == new_registry) ++figures_.installed_then_failed;
         }
         expect_one_of(box_->work_dir() + "/ORVEK.DAT", {&new_settings_}, "ORVEK.DAT", where);
-      });
-  EXPECT_GT(operations, kind.short_write ? 1 : 10) << kind.label;
-  print_figures(("install, " + std::string(kind.label)).c_str(), figures_);
+      },
+      first(), 2);
+  EXPECT_GT(operations, kind.short_write ? 1 : 10) << label();
+  print_figures(("install, " + label()).c_str(), figures_);
 }
 
-INSTANTIATE_TEST_SUITE_P(EachKind, FaultSweepOfKind, ::testing::ValuesIn(kKinds),
-                         [](const ::testing::TestParamInfo<FaultKind>& info) {
-                           std::string name = info.param.label;
+INSTANTIATE_TEST_SUITE_P(EachKind, FaultSweepOfKind, ::testing::ValuesIn(halves()),
+                         [](const ::testing::TestParamInfo<SweepHalf>& info) {
+                           std::string name = info.param.kind.label;
                            for (char& c : name) {
                              if (c == ' ') c = '_';
                            }
-                           return name;
+                           return name + (info.param.first == 1 ? "_odd" : "_even");
                          });
 
 TEST_F(FaultSweep, ConfigurationSaveKilledBeforeEveryOperation) {
