@@ -7,8 +7,9 @@
 std::string text_read_all(TextFile& f, Site where) {
   if (f.fd < 0) file_fail(EBADF, false, "read", f.name, where);
   std::string bytes;
-  if (const int e = io_read_from(f.fd, 0, &bytes); e != 0)
+  if (const int e = io_read_from(f.fd, 0, &bytes); e != 0) {
     file_fail(e, false, "read", f.name, where);
+  }
   return bytes;
 }
 

@@ -1,11 +1,14 @@
 // The fault sweep of the commands. configure, install and uninstall are run
 // again and again in the real binary, failing the 1st, the 2nd, the 3rd ...
 // file operation in turn (reads, seeks and stats among them) with each kind
-// of fault, until a run passes its last operation untouched. A run whose fault fails a check (a
-// file looked for and not found) ends with status 1 and changes nothing; any other faulted run ends
-// with the runtime error the fault maps to, told on standard error with standard output empty; and
-// every file holds its old bytes or its new ones, never a part of either. The same sweep with the
-// program killed before each operation shows what a crash leaves.
+// of fault, until a run passes its last operation untouched. A run whose
+// fault fails a check (a file looked for and not found) ends with status 1
+// and changes nothing; any other faulted run ends with the runtime error
+// the fault maps to, told on standard error with standard output empty;
+// and every file holds its old bytes or its new ones, never a part of
+// either. The same sweep with the program killed before each operation
+// shows what a crash leaves. One file, longer than most: the cases share
+// the sweep loop and the LORD files' contents it checks against.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

@@ -37,6 +37,9 @@
 // directory is not counted: a descriptor opened on a directory (to sync it,
 // or to lock it) is only ever read, so its close has nothing to lose and the
 // program does not check it.
+//
+// One file, longer than most: a preloaded library is one unit, and most of
+// it is the list of the calls it stands in for, a few lines each of one shape.
 
 #include <dlfcn.h>
 #include <fcntl.h>

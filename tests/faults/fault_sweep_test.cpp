@@ -1,11 +1,15 @@
 // The fault sweep. A configuration save and an install are run again and
 // again in the real binary, failing the 1st, the 2nd, the 3rd ... file
 // operation in turn (reads, seeks and stats among them) with each kind of
-// fault, until a run passes its last operation untouched. Every run must end with the runtime error
-// that the fault maps to, print exactly one runtime error line, leave the terminal in its modes,
-// and lose nothing: the settings file holds its old stored bytes or its new ones, and LORD's files
-// their old bytes or their old bytes and the complete new lines. The same sweep with the program
-// killed before each operation shows what is left when it cannot clean up.
+// fault, until a run passes its last operation untouched. Every run must
+// end with the runtime error that the fault maps to, print exactly one
+// runtime error line, leave the terminal in its modes, and lose nothing:
+// the settings file holds its old stored bytes or its new ones, and LORD's
+// files their old bytes or their old bytes and the complete new lines. The
+// same sweep with the program killed before each operation shows what is
+// left when it cannot clean up. One file, longer than most: every case
+// shares the sandbox, the two clean runs that give the settings' old and
+// new bytes, and the sweep loop whose runs the checks judge.
 
 #include <gtest/gtest.h>
 
