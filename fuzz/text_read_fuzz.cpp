@@ -1,16 +1,34 @@
 // Text files of any content, read through the checked file layer and
 // appended to. Lines, characters and the end test must agree with the
 // bytes on disk, a line read never holds more than 255 bytes, and an append
-// drops exactly what lies from a Ctrl-Z in the file's last 128 bytes on.
+// drops exactly what lies from a Ctrl-Z in the file's last 128 bytes on,
+// however few bytes each read of the disk brings.
 
 #include <cstdint>
 #include <string>
 
+#include "files/disk.h"
 #include "files/text_file.h"
 #include "fuzz_support.h"
 #include "process/program_exit.h"
 
 namespace {
+
+// A disk whose reads bring at most a few bytes each, as a slow or network
+// file system may.
+class PieceByPiece : public HostDisk {
+ public:
+  explicit PieceByPiece(std::size_t most) : most_(most) {}
+  ssize_t read(int fd, void* buf, std::size_t n) override {
+    return HostDisk::read(fd, buf, n < most_ ? n : most_);
+  }
+  ssize_t pread(int fd, void* buf, std::size_t n, off_t at) override {
+    return HostDisk::pread(fd, buf, n < most_ ? n : most_, at);
+  }
+
+ private:
+  std::size_t most_;
+};
 
 // What a reader of the bytes sees, by the rules of DOS text files.
 struct Expected {
@@ -96,12 +114,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::uint8_t flags = data[0];
   const std::uint8_t plan = data[1];
   std::string bytes(reinterpret_cast<const char*>(data + 2), size - 2);
-  // One input in eight begins just before the reader's 64 KiB buffer ends.
+  // One input in eight begins just before the reader's 64 KiB buffer ends;
+  // in another eighth the disk's reads bring 1 to 32 bytes each.
   std::size_t lead = 0;
   if ((flags & 7) == 1) {
     lead = 64 * 1024 - (flags >> 3);
     bytes = filler(lead) + bytes;
   }
+  PieceByPiece pieces(1 + (flags >> 3));
+  HostDisk host;
+  const DiskInUse use((flags & 7) == 2 ? static_cast<Disk&>(pieces) : host);
 
   enter_work_dir();
   const std::string path = "T.TXT";

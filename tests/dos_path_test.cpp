@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <string>
+
+#include "files/disk.h"
+#include "support/failing_disk.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -75,6 +80,30 @@ TEST_F(DosPath, LongNamesAreUsedWhole) {
   const HostName h = resolve_dos_name(deep + "/3rdparty.dat");
   EXPECT_EQ(h.dos_error, 0);
   EXPECT_EQ(h.path, deep + "/3RDPARTY.DAT");
+}
+
+// A look the host refuses for another reason than a missing name is not
+// taken for one: the name cannot be used, and the error says why.
+TEST_F(DosPath, ALookTheHostRefusesGivesItsError) {
+  struct Case {
+    const char* call;
+    int error;
+    int code;
+  } cases[] = {{"stat", EIO, 161}, {"stat", EACCES, 5}, {"lstat", EIO, 161}, {"stat", ENOTDIR, 3}};
+  for (const Case& c : cases) {
+    FailingDisk failing(c.call, c.error);
+    const DiskInUse use(failing);
+    const HostName h = resolve_dos_name("bbs/lord/3rdparty.dat");
+    EXPECT_EQ(h.dos_error, c.code) << c.call << " " << c.error;
+    EXPECT_EQ(failing.failed(), 1) << c.call << " " << c.error;
+  }
+}
+
+TEST_F(DosPath, ANameHoldingANulByteIsPathNotFound) {
+  FailingDisk counting("none", 0);
+  const DiskInUse use(counting);
+  EXPECT_EQ(resolve_dos_name(std::string("bbs\0/lord", 10)).dos_error, 3);
+  EXPECT_EQ(counting.seen("lstat") + counting.seen("stat"), 0) << "nothing looked up";
 }
 
 }  // namespace

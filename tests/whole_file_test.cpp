@@ -8,6 +8,8 @@
 
 #include <fstream>
 
+#include "files/disk.h"
+#include "support/failing_disk.h"
 #include "support/program_end.h"
 #include "support/temp_dir.h"
 
@@ -83,6 +85,33 @@ TEST(WholeFile, OnlyAShorterRewriteIsTaken) {
   text_open_append(f);
   EXPECT_NE(quiet_end_status([&] { text_rewrite(f, "AB", "ABC"); }), -1);
   EXPECT_EQ(dir.read("F.DAT"), "AB");
+}
+
+// A failure part-way through a rewrite puts the old bytes back before the
+// program ends with the runtime error of the step that failed.
+TEST(WholeFile, AFailedRewritePutsTheOldBytesBack) {
+  TempDir dir;
+  const std::string before = "A\r\nENTRY\r\nB\r\n\x1a";
+  struct Case {
+    const char* call;
+    int error;
+    int code;
+  } cases[] = {
+      {"pwrite", EIO, 160},       {"pwrite", 0, 101},  {"fstat", EIO, 161},
+      {"ftruncate", ENOSPC, 101}, {"fsync", EIO, 160},
+  };
+  for (const Case& c : cases) {
+    dir.write("F.DAT", before);
+    TextFile f;
+    text_bind(f, dir / "F.DAT");
+    text_open_append(f);
+    FailingDisk failing(c.call, c.error);
+    const DiskInUse use(failing);
+    EXPECT_EQ(quiet_end_status([&] { text_rewrite(f, before, "A\r\nB\r\n\x1a"); }), c.code)
+        << c.call;
+    EXPECT_EQ(failing.failed(), 1) << c.call;
+    EXPECT_EQ(dir.read("F.DAT"), before) << c.call;
+  }
 }
 
 }  // namespace

@@ -1,10 +1,14 @@
 #include "files/dos_path.h"
 
-#include <dirent.h>
 #include <sys/stat.h>
 
 #include <cctype>
+#include <cerrno>
 #include <vector>
+
+#include "files/disk_io.h"
+#include "files/dos_error.h"
+#include "files/file_failure.h"
 
 namespace {
 
@@ -23,31 +27,64 @@ bool same_ignoring_case(std::string_view a, std::string_view b) {
   return true;
 }
 
-// The entry of `dir` that is `component` in any letter case, or the
-// component itself when there is none.
-std::string find_entry(const std::string& dir, const std::string& component) {
-  const std::string exact = dir + component;
+// Notes the first reason the name cannot be used.
+void refuse(HostName& out, int code, int cause) {
+  if (out.dos_error != 0) return;
+  out.dos_error = code;
+  out.cause = cause;
+}
+
+// The entry of `dir` that is `component` in any letter case (among
+// several, the first in byte order), or the component itself when there is
+// none.
+std::string find_entry(const std::string& dir, const std::string& component, HostName& out) {
   struct stat st;
-  if (::lstat(exact.c_str(), &st) == 0) return component;
-  DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
-  if (d == nullptr) return component;
-  std::string best;
-  bool found = false;
-  while (dirent* e = ::readdir(d)) {
-    std::string_view entry = e->d_name;
-    if (same_ignoring_case(entry, component) && (!found || entry < best)) {
-      best = entry;
-      found = true;
-    }
+  const int e = io_look(dir + component, &st, false);
+  if (e == 0) return component;
+  if (e != ENOENT) {
+    refuse(out, dos_error_code(e, false), e);
+    return component;
   }
-  ::closedir(d);
-  return found ? best : component;
+  std::vector<std::string> names;
+  // Unlisted, the name keeps its spelling: opening it tells what is there.
+  if (io_list(dir.empty() ? "." : dir, &names) != 0) return component;
+  const std::string* best = nullptr;
+  for (const std::string& entry : names) {
+    if (same_ignoring_case(entry, component) && (best == nullptr || entry < *best)) best = &entry;
+  }
+  return best != nullptr ? *best : component;
+}
+
+// A directory on the way: one look when the exact spelling is a directory,
+// as it mostly is; otherwise the entry found as for any component, which
+// must be a directory too.
+std::string find_directory(const std::string& dir, const std::string& component, HostName& out) {
+  struct stat st;
+  int e = io_look(dir + component, &st, true);
+  std::string found = component;
+  if (e == ENOENT) {
+    found = find_entry(dir, component, out);
+    if (out.dos_error != 0) return found;
+    e = io_look(dir + found, &st, true);
+  }
+  if (e == 0 && S_ISDIR(st.st_mode)) return found;
+  if (e == 0 || e == ENOENT || e == ENOTDIR) {
+    refuse(out, ERROR_PATH_NOT_FOUND, ENOENT);
+  } else {
+    refuse(out, dos_error_code(e, false), e);
+  }
+  return found;
 }
 
 }  // namespace
 
 HostName resolve_dos_name(std::string_view name) {
   HostName out;
+  if (name.find('\0') != std::string_view::npos) {
+    out.path.assign(name);
+    refuse(out, ERROR_PATH_NOT_FOUND, CAUSE_NUL_IN_NAME);
+    return out;
+  }
   std::string_view rest = name;
   // A flag rather than a string assigned "/": GCC 12 warns falsely (-Wrestrict)
   // on that assignment at -O2 and above.
@@ -72,16 +109,12 @@ HostName resolve_dos_name(std::string_view name) {
   if (!current.empty()) parts.push_back(std::move(current));
 
   std::string path(rooted ? 1 : 0, '/');
-  for (std::size_t i = 0; i < parts.size(); ++i) {
-    const bool last = i + 1 == parts.size() && !trailing_separator;
+  for (std::size_t i = 0; i < parts.size() && out.dos_error == 0; ++i) {
     const std::string& part = parts[i];
-    const std::string found = (part == "." || part == "..") ? part : find_entry(path, part);
-    path += found;
-    if (!last) {
-      struct stat st;
-      if (out.dos_error == 0 && (::stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))) {
-        out.dos_error = 3;
-      }
+    if (i + 1 == parts.size() && !trailing_separator) {
+      path += (part == "." || part == "..") ? part : find_entry(path, part, out);
+    } else {
+      path += find_directory(path, part, out);
       path += '/';
     }
   }

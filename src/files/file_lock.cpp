@@ -1,13 +1,12 @@
 #include "files/file_lock.h"
 
-#include <fcntl.h>
 #include <poll.h>
-#include <sys/file.h>
 #include <time.h>
 
 #include <cerrno>
 #include <cstdint>
 
+#include "files/disk_io.h"
 #include "process/signals.h"
 
 namespace {
@@ -22,17 +21,16 @@ std::uint64_t now_ms() {
          static_cast<std::uint64_t>(ts.tv_nsec) / 1000000;
 }
 
-// Tries `attempt` until it succeeds, the file system says it has no locks,
-// or the wait is over. The pause between tries is cut short by a signal,
-// and a signal that ends the program ends it here.
+// Tries `attempt` (0 or a host error) until it succeeds, the file system
+// says it has no locks, or the wait is over. The pause between tries is
+// cut short by a signal, and a signal that ends the program ends it here.
 template <typename Attempt>
 LockResult wait_for_lock(Attempt attempt) {
   const std::uint64_t deadline = now_ms() + static_cast<std::uint64_t>(wait_ms);
   for (;;) {
     signals_end_if_pending();
-    if (attempt() == 0) return LockResult::Held;
-    const int e = errno;
-    if (e == EINTR) continue;
+    const int e = attempt();
+    if (e == 0) return LockResult::Held;
     // Only these say that someone holds the lock; the rest (ENOLCK,
     // EOPNOTSUPP, EINVAL ...) that this file system keeps no such locks.
     if (e != EAGAIN && e != EACCES && e != EWOULDBLOCK) return LockResult::Unsupported;
@@ -47,18 +45,11 @@ LockResult wait_for_lock(Attempt attempt) {
 }  // namespace
 
 LockResult lock_whole_file(int fd, bool exclusive) {
-  return wait_for_lock([&] {
-    struct flock lock {};
-    lock.l_type = exclusive ? F_WRLCK : F_RDLCK;
-    lock.l_whence = SEEK_SET;
-    lock.l_start = 0;
-    lock.l_len = 0;  // to the end, however far the file grows
-    return ::fcntl(fd, F_SETLK, &lock);
-  });
+  return wait_for_lock([&] { return io_lock_record(fd, exclusive); });
 }
 
 LockResult lock_exclusive(int fd) {
-  return wait_for_lock([&] { return ::flock(fd, LOCK_EX | LOCK_NB); });
+  return wait_for_lock([&] { return io_lock_flock(fd); });
 }
 
 int lock_wait_ms() {

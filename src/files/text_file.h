@@ -1,20 +1,22 @@
 // The checked, line-oriented file layer. Every operation but
 // text_try_open_read ends the program with a runtime error when it fails.
-// Bytes go to the host through open, read, write, fsync, close, rename and
-// unlink directly, so that every result is checked. Only regular files are
-// opened: a directory, a FIFO or a device under a file's name is refused
-// without waiting on it.
+// Bytes reach the host only through the disk (see disk.h and disk_io.h),
+// so that every result is checked. Only regular files are opened: a
+// directory, a FIFO or a device under a file's name is refused without
+// waiting on it.
 #pragma once
 
 #include <sys/types.h>
 
 #include <cstdint>
-#include <source_location>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "files/append_record.h"
 #include "files/end_mark.h"
+#include "files/file_failure.h"
+#include "files/file_names.h"
 
 enum class FileMode { Closed, Read, Write };
 
@@ -26,18 +28,8 @@ struct TextFile {
   std::size_t pos = 0;  // next byte to read
   std::size_t len = 0;  // bytes held: read ahead, or waiting to be written
   bool physical_end = false;
-
-  // A file opened for appending keeps track of what this program did to
-  // it, so that on a failure it can take back its own bytes and nothing
-  // else. Other programs may append to the same file meanwhile.
-  bool appending = false;
-  off_t size_seen = 0;     // the size read under the lock at open
-  off_t cut_at = -1;       // a Ctrl-Z tail found then, cut when the first bytes go out
-  std::string cut_tail;    // the tail's bytes, to put back on a take-back
-  off_t cut_made = -1;     // where the file was cut, once it was
-  off_t ours_at = -1;      // where the bytes written since the last keep begin
-  std::string ours;        // those bytes
-  bool ours_whole = true;  // false once another program's bytes came between ours
+  // A file opened for appending keeps track of what this program did to it.
+  AppendRecord append;
 
   TextFile() = default;
   TextFile(const TextFile&) = delete;
@@ -49,8 +41,6 @@ struct TextFile {
 
 // Lines read are cut to this many bytes.
 inline constexpr std::size_t TEXT_MAX_LENGTH = 255;
-
-using Site = std::source_location;
 
 void text_bind(TextFile& f, std::string_view name);
 void text_open_read(TextFile& f, Site where = Site::current());
@@ -75,8 +65,9 @@ void text_open_append(TextFile& f, Site where = Site::current());
 void text_lock(TextFile& f, Site where = Site::current());
 
 // True when both open files are one file on the disk (a hard or symbolic
-// link between two names).
-bool text_same_file(const TextFile& a, const TextFile& b);
+// link between two names). A failed look at either ends the program: the
+// answer cannot be told.
+bool text_same_file(const TextFile& a, const TextFile& b, Site where = Site::current());
 
 std::string text_read_line(TextFile& f, Site where = Site::current());
 std::uint8_t text_read_char(TextFile& f, Site where = Site::current());
@@ -93,43 +84,8 @@ void text_sync(TextFile& f, Site where = Site::current());
 void text_keep_appended(TextFile& f);
 void text_close(TextFile& f, Site where = Site::current());
 
-void file_erase(std::string_view name, Site where = Site::current());
-// Erases a file if it can, and says nothing either way: for clearing away a
-// temporary file on the way out of a failure.
-void file_discard(std::string_view name);
-// Erases a file left over from an earlier run, if there is one.
-void file_clear_stale(std::string_view name, Site where = Site::current());
-
-// A temporary file that is discarded when the program ends before it has
-// been renamed into place or erased: no half-made copy is left behind.
-class TemporaryFile {
- public:
-  explicit TemporaryFile(std::string_view name) : name_(name) {}
-  ~TemporaryFile() {
-    if (!done_) file_discard(name_);
-  }
-  TemporaryFile(const TemporaryFile&) = delete;
-  TemporaryFile& operator=(const TemporaryFile&) = delete;
-  const std::string& name() const { return name_; }
-  void done() { done_ = true; }  // renamed or erased: nothing left to clear
-
- private:
-  std::string name_;
-  bool done_ = false;
-};
-// Renames in one step, replacing `to` if it exists (a link under that name
-// is replaced, not followed), and makes the new name last: the directory is
-// synced, so that a power cut cannot bring back the old file.
-void file_rename(std::string_view from, std::string_view to, Site where = Site::current());
-
-// An exclusive advisory lock (flock) on a directory, waited for as
-// text_lock waits: a handle to give back to file_unlock_directory, or -1
-// where the file system keeps no such locks.
-int file_lock_directory(std::string_view dir, Site where = Site::current());
-void file_unlock_directory(int handle);
-
-// Ends the program for a host error met on the file `name`, as every
-// operation of this layer does: "cannot VERB NAME: reason" on standard
-// error and the runtime error number. For file code built on this layer.
-[[noreturn]] void file_fail(int host_errno, bool writing, std::string_view verb,
-                            std::string_view name, Site where = Site::current());
+// Makes a file opened for appending (and so locked) one that is changed in
+// place: what this run appended stays, no longer taken back on a failure,
+// and writes go where they are aimed rather than to the end. For code that
+// rewrites a file through its descriptor (see whole_file.h).
+void text_change_in_place(TextFile& f, Site where = Site::current());

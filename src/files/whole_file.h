@@ -1,6 +1,6 @@
-// A file read or rewritten whole, for the commands that look at LORD's
-// 3RDPARTY.DAT as a whole rather than line by line. Checked as every file
-// operation is: a failure ends the program with its runtime error.
+// A file read or rewritten whole, for the commands that look at a file as
+// a whole rather than line by line. Checked as every file operation is: a
+// failure ends the program with its runtime error.
 #pragma once
 
 #include <string>

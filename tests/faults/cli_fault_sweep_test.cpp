@@ -1,17 +1,20 @@
 // The fault sweep of the commands. configure, install and uninstall are run
 // again and again in the real binary, failing the 1st, the 2nd, the 3rd ...
-// file operation in turn with each kind of fault, until a run passes its
-// last operation untouched. A run whose fault fails a check (a file looked
-// for and not found) ends with status 1 and changes nothing; any other
-// faulted run ends with the runtime error the fault maps to, told on
-// standard error with standard output empty; and every file holds its old
-// bytes or its new ones, never a part of either. The same sweep with the
-// program killed before each operation shows what a crash leaves.
+// file operation in turn (reads, seeks and stats among them) with each kind
+// of fault, until a run passes its last operation untouched. A run whose
+// fault fails a check (a file looked for and not found) ends with status 1
+// and changes nothing; any other faulted run ends with the runtime error
+// the fault maps to, told on standard error with standard output empty;
+// and every file holds its old bytes or its new ones, never a part of
+// either. The same sweep with the program killed before each operation
+// shows what a crash leaves. One file, longer than most: the cases share
+// the sweep loop and the LORD files' contents it checks against.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <fstream>
 #include <functional>
@@ -31,8 +34,8 @@ struct Kind {
   int error;
   bool short_write;
   bool kill;
-  int read_code;   // the runtime error of a failed read, or of an open or close for reading
-  int write_code;  // of a failed write or sync, or of any operation on a file open for writing
+  int read_code;   // the runtime error of a failure that fails_as_read
+  int write_code;  // of any other failure
 };
 
 constexpr Kind kKinds[] = {
@@ -57,6 +60,7 @@ struct Figures {
   int checks_failed = 0;  // a probe's open failed: status 1, nothing changed
   int files = 0;
   int killed_part_way = 0;  // killed with 3RDPARTY.DAT between its old and new bytes
+  LookFaults looks;         // faults that hit a read, a seek or a stat
 };
 
 Figures& totals() {
@@ -66,12 +70,13 @@ Figures& totals() {
 
 // Its text holds no digits but the figures, which are summed over the cases.
 std::string figures_line(const char* what, const Figures& f) {
-  char line[300];
+  char line[400];
   std::snprintf(line, sizeof line,
                 "[fault sweep] commands, %s: %d runs, %d faults injected, %d refused at a "
                 "probe, %d files checked, %d killed with LORD's registry rewritten and not yet "
-                "cut to its new length",
-                what, f.runs, f.faults, f.checks_failed, f.files, f.killed_part_way);
+                "cut to its new length, %d runs failing a read, %d a seek, %d a stat",
+                what, f.runs, f.faults, f.checks_failed, f.files, f.killed_part_way, f.looks.reads,
+                f.looks.seeks, f.looks.stats);
   return line;
 }
 
@@ -141,6 +146,7 @@ class CommandFaultSweep : public ::testing::Test {
                                 (failed ? " (" + failed->op + " " + failed->name + ")" : "");
       ++figures_.runs;
       if (failed) ++figures_.faults;
+      if (failed) figures_.looks.count(*failed);
       ASSERT_TRUE(run.status.has_value()) << where << ": the run did not end";
       // Only a program killed outright can leave a temporary copy behind.
       if (!kind.kill) {
@@ -153,12 +159,12 @@ class CommandFaultSweep : public ::testing::Test {
       std::vector<std::string> log = {kOldLog, c.new_log};
       std::vector<std::string> settings = {c.settings, c.new_settings};
       if (!failed || (!kind.kill && run.status == 0)) {
-        // Untouched, or the fault hit an open whose answer is only a
-        // look (is the settings file there?) and the real open then
-        // worked: the whole change is made, and said.
+        // Untouched, or the fault hit a look whose answer is only that
+        // (is the settings file there?) and the real open then worked:
+        // the whole change is made, and said.
         EXPECT_EQ(run.status, 0) << where << "\n" << run.stderr_text;
         if (failed) {
-          EXPECT_EQ(failed->op, "open") << where << ": success after a failed " << failed->op;
+          EXPECT_TRUE(is_look(*failed)) << where << ": success after a failed " << failed->op;
         }
         EXPECT_EQ(run.stderr_text, "") << where;
         registry = {c.new_registry};
@@ -172,16 +178,14 @@ class CommandFaultSweep : public ::testing::Test {
       } else if (run.status == 1) {
         // A file looked for and not found: the command stops before any change.
         ++figures_.checks_failed;
-        EXPECT_EQ(failed->op, "open") << where << ": status 1 after a failed " << failed->op;
+        EXPECT_TRUE(is_look(*failed)) << where << ": status 1 after a failed " << failed->op;
         EXPECT_NE(run.stderr_text.find("not found"), std::string::npos) << where;
         EXPECT_EQ(run.stdout_text, "") << where;
         registry = {old_registry};
         log = {kOldLog};
         settings = {c.settings};
       } else {
-        // A failed sync is a write fault, whatever the file was opened for.
-        const bool reading = failed->op == "read" || (!failed->writing && failed->op != "fsync");
-        const int code = reading ? kind.read_code : kind.write_code;
+        const int code = fails_as_read(*failed) ? kind.read_code : kind.write_code;
         EXPECT_EQ(run.status, code) << where << "\nstderr: " << run.stderr_text;
         EXPECT_EQ(run.stdout_text, "") << where << ": results written after an error";
         static const std::regex line(
@@ -221,6 +225,7 @@ class CommandFaultSweep : public ::testing::Test {
     t.checks_failed += figures_.checks_failed;
     t.files += figures_.files;
     t.killed_part_way += figures_.killed_part_way;
+    t.looks.add(figures_.looks);
   }
 
   Sandbox box_;
@@ -283,7 +288,7 @@ TEST(UninstallOnALiveBoard, AnotherProgramsLineAppendedMeanwhileIsKept) {
     SCOPED_TRACE(take_lock ? "the writer takes the lock" : "the writer takes no lock");
     box.reset(kOtherEntry + entry + kLaterEntry + entry, kOldLog, stored_form(plain));
     Fault fault;
-    fault.pause_op = "write";
+    fault.pause_op = "pwrite";  // the rewrite writes where it aims
     fault.pause_name = "/3RDPARTY.DAT";
     fault.pause_ms = 800;
     std::thread writer([&] {
@@ -295,6 +300,39 @@ TEST(UninstallOnALiveBoard, AnotherProgramsLineAppendedMeanwhileIsKept) {
     EXPECT_EQ(run.status, 0) << run.stderr_text;
     EXPECT_EQ(box.read(box.lord_dir() + "3RDPARTY.DAT"), kOtherEntry + kLaterEntry + foreign);
     EXPECT_EQ(box.read(box.lord_dir() + "LOGNOW.TXT"), kOldLog);
+  }
+}
+
+// Reading a LORD file's last bytes, to find its Ctrl-Z, fails with an I/O
+// error: the install ends with the read fault (161) and neither file
+// changes. Taken as the file's end instead, the failed read would leave the
+// Ctrl-Z in place and put the new lines after it, where LORD never reads.
+TEST(ReadFaults, AFailedReadOfAFilesEndInstallsNothing) {
+  Sandbox box;
+  const std::string plain =
+      "SYSOP\r\nBBS\r\n" + box.lord_dir() + "\r\n" + box.module_dir() + "\r\n";
+  const std::string registry = kOtherEntry + "\x1a";
+  const std::string log = kOldLog + "\x1a";
+  struct Run {
+    Script script;
+    std::vector<std::string> args;
+    const char* file;
+  } runs[] = {
+      {Script::Install, {}, "/3RDPARTY.DAT"},
+      {Script::Command, {"install"}, "/LOGNOW.TXT"},
+  };
+  for (const Run& r : runs) {
+    SCOPED_TRACE(std::string(r.args.empty() ? "the install screen" : "install") + ", " + r.file);
+    box.reset(registry, log, stored_form(plain));
+    Fault fault;
+    fault.pause_op = "pread";
+    fault.pause_name = r.file;
+    fault.pause_error = EIO;
+    const RunOutcome run = box.run(r.script, fault, "", "", r.args);
+    ASSERT_NE(run.failed_operation(), nullptr) << "no read of " << r.file << " was failed";
+    EXPECT_EQ(run.status, 161) << run.stdout_text << run.stderr_text;
+    EXPECT_EQ(box.read(box.lord_dir() + "3RDPARTY.DAT"), registry);
+    EXPECT_EQ(box.read(box.lord_dir() + "LOGNOW.TXT"), log);
   }
 }
 

@@ -165,6 +165,29 @@ class Driver {
 
 }  // namespace
 
+bool fails_as_read(const Operation& op) {
+  for (const char* read : {"read", "pread", "lseek", "fstat", "stat"}) {
+    if (op.op == read) return true;
+  }
+  return !op.writing && (op.op == "open" || op.op == "close");
+}
+
+bool is_look(const Operation& op) {
+  return op.op == "open" || op.op == "stat" || op.op == "fstat";
+}
+
+void LookFaults::count(const Operation& failed) {
+  reads += failed.op == "read" || failed.op == "pread";
+  seeks += failed.op == "lseek";
+  stats += failed.op == "stat" || failed.op == "fstat";
+}
+
+void LookFaults::add(const LookFaults& other) {
+  reads += other.reads;
+  seeks += other.seeks;
+  stats += other.stats;
+}
+
 const Operation* RunOutcome::failed_operation() const {
   for (const Operation& op : operations) {
     if (op.failed) return &op;

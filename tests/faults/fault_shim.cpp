@@ -6,8 +6,8 @@
 //   ORVEK_FAULT_DIR     the directory whose files count (required)
 //   ORVEK_FAULT_NTH     the operation to fail, from 1; 0 or unset: none
 //   ORVEK_FAULT_ERRNO   the error it fails with
-//   ORVEK_FAULT_SHORT   when 1, only writes count, and the chosen one
-//                       stores half of its bytes and says so
+//   ORVEK_FAULT_SHORT   when 1, only writes (write and pwrite) count, and
+//                       the chosen one stores half of its bytes and says so
 //   ORVEK_FAULT_KILL    when 1, the chosen operation is not failed: the
 //                       process ends at once just before it, as by a crash,
 //                       with no chance to clean up (status 137, as after
@@ -30,11 +30,16 @@
 //                       in "open w /tmp/box/ORVEK.DAT"; the failed one is
 //                       marked with a leading "*"
 //
-// The operations: open, openat, creat, read, write, fsync, fdatasync,
-// ftruncate, close, rename, renameat, unlink, unlinkat. The close of a
+// The operations, by the name the report gives them: open (open, openat,
+// creat), read, pread, write, pwrite, lseek, fsync, fdatasync, ftruncate,
+// close, fstat, stat (stat, lstat and fstatat, which look a file up by its
+// name), rename (rename, renameat), unlink (unlink, unlinkat). The close of a
 // directory is not counted: a descriptor opened on a directory (to sync it,
 // or to lock it) is only ever read, so its close has nothing to lose and the
 // program does not check it.
+//
+// One file, longer than most: a preloaded library is one unit, and most of
+// it is the list of the calls it stands in for, a few lines each of one shape.
 
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -51,6 +56,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <functional>
 #include <string>
 
 namespace {
@@ -64,6 +70,12 @@ using OpenFn = int (*)(const char*, int, ...);
 using OpenatFn = int (*)(int, const char*, int, ...);
 using ReadFn = ssize_t (*)(int, void*, size_t);
 using WriteFn = ssize_t (*)(int, const void*, size_t);
+using PreadFn = ssize_t (*)(int, void*, size_t, off_t);
+using PwriteFn = ssize_t (*)(int, const void*, size_t, off_t);
+using LseekFn = off_t (*)(int, off_t, int);
+using FstatFn = int (*)(int, struct stat*);
+using StatFn = int (*)(const char*, struct stat*);
+using FstatatFn = int (*)(int, const char*, struct stat*, int);
 using FdFn = int (*)(int);
 using TruncateFn = int (*)(int, off_t);
 using RenameFn = int (*)(const char*, const char*);
@@ -104,6 +116,20 @@ struct Shim {
   OpenatFn openat64 = nullptr;
   ReadFn read = nullptr;
   WriteFn write = nullptr;
+  PreadFn pread = nullptr;
+  PreadFn pread64 = nullptr;
+  PwriteFn pwrite = nullptr;
+  PwriteFn pwrite64 = nullptr;
+  LseekFn lseek = nullptr;
+  LseekFn lseek64 = nullptr;
+  FstatFn fstat = nullptr;
+  FstatFn fstat64 = nullptr;
+  StatFn stat = nullptr;
+  StatFn stat64 = nullptr;
+  StatFn lstat = nullptr;
+  StatFn lstat64 = nullptr;
+  FstatatFn fstatat = nullptr;
+  FstatatFn fstatat64 = nullptr;
   FdFn close = nullptr;
   FdFn fsync = nullptr;
   FdFn fdatasync = nullptr;
@@ -126,6 +152,20 @@ Shim& shim() {
     n->openat64 = real<OpenatFn>("openat64");
     n->read = real<ReadFn>("read");
     n->write = real<WriteFn>("write");
+    n->pread = real<PreadFn>("pread");
+    n->pread64 = real<PreadFn>("pread64");
+    n->pwrite = real<PwriteFn>("pwrite");
+    n->pwrite64 = real<PwriteFn>("pwrite64");
+    n->lseek = real<LseekFn>("lseek");
+    n->lseek64 = real<LseekFn>("lseek64");
+    n->fstat = real<FstatFn>("fstat");
+    n->fstat64 = real<FstatFn>("fstat64");
+    n->stat = real<StatFn>("stat");
+    n->stat64 = real<StatFn>("stat64");
+    n->lstat = real<StatFn>("lstat");
+    n->lstat64 = real<StatFn>("lstat64");
+    n->fstatat = real<FstatatFn>("fstatat");
+    n->fstatat64 = real<FstatatFn>("fstatat64");
     n->close = real<FdFn>("close");
     n->fsync = real<FdFn>("fsync");
     n->fdatasync = real<FdFn>("fdatasync");
@@ -223,7 +263,7 @@ bool count(const char* op, bool writing, const std::string& name) {
     errno = s.pause_error;
     return true;
   }
-  if (s.short_write && strcmp(op, "write") != 0) return false;
+  if (s.short_write && strcmp(op, "write") != 0 && strcmp(op, "pwrite") != 0) return false;
   ++s.seen;
   const bool fail = s.nth > 0 && s.seen == s.nth;
   if (fail) s.log += '*';
@@ -245,7 +285,8 @@ void remember(int fd, const std::string& name, bool writing) {
     shim().tracked[fd] = true;
     shim().writable[fd] = writing;
     struct stat st;
-    shim().directory[fd] = fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
+    // The real call: the library's own look is not one of the program's.
+    shim().directory[fd] = shim().fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
     shim().names[fd] = name;
   }
 }
@@ -285,6 +326,27 @@ int do_open(int dirfd, const char* path, int flags, mode_t mode) {
   const int fd = dirfd == AT_FDCWD ? s.open(path, flags, mode) : s.openat(dirfd, path, flags, mode);
   if (watched && fd >= 0) remember(fd, name, writing);
   return fd;
+}
+
+// A look at a file by its name.
+int do_stat(int dirfd, const char* path, const std::function<int()>& call) {
+  const std::string name = absolute(dirfd, path);
+  if (in_sandbox(name) && count("stat", false, name)) return failed();
+  return call();
+}
+
+int do_fstat(int fd, const std::function<int()>& call) {
+  if (tracked(fd) && count_fd("fstat", fd)) return failed();
+  return call();
+}
+
+// A write of `n` bytes that, chosen, fails or stores half of them.
+ssize_t do_write(const char* op, int fd, size_t n, const std::function<ssize_t(size_t)>& call) {
+  if (tracked(fd) && count_fd(op, fd)) {
+    if (!shim().short_write) return failed();
+    return call(n / 2);
+  }
+  return call(n);
 }
 
 __attribute__((destructor)) void write_report() {
@@ -349,12 +411,80 @@ ssize_t read(int fd, void* buf, size_t n) {
 }
 
 ssize_t write(int fd, const void* buf, size_t n) {
-  Shim& s = shim();
-  if (tracked(fd) && count_fd("write", fd)) {
-    if (!s.short_write) return failed();
-    return s.write(fd, buf, n / 2);
+  return do_write("write", fd, n, [&](size_t k) { return shim().write(fd, buf, k); });
+}
+
+ssize_t pread(int fd, void* buf, size_t n, off_t at) {
+  if (tracked(fd) && count_fd("pread", fd)) return failed();
+  return shim().pread(fd, buf, n, at);
+}
+
+ssize_t pread64(int fd, void* buf, size_t n, off_t at) {
+  if (tracked(fd) && count_fd("pread", fd)) return failed();
+  return (shim().pread64 != nullptr ? shim().pread64 : shim().pread)(fd, buf, n, at);
+}
+
+ssize_t pwrite(int fd, const void* buf, size_t n, off_t at) {
+  return do_write("pwrite", fd, n, [&](size_t k) { return shim().pwrite(fd, buf, k, at); });
+}
+
+ssize_t pwrite64(int fd, const void* buf, size_t n, off_t at) {
+  PwriteFn fn = shim().pwrite64 != nullptr ? shim().pwrite64 : shim().pwrite;
+  return do_write("pwrite", fd, n, [&](size_t k) { return fn(fd, buf, k, at); });
+}
+
+off_t lseek(int fd, off_t offset, int whence) {
+  if (tracked(fd) && count_fd("lseek", fd)) return failed();
+  return shim().lseek(fd, offset, whence);
+}
+
+off_t lseek64(int fd, off_t offset, int whence) {
+  if (tracked(fd) && count_fd("lseek", fd)) return failed();
+  return (shim().lseek64 != nullptr ? shim().lseek64 : shim().lseek)(fd, offset, whence);
+}
+
+int fstat(int fd, struct stat* st) {
+  return do_fstat(fd, [&] { return shim().fstat(fd, st); });
+}
+
+int fstat64(int fd, struct stat64* st) {
+  FstatFn fn = shim().fstat64 != nullptr ? shim().fstat64 : shim().fstat;
+  return do_fstat(fd, [&] { return fn(fd, reinterpret_cast<struct stat*>(st)); });
+}
+
+int stat(const char* path, struct stat* st) {
+  return do_stat(AT_FDCWD, path, [&] { return shim().stat(path, st); });
+}
+
+int stat64(const char* path, struct stat64* st) {
+  StatFn fn = shim().stat64 != nullptr ? shim().stat64 : shim().stat;
+  return do_stat(AT_FDCWD, path, [&] { return fn(path, reinterpret_cast<struct stat*>(st)); });
+}
+
+int lstat(const char* path, struct stat* st) {
+  return do_stat(AT_FDCWD, path, [&] { return shim().lstat(path, st); });
+}
+
+int lstat64(const char* path, struct stat64* st) {
+  StatFn fn = shim().lstat64 != nullptr ? shim().lstat64 : shim().lstat;
+  return do_stat(AT_FDCWD, path, [&] { return fn(path, reinterpret_cast<struct stat*>(st)); });
+}
+
+int fstatat(int dirfd, const char* path, struct stat* st, int flags) {
+  // An empty name with AT_EMPTY_PATH looks at the descriptor itself.
+  if ((flags & AT_EMPTY_PATH) != 0 && path != nullptr && path[0] == '\0') {
+    return do_fstat(dirfd, [&] { return shim().fstatat(dirfd, path, st, flags); });
   }
-  return s.write(fd, buf, n);
+  return do_stat(dirfd, path, [&] { return shim().fstatat(dirfd, path, st, flags); });
+}
+
+int fstatat64(int dirfd, const char* path, struct stat64* st, int flags) {
+  FstatatFn fn = shim().fstatat64 != nullptr ? shim().fstatat64 : shim().fstatat;
+  auto call = [&] { return fn(dirfd, path, reinterpret_cast<struct stat*>(st), flags); };
+  if ((flags & AT_EMPTY_PATH) != 0 && path != nullptr && path[0] == '\0') {
+    return do_fstat(dirfd, call);
+  }
+  return do_stat(dirfd, path, call);
 }
 
 int fsync(int fd) {

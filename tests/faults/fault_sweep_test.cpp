@@ -1,12 +1,15 @@
 // The fault sweep. A configuration save and an install are run again and
 // again in the real binary, failing the 1st, the 2nd, the 3rd ... file
-// operation in turn with each kind of fault, until a run passes its last
-// operation untouched. Every run must end with the runtime error that the
-// fault maps to, print exactly one runtime error line, leave the terminal
-// in its modes, and lose nothing: the settings file holds its old stored
-// bytes or its new ones, and LORD's files their old bytes or their old
-// bytes and the complete new lines. The same sweep with the program killed
-// before each operation shows what is left when it cannot clean up.
+// operation in turn (reads, seeks and stats among them) with each kind of
+// fault, until a run passes its last operation untouched. Every run must
+// end with the runtime error that the fault maps to, print exactly one
+// runtime error line, leave the terminal in its modes, and lose nothing:
+// the settings file holds its old stored bytes or its new ones, and LORD's
+// files their old bytes or their old bytes and the complete new lines. The
+// same sweep with the program killed before each operation shows what is
+// left when it cannot clean up. One file, longer than most: every case
+// shares the sandbox, the two clean runs that give the settings' old and
+// new bytes, and the sweep loop whose runs the checks judge.
 
 #include <gtest/gtest.h>
 
@@ -52,6 +55,7 @@ struct Figures {
   int partly_installed = 0;       // killed with one LORD file appended, not the other
   int left_cut = 0;               // killed with 3RDPARTY.DAT cut at its Ctrl-Z
   int temporaries_left = 0;       // runs that left "encode.$$$" or "decode.$$$"
+  LookFaults looks;               // faults that hit a read, a seek or a stat
 };
 
 Figures& totals() {
@@ -60,14 +64,15 @@ Figures& totals() {
 }
 
 std::string figures_line(const char* what, const Figures& f) {
-  char line[400];
+  char line[500];
   std::snprintf(line, sizeof line,
                 "[fault sweep] %s: %d runs, %d faults injected, %d ends observed, %d files "
                 "checked, %d probe misses, %d runs installed before their error, %d runs killed "
                 "with one LORD file appended, %d killed with its Ctrl-Z cut, %d runs leaving a "
-                "temporary file",
+                "temporary file, %d runs failing a read, %d a seek, %d a stat",
                 what, f.runs, f.faults, f.ends, f.files, f.probes_missed, f.installed_then_failed,
-                f.partly_installed, f.left_cut, f.temporaries_left);
+                f.partly_installed, f.left_cut, f.temporaries_left, f.looks.reads, f.looks.seeks,
+                f.looks.stats);
   return line;
 }
 
@@ -91,8 +96,7 @@ const auto* const kPrintTotals = ::testing::AddGlobalTestEnvironment(new PrintTo
 
 // The runtime error a fault ends the program with: the host's error number
 // mapped to DOS's, a full disk for a short write, and for an I/O error a
-// write fault (160) or a read fault (161) by what the file was open for; a
-// sync is a write, of a directory's entries too.
+// read fault (161) or a write fault (160), as fails_as_read tells.
 int expected_code(const FaultKind& kind, const Operation& op) {
   if (kind.short_write) return 101;
   switch (kind.error) {
@@ -103,8 +107,7 @@ int expected_code(const FaultKind& kind, const Operation& op) {
     case 24:
       return 4;
     case 5:
-      if (op.op == "fsync") return 160;
-      return op.op == "read" ? 161 : (op.writing ? 160 : 161);
+      return fails_as_read(op) ? 161 : 160;
   }
   return -1;
 }
@@ -149,14 +152,15 @@ class FaultSweep : public ::testing::Test {
     box_ = nullptr;
   }
 
-  // Runs `script` under every fault of `kind`, one operation at a time,
-  // calling `check` on each run; returns the number of operations of the
-  // untouched run.
+  // Runs `script` under every fault of `kind`, one operation at a time
+  // (from the `first`, every `step`th), calling `check` on each run;
+  // returns the number of operations of the untouched run.
   int sweep(
       Script script, const FaultKind& kind, const std::string& sysop, const std::string& bbs,
       const std::optional<std::string>& settings,
-      const std::function<void(const RunOutcome&, const Operation*, const std::string&)>& check) {
-    for (int nth = 1; nth <= kMostOperations; ++nth) {
+      const std::function<void(const RunOutcome&, const Operation*, const std::string&)>& check,
+      int first = 1, int step = 1) {
+    for (int nth = first; nth <= kMostOperations; nth += step) {
       box_->reset(kOldRegistry, kOldLog, settings);
       Fault fault;
       fault.nth = nth;
@@ -169,6 +173,7 @@ class FaultSweep : public ::testing::Test {
                                 (failed ? " (" + failed->op + " " + failed->name + ")" : "");
       ++figures_.runs;
       if (failed) ++figures_.faults;
+      if (failed) figures_.looks.count(*failed);
       if (run.status) ++figures_.ends;
       if (has_temporary(*box_)) ++figures_.temporaries_left;
       // Only a program killed outright can leave a temporary copy behind.
@@ -243,6 +248,7 @@ class FaultSweep : public ::testing::Test {
     t.partly_installed += figures_.partly_installed;
     t.left_cut += figures_.left_cut;
     t.temporaries_left += figures_.temporaries_left;
+    t.looks.add(figures_.looks);
   }
 };
 
@@ -259,20 +265,44 @@ TEST_F(FaultSweep, TheCleanRunsStoreTheSettingsScrambled) {
   EXPECT_NE(old_settings_, new_settings_);
 }
 
-// Each kind of fault is a case of its own, so that the kinds can run side
-// by side.
-class FaultSweepOfKind : public FaultSweep, public ::testing::WithParamInterface<FaultKind> {};
+// Each kind of fault is two cases of its own, the odd operations and the
+// even ones, so that they run side by side: a miss of a probe, which most
+// of the configuration save's operations belong to, shows for two seconds.
+struct SweepHalf {
+  FaultKind kind;
+  int first;  // 1: the odd operations, 2: the even ones
+};
+
+std::vector<SweepHalf> halves() {
+  std::vector<SweepHalf> all;
+  for (const FaultKind& kind : kKinds) {
+    for (int first : {1, 2}) all.push_back({kind, first});
+  }
+  return all;
+}
+
+class FaultSweepOfKind : public FaultSweep, public ::testing::WithParamInterface<SweepHalf> {
+ protected:
+  const FaultKind& kind() const { return GetParam().kind; }
+  int first() const { return GetParam().first; }
+  std::string label() const {
+    return std::string(kind().label) + (first() == 1 ? ", odd" : ", even");
+  }
+};
 
 TEST_P(FaultSweepOfKind, ConfigurationSaveUnderEveryFault) {
   const std::string empty;
-  const FaultKind& kind = GetParam();
+  const FaultKind& kind = this->kind();
   const int operations = sweep(
       Script::Configure, kind, "new sysop", "the orvek bbs", old_settings_,
       [&](const RunOutcome& run, const Operation* failed, const std::string& where) {
         // A failed probe is a directory not found: shown, then asked again.
-        const bool probe = failed && failed->op == "open" &&
-                           (failed->name == box_->lord_dir() + "3RDPARTY.DAT" ||
-                            failed->name == box_->module_dir() + "ORVEKCFG.EXE");
+        // Only the probes look into the LORD and module directories here.
+        auto under = [&](const std::string& dir) {
+          return failed->name.rfind(dir.substr(0, dir.size() - 1), 0) == 0;
+        };
+        const bool probe =
+            failed && is_look(*failed) && (under(box_->lord_dir()) || under(box_->module_dir()));
         if (!failed || probe) {
           expect_clean_end(run, where);
           EXPECT_EQ(run.misses_shown, probe ? 1 : 0) << where;
@@ -285,26 +315,27 @@ TEST_P(FaultSweepOfKind, ConfigurationSaveUnderEveryFault) {
         }
         expect_one_of(box_->lord_dir() + "3RDPARTY.DAT", {&kOldRegistry}, "3RDPARTY.DAT", where);
         expect_one_of(box_->lord_dir() + "LOGNOW.TXT", {&kOldLog}, "LOGNOW.TXT", where);
-      });
-  EXPECT_GT(operations, kind.short_write ? 0 : 8) << kind.label;
-  print_figures(("configuration save, " + std::string(kind.label)).c_str(), figures_);
+      },
+      first(), 2);
+  EXPECT_GT(operations, kind.short_write ? 0 : 8) << label();
+  print_figures(("configuration save, " + label()).c_str(), figures_);
 }
 
 TEST_P(FaultSweepOfKind, InstallUnderEveryFault) {
   const std::string new_registry = kOldRegistryCut + entry_for(*box_);
   const std::string new_log = kOldLog + kAnnouncement;
-  const FaultKind& kind = GetParam();
+  const FaultKind& kind = this->kind();
   const int operations = sweep(
       Script::Install, kind, "", "", new_settings_,
       [&](const RunOutcome& run, const Operation* failed, const std::string& where) {
-        // The first open of the settings file is the probe for it: a
-        // failure there reads as no settings, and nothing is installed.
+        // The looks at the settings file up to its first close are the
+        // probe for it: a failure there reads as no settings, and nothing
+        // is installed.
         bool probe = false;
         for (const Operation& op : run.operations) {
-          if (op.op == "open" && op.name == box_->work_dir() + "/ORVEK.DAT") {
-            probe = op.failed;
-            break;
-          }
+          if (op.name != box_->work_dir() + "/ORVEK.DAT") continue;
+          if (op.failed) probe = is_look(op);
+          if (op.failed || op.op == "close") break;
         }
         const std::string registry = box_->lord_dir() + "3RDPARTY.DAT";
         const std::string log = box_->lord_dir() + "LOGNOW.TXT";
@@ -323,18 +354,19 @@ TEST_P(FaultSweepOfKind, InstallUnderEveryFault) {
           if (box_->read(registry) == new_registry) ++figures_.installed_then_failed;
         }
         expect_one_of(box_->work_dir() + "/ORVEK.DAT", {&new_settings_}, "ORVEK.DAT", where);
-      });
-  EXPECT_GT(operations, kind.short_write ? 1 : 10) << kind.label;
-  print_figures(("install, " + std::string(kind.label)).c_str(), figures_);
+      },
+      first(), 2);
+  EXPECT_GT(operations, kind.short_write ? 1 : 10) << label();
+  print_figures(("install, " + label()).c_str(), figures_);
 }
 
-INSTANTIATE_TEST_SUITE_P(EachKind, FaultSweepOfKind, ::testing::ValuesIn(kKinds),
-                         [](const ::testing::TestParamInfo<FaultKind>& info) {
-                           std::string name = info.param.label;
+INSTANTIATE_TEST_SUITE_P(EachKind, FaultSweepOfKind, ::testing::ValuesIn(halves()),
+                         [](const ::testing::TestParamInfo<SweepHalf>& info) {
+                           std::string name = info.param.kind.label;
                            for (char& c : name) {
                              if (c == ' ') c = '_';
                            }
-                           return name;
+                           return name + (info.param.first == 1 ? "_odd" : "_even");
                          });
 
 TEST_F(FaultSweep, ConfigurationSaveKilledBeforeEveryOperation) {

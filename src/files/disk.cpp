@@ -1,0 +1,115 @@
+#include "files/disk.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace {
+
+Disk* in_use = nullptr;
+
+}  // namespace
+
+int HostDisk::open(const char* path, int flags, mode_t mode) {
+  return ::open(path, flags, mode);
+}
+
+int HostDisk::close(int fd) {
+  return ::close(fd);
+}
+
+ssize_t HostDisk::read(int fd, void* buf, std::size_t n) {
+  return ::read(fd, buf, n);
+}
+
+ssize_t HostDisk::pread(int fd, void* buf, std::size_t n, off_t at) {
+  return ::pread(fd, buf, n, at);
+}
+
+ssize_t HostDisk::write(int fd, const void* buf, std::size_t n) {
+  return ::write(fd, buf, n);
+}
+
+ssize_t HostDisk::pwrite(int fd, const void* buf, std::size_t n, off_t at) {
+  return ::pwrite(fd, buf, n, at);
+}
+
+int HostDisk::fsync(int fd) {
+  return ::fsync(fd);
+}
+
+int HostDisk::ftruncate(int fd, off_t length) {
+  return ::ftruncate(fd, length);
+}
+
+off_t HostDisk::lseek(int fd, off_t offset, int whence) {
+  return ::lseek(fd, offset, whence);
+}
+
+int HostDisk::fstat(int fd, struct stat* st) {
+  return ::fstat(fd, st);
+}
+
+int HostDisk::stat(const char* path, struct stat* st) {
+  return ::stat(path, st);
+}
+
+int HostDisk::lstat(const char* path, struct stat* st) {
+  return ::lstat(path, st);
+}
+
+int HostDisk::rename(const char* from, const char* to) {
+  return ::rename(from, to);
+}
+
+int HostDisk::unlink(const char* path) {
+  return ::unlink(path);
+}
+
+int HostDisk::get_flags(int fd) {
+  return ::fcntl(fd, F_GETFL);
+}
+
+int HostDisk::set_flags(int fd, int flags) {
+  return ::fcntl(fd, F_SETFL, flags);
+}
+
+int HostDisk::lock_record(int fd, bool exclusive) {
+  struct flock lock {};
+  lock.l_type = exclusive ? F_WRLCK : F_RDLCK;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = 0;
+  lock.l_len = 0;  // to the end, however far the file grows
+  return ::fcntl(fd, F_SETLK, &lock);
+}
+
+int HostDisk::lock_flock(int fd) {
+  return ::flock(fd, LOCK_EX | LOCK_NB);
+}
+
+int HostDisk::list(const char* dir, std::vector<std::string>* names) {
+  DIR* d = ::opendir(dir);
+  if (d == nullptr) return -1;
+  errno = 0;
+  while (const dirent* e = ::readdir(d)) names->emplace_back(e->d_name);
+  const int e = errno;  // readdir sets it only on a failure
+  ::closedir(d);
+  errno = e;
+  return e == 0 ? 0 : -1;
+}
+
+Disk& disk() {
+  static HostDisk host;
+  return in_use != nullptr ? *in_use : host;
+}
+
+DiskInUse::DiskInUse(Disk& replacement) : previous_(in_use) {
+  in_use = &replacement;
+}
+
+DiskInUse::~DiskInUse() {
+  in_use = previous_;
+}

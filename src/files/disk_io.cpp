@@ -1,0 +1,163 @@
+#include "files/disk_io.h"
+
+#include <fcntl.h>
+
+#include <cerrno>
+
+#include "files/disk.h"
+#include "process/signals.h"
+
+namespace {
+
+int way_out_depth = 0;
+
+// Makes `call` until it is not cut short by a signal; a signal that ends
+// the program ends it here, unless the program is already on its way out.
+// The call's result; errno holds its error.
+template <typename Call>
+auto again_if_interrupted(Call call) -> decltype(call()) {
+  for (;;) {
+    const auto rc = call();
+    if (rc >= 0 || errno != EINTR) return rc;
+    if (way_out_depth == 0) signals_end_if_pending();
+  }
+}
+
+// 0, or the error of a call that failed.
+int outcome(long rc) {
+  return rc < 0 ? errno : 0;
+}
+
+constexpr std::size_t kChunk = 64 * 1024;
+
+}  // namespace
+
+OnTheWayOut::OnTheWayOut() {
+  ++way_out_depth;
+}
+
+OnTheWayOut::~OnTheWayOut() {
+  --way_out_depth;
+}
+
+int io_open(const std::string& path, int flags, mode_t mode, int* fd) {
+  *fd = again_if_interrupted([&] { return disk().open(path.c_str(), flags, mode); });
+  return outcome(*fd);
+}
+
+int io_close(int fd) {
+  if (disk().close(fd) == 0 || errno == EINTR) return 0;
+  return errno;
+}
+
+int io_read(int fd, void* buf, std::size_t n, std::size_t* got) {
+  const ssize_t r = again_if_interrupted([&] { return disk().read(fd, buf, n); });
+  *got = r > 0 ? static_cast<std::size_t>(r) : 0;
+  return outcome(r);
+}
+
+int io_read_at(int fd, off_t at, std::size_t n, std::string* bytes) {
+  bytes->assign(n, '\0');
+  std::size_t got = 0;
+  while (got < n) {
+    const ssize_t r = again_if_interrupted([&] {
+      return disk().pread(fd, bytes->data() + got, n - got, at + static_cast<off_t>(got));
+    });
+    if (r < 0) {
+      bytes->resize(got);
+      return errno;
+    }
+    if (r == 0) break;
+    got += static_cast<std::size_t>(r);
+  }
+  bytes->resize(got);
+  return 0;
+}
+
+int io_read_from(int fd, off_t at, std::string* bytes) {
+  std::string chunk;
+  for (;;) {
+    if (const int e = io_read_at(fd, at, kChunk, &chunk); e != 0) return e;
+    bytes->append(chunk);
+    if (chunk.size() < kChunk) return 0;
+    at += static_cast<off_t>(chunk.size());
+  }
+}
+
+int io_write(int fd, const void* bytes, std::size_t n, std::size_t* stored) {
+  *stored = 0;
+  if (n == 0) return 0;
+  const ssize_t w = again_if_interrupted([&] { return disk().write(fd, bytes, n); });
+  if (w < 0) return errno;
+  *stored = static_cast<std::size_t>(w);
+  return *stored < n ? ENOSPC : 0;
+}
+
+int io_write_at(int fd, off_t at, std::string_view bytes) {
+  if (bytes.empty()) return 0;
+  const ssize_t w =
+      again_if_interrupted([&] { return disk().pwrite(fd, bytes.data(), bytes.size(), at); });
+  if (w < 0) return errno;
+  return static_cast<std::size_t>(w) < bytes.size() ? ENOSPC : 0;
+}
+
+int io_sync(int fd) {
+  return outcome(again_if_interrupted([&] { return disk().fsync(fd); }));
+}
+
+int io_truncate(int fd, off_t length) {
+  return outcome(again_if_interrupted([&] { return disk().ftruncate(fd, length); }));
+}
+
+int io_position(int fd, off_t* at) {
+  *at = again_if_interrupted([&] { return disk().lseek(fd, 0, SEEK_CUR); });
+  return outcome(*at);
+}
+
+int io_stat(int fd, struct stat* st) {
+  return outcome(again_if_interrupted([&] { return disk().fstat(fd, st); }));
+}
+
+int io_size(int fd, off_t* size) {
+  struct stat st;
+  const int e = io_stat(fd, &st);
+  *size = e == 0 ? st.st_size : -1;
+  return e;
+}
+
+int io_look(const std::string& path, struct stat* st, bool follow_links) {
+  return outcome(again_if_interrupted([&] {
+    return follow_links ? disk().stat(path.c_str(), st) : disk().lstat(path.c_str(), st);
+  }));
+}
+
+int io_rename(const std::string& from, const std::string& to) {
+  return outcome(again_if_interrupted([&] { return disk().rename(from.c_str(), to.c_str()); }));
+}
+
+int io_unlink(const std::string& path) {
+  return outcome(again_if_interrupted([&] { return disk().unlink(path.c_str()); }));
+}
+
+int io_clear_flags(int fd, int flags) {
+  const int now = again_if_interrupted([&] { return disk().get_flags(fd); });
+  if (now < 0) return errno;
+  if ((now & flags) == 0) return 0;
+  return outcome(again_if_interrupted([&] { return disk().set_flags(fd, now & ~flags); }));
+}
+
+int io_lock_record(int fd, bool exclusive) {
+  return outcome(again_if_interrupted([&] { return disk().lock_record(fd, exclusive); }));
+}
+
+int io_lock_flock(int fd) {
+  return outcome(again_if_interrupted([&] { return disk().lock_flock(fd); }));
+}
+
+int io_list(const std::string& dir, std::vector<std::string>* names) {
+  names->clear();
+  return outcome(again_if_interrupted([&] {
+    names->clear();
+    return disk().list(dir.c_str(), names);
+  }));
+}

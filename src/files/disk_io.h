@@ -1,0 +1,65 @@
+// The file layer's calls through the disk (see disk.h), each with the
+// layer's rules written once:
+//   - a call cut short by a signal is made again, once the program has
+//     ended if the signal calls for that; a close is the exception: cut
+//     short, it has let go of the descriptor all the same;
+//   - a read may bring fewer bytes than asked; only a read of none is the
+//     end of the file;
+//   - a write that stores fewer bytes than asked has met a full disk.
+// Every function returns 0 or the host's error number.
+#pragma once
+
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+int io_open(const std::string& path, int flags, mode_t mode, int* fd);
+int io_close(int fd);
+
+// One read of up to `n` bytes: *got is 0 only at the end of the file.
+int io_read(int fd, void* buf, std::size_t n, std::size_t* got);
+// The `n` bytes at `at`, fewer only where the file ends first.
+int io_read_at(int fd, off_t at, std::size_t n, std::string* bytes);
+// Every byte from `at` to the end of the file, appended to *bytes.
+int io_read_from(int fd, off_t at, std::string* bytes);
+
+// One write of `n` bytes; *stored tells how many reached the file, even
+// when they were too few (ENOSPC).
+int io_write(int fd, const void* bytes, std::size_t n, std::size_t* stored);
+// The bytes written at `at`, in one write.
+int io_write_at(int fd, off_t at, std::string_view bytes);
+int io_sync(int fd);
+int io_truncate(int fd, off_t length);
+
+// Where the descriptor stands: the end of its last write.
+int io_position(int fd, off_t* at);
+int io_stat(int fd, struct stat* st);
+int io_size(int fd, off_t* size);
+// A look at a name: following a final link, or looking at the link itself.
+int io_look(const std::string& path, struct stat* st, bool follow_links);
+int io_rename(const std::string& from, const std::string& to);
+int io_unlink(const std::string& path);
+// Clears status flags (O_NONBLOCK, O_APPEND ...) on an open descriptor.
+int io_clear_flags(int fd, int flags);
+
+// The locks, not waiting: EAGAIN, EACCES or EWOULDBLOCK while another
+// program holds them.
+int io_lock_record(int fd, bool exclusive);
+int io_lock_flock(int fd);
+
+int io_list(const std::string& dir, std::vector<std::string>* names);
+
+// While one lives, a call cut short by a signal is only made again and
+// never ends the program: for what runs on the way out of a failure (a
+// take-back, a put-back), which nothing may cut short or end twice.
+class OnTheWayOut {
+ public:
+  OnTheWayOut();
+  ~OnTheWayOut();
+  OnTheWayOut(const OnTheWayOut&) = delete;
+  OnTheWayOut& operator=(const OnTheWayOut&) = delete;
+};

@@ -1,0 +1,58 @@
+#include "files/file_failure.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "files/dos_error.h"
+#include "process/runtime_error.h"
+
+namespace {
+
+std::string reason(int code, int cause) {
+  switch (cause) {
+    case CAUSE_NOT_REGULAR:
+      return "not a regular file";
+    case CAUSE_NUL_IN_NAME:
+      return "the name holds a NUL byte";
+    case CAUSE_LOCK_BUSY:
+      return "another program holds its lock";
+    default:
+      break;
+  }
+  switch (code) {
+    case ERROR_FILE_NOT_FOUND:
+      return "no such file";
+    case ERROR_PATH_NOT_FOUND:
+      return cause == ENOENT ? "no such directory" : std::strerror(cause);
+    case ERROR_TOO_MANY_OPEN_FILES:
+      return "too many open files";
+    case ERROR_ACCESS_DENIED:
+      return cause == EISDIR ? "is a directory" : "access denied";
+    case ERROR_DISK_FULL:
+      return "disk full";
+    case ERROR_WRITE_PROTECTED:
+      return "read-only file system";
+    default:
+      return std::strerror(cause);
+  }
+}
+
+}  // namespace
+
+void file_fail_with(int code, int cause, std::string_view verb, std::string_view name,
+                    std::string_view purpose, const Site& where) {
+  std::string detail = "cannot ";
+  detail.append(verb).append(" ").append(name);
+  if (!purpose.empty()) detail.append(" ").append(purpose);
+  std::string r = reason(code, cause);
+  if (!r.empty()) r[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(r[0])));
+  detail.append(": ").append(r);
+  runtime_error(code, detail, where);
+}
+
+void file_fail(int host_errno, bool writing, std::string_view verb, std::string_view name,
+               Site where) {
+  file_fail_with(dos_error_code(host_errno, writing), host_errno, verb, name, "", where);
+}

@@ -1,0 +1,136 @@
+#include "files/file_names.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+
+#include "files/disk_io.h"
+#include "files/dos_error.h"
+#include "files/dos_path.h"
+#include "files/file_lock.h"
+
+namespace {
+
+// The host name behind a DOS name; a name that cannot be used ends the program.
+std::string host_path(std::string_view name, std::string_view verb, const Site& where) {
+  const HostName h = resolve_dos_name(name);
+  if (h.dos_error != 0) file_fail_with(h.dos_error, h.cause, verb, name, "", where);
+  return h.path;
+}
+
+// The directory part of a host path, "." for a bare name.
+std::string directory_of(const std::string& path) {
+  const auto slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Opens a directory, only ever to be read (synced or locked), so that its
+// close has nothing to lose and goes unchecked.
+int open_directory(const std::string& path, int* fd) {
+  return io_open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0, fd);
+}
+
+// Waits until the directory's entries are on the disk. A file system that
+// cannot sync a directory (EINVAL) keeps them by its own rules.
+void sync_directory(const std::string& dir, std::string_view name, const Site& where) {
+  int fd;
+  if (const int e = open_directory(dir, &fd); e != 0) {
+    file_fail(e, false, "open the directory of", name, where);
+  }
+  const int e = io_sync(fd);
+  io_close(fd);
+  if (e != 0 && e != EINVAL) file_fail(e, true, "write the directory of", name, where);
+}
+
+}  // namespace
+
+int open_regular(std::string_view name, int flags, int* code, int* cause) {
+  const HostName h = resolve_dos_name(name);
+  if (h.dos_error != 0) {
+    *code = h.dos_error;
+    *cause = h.cause;
+    return -1;
+  }
+  int fd;
+  if (const int e = io_open(h.path, flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666, &fd); e != 0) {
+    struct stat st;
+    // A FIFO without a reader refuses a writer with ENXIO.
+    if (e == ENXIO && io_look(h.path, &st, true) == 0 && !S_ISREG(st.st_mode)) {
+      *code = ERROR_ACCESS_DENIED;
+      *cause = CAUSE_NOT_REGULAR;
+      return -1;
+    }
+    *cause = e;
+    // An I/O error while creating or opening for writing is a write fault.
+    *code = dos_error_code(e, (flags & O_ACCMODE) != O_RDONLY);
+    return -1;
+  }
+  struct stat st;
+  int problem = io_stat(fd, &st);
+  if (problem == 0 && S_ISDIR(st.st_mode)) {
+    problem = EISDIR;
+  } else if (problem == 0 && !S_ISREG(st.st_mode)) {
+    problem = CAUSE_NOT_REGULAR;
+  }
+  if (problem == 0) problem = io_clear_flags(fd, O_NONBLOCK);
+  if (problem != 0) {
+    io_close(fd);
+    *cause = problem;
+    *code = problem > 0 ? dos_error_code(problem, false) : ERROR_ACCESS_DENIED;
+    return -1;
+  }
+  return fd;
+}
+
+void file_erase(std::string_view name, Site where) {
+  const std::string path = host_path(name, "erase", where);
+  if (const int e = io_unlink(path); e != 0) file_fail(e, true, "erase", name, where);
+}
+
+void file_discard(std::string_view name) {
+  const OnTheWayOut way_out;
+  const HostName h = resolve_dos_name(name);
+  if (h.dos_error == 0) io_unlink(h.path);
+}
+
+void file_clear_stale(std::string_view name, Site where) {
+  const HostName h = resolve_dos_name(name);
+  if (h.dos_error != 0 && h.cause == ENOENT) return;  // no directory, so none there
+  if (h.dos_error != 0) file_fail_with(h.dos_error, h.cause, "erase", name, "", where);
+  if (const int e = io_unlink(h.path); e != 0 && e != ENOENT) {
+    file_fail(e, true, "erase", name, where);
+  }
+}
+
+void file_rename(std::string_view from, std::string_view to, Site where) {
+  const std::string source = host_path(from, "rename", where);
+  const std::string target = host_path(to, "rename", where);
+  if (const int e = io_rename(source, target); e != 0) file_fail(e, true, "rename", from, where);
+  sync_directory(directory_of(target), to, where);
+}
+
+int file_lock_directory(std::string_view dir, Site where) {
+  const std::string name =
+      dir == "." ? "the current directory" : "the directory " + std::string(dir);
+  const HostName h = resolve_dos_name(dir);
+  if (h.dos_error != 0) file_fail_with(h.dos_error, h.cause, "lock", name, "", where);
+  int fd;
+  if (const int e = open_directory(h.path, &fd); e != 0) file_fail(e, false, "lock", name, where);
+  switch (lock_exclusive(fd)) {
+    case LockResult::Held:
+      return fd;
+    case LockResult::Unsupported:
+      io_close(fd);
+      return -1;
+    case LockResult::Busy:
+      io_close(fd);
+      file_fail_with(ERROR_LOCK_VIOLATION, CAUSE_LOCK_BUSY, "lock", name, "", where);
+  }
+  return -1;
+}
+
+void file_unlock_directory(int handle) {
+  if (handle >= 0) io_close(handle);  // read-only: nothing is lost should it fail
+}

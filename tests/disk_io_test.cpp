@@ -1,0 +1,126 @@
+// The file layer's rules for the host's calls, written once under it: a
+// call cut short by a signal is made again (and a signal that ends the
+// program ends it there, except on the way out of a failure), a read may
+// bring fewer bytes than asked, and a close is never made twice.
+#include "files/disk_io.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <functional>
+#include <string>
+
+#include "files/disk.h"
+#include "files/text_file.h"
+#include "files/whole_file.h"
+#include "process/signals.h"
+#include "support/failing_disk.h"
+#include "support/program_end.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+// A disk whose reads bring one byte at a time, as a slow or network file
+// system may.
+class OneByteReads : public HostDisk {
+ public:
+  ssize_t read(int fd, void* buf, std::size_t n) override {
+    return HostDisk::read(fd, buf, n > 0 ? 1 : 0);
+  }
+  ssize_t pread(int fd, void* buf, std::size_t n, off_t at) override {
+    return HostDisk::pread(fd, buf, n > 0 ? 1 : 0, at);
+  }
+};
+
+void append_line(std::string_view name, std::string_view line) {
+  TextFile f;
+  text_bind(f, name);
+  text_open_append(f);
+  text_write_line(f, line);
+  text_sync(f);
+  text_close(f);
+}
+
+std::string first_line(std::string_view name) {
+  TextFile f;
+  text_bind(f, name);
+  text_open_read(f);
+  std::string line = text_read_line(f);
+  text_close(f);
+  return line;
+}
+
+TEST(DiskIo, ReadsOfOneByteAtATimeReadTheSame) {
+  TempDir dir;
+  const std::string tail = std::string(100, 'x') + "\r\n\x1a";
+  dir.write("LOG.TXT", "first\r\n" + tail);
+  OneByteReads trickle;
+  const DiskInUse use(trickle);
+  EXPECT_EQ(first_line("LOG.TXT"), "first");
+  append_line("LOG.TXT", "NEW");
+  EXPECT_EQ(dir.read("LOG.TXT"), "first\r\n" + std::string(100, 'x') + "\r\nNEW\r\n");
+  TextFile f;
+  text_bind(f, "LOG.TXT");
+  text_open_read(f);
+  EXPECT_EQ(text_read_all(f), dir.read("LOG.TXT"));
+  text_close(f);
+}
+
+// Each call cut short three times in a row is made again until it is not;
+// the operation then goes on as if nothing had happened.
+TEST(DiskIo, ACallCutShortBySignalsIsMadeAgain) {
+  TempDir dir;
+  for (const char* call :
+       {"open", "read", "pread", "write", "fsync", "ftruncate", "lseek", "fstat", "lstat"}) {
+    dir.write("LOG.TXT", "first\r\n\x1a");
+    FailingDisk interrupted(call, EINTR, 1, 3);
+    const DiskInUse use(interrupted);
+    EXPECT_EQ(first_line("LOG.TXT"), "first") << call;
+    append_line("LOG.TXT", "NEW");
+    EXPECT_EQ(interrupted.failed(), 3) << call;
+    EXPECT_EQ(dir.read("LOG.TXT"), "first\r\nNEW\r\n") << call;
+  }
+}
+
+// Cut short, a close has let go of the descriptor all the same: made
+// again, it could close a descriptor opened meanwhile.
+TEST(DiskIo, AnInterruptedCloseIsNotMadeAgainNorAFailure) {
+  TempDir dir;
+  dir.write("LOG.TXT", "first\r\n");
+  FailingDisk interrupted("close", EINTR);
+  const DiskInUse use(interrupted);
+  EXPECT_EQ(end_status([] { first_line("LOG.TXT"); }), -1);
+  EXPECT_EQ(interrupted.seen("close"), 1);
+}
+
+// Ctrl-C arrives while a read waits: the read is cut short and the program
+// ends as Ctrl-Break does. Arriving on the way out of a failure, it cuts
+// nothing short: the take-back is made whole, and the break waits.
+TEST(DiskIo, ASignalEndsTheProgramAtAnInterruptedCallButNotOnTheWayOut) {
+  TempDir dir;
+  dir.write("LOG.TXT", "first\r\n\x1a");
+  signals_install();
+  {
+    FailingDisk interrupted("read", EINTR);
+    const DiskInUse use(interrupted);
+    std::raise(SIGINT);
+    EXPECT_EQ(end_status([] { first_line("LOG.TXT"); }), 255);
+  }
+  {
+    FailingDisk interrupted("ftruncate", EINTR, 2);  // the take-back's cut
+    const DiskInUse use(interrupted);
+    {
+      TextFile f;
+      text_bind(f, "LOG.TXT");
+      text_open_append(f);
+      text_write_line(f, "half an entry");
+      text_sync(f);
+      std::raise(SIGINT);
+    }  // the program ended here without closing it
+    EXPECT_EQ(interrupted.failed(), 1);
+  }
+  EXPECT_EQ(dir.read("LOG.TXT"), "first\r\n\x1a");
+  EXPECT_TRUE(signals_take_interrupt()) << "the break is still to come";
+}
+
+}  // namespace

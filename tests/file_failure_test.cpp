@@ -1,0 +1,157 @@
+// How a failed file operation ends the program: with the runtime error of
+// what it was doing, "cannot VERB NAME: reason" on standard error, and
+// the file it was appending to as it was.
+#include "files/file_failure.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <functional>
+#include <string>
+
+#include "files/disk.h"
+#include "files/text_file.h"
+#include "support/child_process.h"
+#include "support/failing_disk.h"
+#include "support/program_end.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+// Binds a file to `name` and runs one of the opens on it.
+void bound(std::string_view name, void (*open)(TextFile&, Site)) {
+  TextFile f;
+  text_bind(f, name);
+  open(f, Site::current());
+}
+
+class FileFailureTest : public ::testing::Test {
+ protected:
+  TempDir dir;
+};
+
+TEST_F(FileFailureTest, FailedOperationsEndWithTheirErrorNumber) {
+  dir.mkdir("sub");
+  struct Case {
+    const char* what;
+    std::function<void()> operation;
+    int code;
+  } cases[] = {
+      {"open a missing file", [] { bound("sub/missing.dat", text_open_read); }, 2},
+      {"append in a missing directory", [] { bound("nodir/missing.dat", text_open_append); }, 3},
+      {"append to a missing file", [] { bound("sub/missing.dat", text_open_append); }, 2},
+      {"create over a directory", [] { bound("sub", text_create); }, 5},
+      {"erase a missing file", [] { file_erase("sub/missing.dat"); }, 2},
+      {"rename a missing file", [] { file_rename("sub/missing.dat", "sub/other.dat"); }, 2},
+  };
+  ::testing::internal::CaptureStdout();
+  ::testing::internal::CaptureStderr();
+  for (const Case& c : cases) EXPECT_EQ(end_status(c.operation), c.code) << c.what;
+  const std::string out = ::testing::internal::GetCapturedStdout();
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(out.find("Runtime error 002 at "), std::string::npos) << out;
+  EXPECT_NE(out.find("Runtime error 003 at "), std::string::npos) << out;
+  EXPECT_NE(out.find("Runtime error 005 at "), std::string::npos) << out;
+  EXPECT_NE(err.find("orvek-install: cannot open sub/missing.dat for reading: no such file\n"),
+            std::string::npos)
+      << err;
+  EXPECT_NE(err.find("cannot open nodir/missing.dat for appending: no such directory"),
+            std::string::npos)
+      << err;
+  EXPECT_NE(err.find("cannot rename sub/missing.dat: no such file"), std::string::npos) << err;
+}
+
+// As root every file is readable, so the open is tried by an ordinary user.
+TEST_F(FileFailureTest, UnreadableFileIsAccessDenied) {
+  ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+  dir.write("secret", "x");
+  ::chmod((dir / "secret").c_str(), 0);
+  const int code = run_in_child(
+      [] {
+        TextFile f;
+        text_bind(f, "secret");
+        return text_try_open_read(f);
+      },
+      true);
+  EXPECT_EQ(code, 5);
+}
+
+// A host call that fails part-way through an operation ends the program
+// with the runtime error of what the operation was doing: an I/O error
+// reading (a read, a seek, a look at the file) is a read fault, one
+// writing (a write, a sync, a cut, an open to write) a write fault, a full
+// disk or a short write is 101. An append so ended leaves the file as it was.
+TEST_F(FileFailureTest, AFailedHostCallEndsWithTheNumberOfWhatItWasDoing) {
+  const std::string log = "day\r\n\x1a";
+  const std::function<void()> append = [] {
+    TextFile f;
+    text_bind(f, "LOGNOW.TXT");
+    text_open_append(f);
+    text_write_line(f, "NEW");
+    text_sync(f);
+    text_close(f);
+  };
+  const std::function<void()> read = [] {
+    TextFile f;
+    text_bind(f, "LOGNOW.TXT");
+    text_open_read(f);
+    text_read_line(f);
+  };
+  const std::function<void()> rename = [] { file_rename("LOGNOW.TXT", "OLD.TXT"); };
+  struct Case {
+    const char* what;
+    const std::function<void()>& operation;
+    const char* call;
+    int nth;
+    int error;
+    int code;
+  } cases[] = {
+      {"open to read", read, "open", 1, EIO, 161},
+      {"read", read, "read", 1, EIO, 161},
+      {"look up a name", read, "lstat", 1, EIO, 161},
+      {"open to append", append, "open", 1, EIO, 160},
+      {"open on a read-only disk", append, "open", 1, EROFS, 150},
+      {"open on a drive not ready", append, "open", 1, ENXIO, 152},
+      {"open with too many open", append, "open", 1, EMFILE, 4},
+      {"look at the opened file", append, "fstat", 1, EIO, 161},
+      {"read the size", append, "fstat", 2, EIO, 161},
+      {"cut the Ctrl-Z", append, "ftruncate", 1, EIO, 160},
+      {"write", append, "write", 1, EIO, 160},
+      {"write to a full disk", append, "write", 1, ENOSPC, 101},
+      {"write short", append, "write", 1, 0, 101},
+      {"tell where the write landed", append, "lseek", 1, EIO, 161},
+      {"sync", append, "fsync", 1, EIO, 160},
+      {"rename", rename, "rename", 1, EACCES, 5},
+      {"rename across devices", rename, "rename", 1, EXDEV, 162},
+      {"sync the renamed name's directory", rename, "fsync", 1, EIO, 160},
+  };
+  for (const Case& c : cases) {
+    dir.write("LOGNOW.TXT", log);
+    FailingDisk failing(c.call, c.error, c.nth);
+    const DiskInUse use(failing);
+    EXPECT_EQ(quiet_end_status(c.operation), c.code) << c.what;
+    EXPECT_EQ(failing.failed(), 1) << c.what;
+    if (&c.operation == &append) {
+      EXPECT_EQ(dir.read("LOGNOW.TXT"), log) << c.what;
+    }
+  }
+}
+
+// Two names of one file cannot be told apart from two files when either
+// cannot be looked at: the program ends rather than guess.
+TEST_F(FileFailureTest, AFailedLookAtTwoNamesEndsTheProgram) {
+  dir.write("a", "x");
+  dir.write("b", "y");
+  TextFile one;
+  TextFile two;
+  text_bind(one, "a");
+  text_open_read(one);
+  text_bind(two, "b");
+  text_open_read(two);
+  FailingDisk failing("fstat", EIO);
+  const DiskInUse use(failing);
+  EXPECT_EQ(quiet_end_status([&] { text_same_file(one, two); }), 161);
+}
+
+}  // namespace
