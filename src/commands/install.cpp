@@ -4,6 +4,7 @@
 
 #include "commands/board_files.h"
 #include "commands/diff.h"
+#include "rules/lord_change.h"
 #include "rules/lord_files.h"
 #include "rules/lord_registry.h"
 #include "rules/settings_lock.h"
@@ -28,26 +29,39 @@ int install_command(const CommandLine& line, Report& report) {
   const std::string log = log_name(*settings);
   const std::string entry = lord_entry(*settings);
 
-  // Counted through a descriptor of its own, open only for reading: with
-  // the entry there, nothing is opened for writing at all.
-  const std::string registry_before = read_lord_file(registry);
-  const std::size_t found = entry_positions(registry_before, entry).size();
-  if (found > 0 && !line.again) {
+  // Decided on what the files hold under their shared locks, and decided
+  // again under the exclusive ones before anything is written: with the
+  // entry there nothing is opened for writing, and of two installs at once
+  // only one appends.
+  LordChangeRequest request;
+  request.lord_dir = settings->lord_dir;
+  request.dry_run = line.check || line.diff;
+  std::size_t found = 0;
+  const LordChangeMade made = change_lord_files(request, [&](const LordFilesSeen& seen) {
+    found = entry_positions(seen.registry, entry).size();
+    LordChange change;
+    if (found == 0 || line.again) {
+      change.registry_append = entry;
+      change.log_append = lord_announcement();
+    }
+    return change;
+  });
+  if (made.change.empty()) {
     report.line("The entry is already in " + visible(registry) + " (" + copies(found) +
                 "); nothing written.");
     return 0;
   }
-  if (line.check || line.diff) {
+  if (request.dry_run) {
     report.line("Would append the entry to " + visible(registry) + " and the announcement to " +
                 visible(log) + ".");
     if (line.diff) {
-      report.text(unified_diff(registry, registry_before, after_append(registry_before, entry)));
+      report.text(
+          unified_diff(registry, made.seen.registry, after_append(made.seen.registry, entry)));
       const std::string log_before = read_lord_file(log);
       report.text(unified_diff(log, log_before, after_append(log_before, lord_announcement())));
     }
     return 0;
   }
-  append_to_lord(*settings);
   report.line("Appended the entry to " + visible(registry) + " and the announcement to " +
               visible(log) + ".");
   return 0;

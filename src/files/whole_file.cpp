@@ -1,5 +1,6 @@
 #include "files/whole_file.h"
 
+#include <algorithm>
 #include <cerrno>
 
 #include "files/disk_io.h"
@@ -11,6 +12,19 @@ std::string text_read_all(TextFile& f, Site where) {
     file_fail(e, false, "read", f.name, where);
   }
   return bytes;
+}
+
+FileTail text_read_tail(TextFile& f, std::size_t at_most, Site where) {
+  if (f.fd < 0) file_fail(EBADF, false, "read", f.name, where);
+  off_t size = 0;
+  if (const int e = io_size(f.fd, &size); e != 0) file_fail(e, false, "read", f.name, where);
+  FileTail tail;
+  tail.size = static_cast<std::uint64_t>(size);
+  const std::size_t n = std::min<std::uint64_t>(tail.size, at_most);
+  if (const int e = io_read_at(f.fd, size - static_cast<off_t>(n), n, &tail.bytes); e != 0) {
+    file_fail(e, false, "read", f.name, where);
+  }
+  return tail;
 }
 
 void text_rewrite(TextFile& f, std::string_view before, std::string_view after, Site where) {

@@ -4,6 +4,7 @@
 #include "files/text_file.h"
 #include "files/whole_file.h"
 #include "process/runtime_error.h"
+#include "rules/lord_change.h"
 #include "rules/lord_registry.h"
 
 std::string registry_name(const Settings& s) {
@@ -27,32 +28,15 @@ std::string lord_announcement() {
 }
 
 void append_to_lord(const Settings& s) {
-  // Both files are opened, and locked, before either is written, and
-  // neither is closed before both hold their new lines: a run that ends on
-  // the way (a missing file, a full disk, a lock another program keeps)
-  // takes back what it appended.
-  TextFile registry;
-  TextFile log;
-  text_bind(registry, registry_name(s));
-  text_open_append(registry);
-  text_bind(log, log_name(s));
-  text_open_append(log);
-  // Two names for one file (a link between them): writing the second would
-  // cut or follow the first's new lines.
-  if (text_same_file(registry, log)) {
-    runtime_error(ERROR_ACCESS_DENIED, "cannot open " + log.name + " for appending: it is " +
-                                           registry.name + " under another name");
-  }
-  text_write(registry, lord_entry(s));
-  text_write(log, lord_announcement());
-  text_sync(registry);  // each text reaches its file in one write
-  text_sync(log);
-  // Both are on the disk now: a failed close of one must not take back the
-  // other's lines, or a retry would register the module twice.
-  text_keep_appended(registry);
-  text_keep_appended(log);
-  text_close(registry);
-  text_close(log);
+  LordChangeRequest request;
+  request.lord_dir = s.lord_dir;
+  request.look_first = false;
+  change_lord_files(request, [&s](const LordFilesSeen&) {
+    LordChange change;
+    change.registry_append = lord_entry(s);
+    change.log_append = lord_announcement();
+    return change;
+  });
 }
 
 std::string read_lord_file(std::string_view name) {
@@ -66,20 +50,21 @@ std::string read_lord_file(std::string_view name) {
 }
 
 EntryRemoval remove_lord_entry(const Settings& s, bool dry_run) {
-  TextFile f;
-  text_bind(f, registry_name(s));
-  if (dry_run) {
-    text_open_read(f);
-    text_lock(f);
-  } else {
-    text_open_append(f);  // under its exclusive lock from the open on
-  }
-  EntryRemoval removal;
-  removal.before = text_read_all(f);
+  LordChangeRequest request;
+  request.lord_dir = s.lord_dir;
+  request.uses_log = false;
+  request.dry_run = dry_run;
   const std::string entry = lord_entry(s);
+  const LordChangeMade made = change_lord_files(request, [&entry](const LordFilesSeen& seen) {
+    LordChange change;
+    if (!entry_positions(seen.registry, entry).empty()) {
+      change.registry_after = without_entry(seen.registry, entry);
+    }
+    return change;
+  });
+  EntryRemoval removal;
+  removal.before = made.seen.registry;
   removal.copies = entry_positions(removal.before, entry).size();
-  removal.after = removal.copies == 0 ? removal.before : without_entry(removal.before, entry);
-  if (removal.copies > 0 && !dry_run) text_rewrite(f, removal.before, removal.after);
-  text_close(f);
+  removal.after = made.change.registry_after.value_or(removal.before);
   return removal;
 }

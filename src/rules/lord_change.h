@@ -1,0 +1,61 @@
+// One change to LORD's two files, decided on what they hold and made as one.
+// Every writer of LORD's files goes through change_lord_files: the menu's
+// install and the commands' install and uninstall. The caller says what to
+// change, as a function of what the files hold; this module reads them,
+// takes their locks and writes.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+// What LORD's files held when a change was decided.
+struct LordFilesSeen {
+  std::string registry;   // every byte of 3RDPARTY.DAT
+  bool log_read = false;  // LOGNOW.TXT was read (see LordChangeRequest)
+  std::uint64_t log_size = 0;
+  std::string log_tail;  // its last bytes, as far back as an append looks
+};
+
+// What to do to them. 3RDPARTY.DAT is either rewritten whole, in place
+// (entries taken out or replaced), or appended to; LOGNOW.TXT is only ever
+// appended to. Appends follow the Ctrl-Z rule of files/end_mark.h.
+struct LordChange {
+  std::optional<std::string> registry_after;  // 3RDPARTY.DAT's new bytes, whole
+  std::string registry_append;
+  std::string log_append;
+
+  bool empty() const {
+    return !registry_after.has_value() && registry_append.empty() && log_append.empty();
+  }
+};
+
+struct LordChangeRequest {
+  std::string lord_dir;  // as typed: file names are joined to it directly
+  // LOGNOW.TXT is read (and must be there) when the change may append to
+  // it; otherwise it is not opened at all.
+  bool uses_log = true;
+  // Decide only: what would be written is told, nothing is opened for
+  // writing.
+  bool dry_run = false;
+  // The menu's install always writes: it opens the files for writing at
+  // once, with no look through descriptors open only for reading first.
+  bool look_first = true;
+};
+
+struct LordChangeMade {
+  LordFilesSeen seen;  // what the change was decided on
+  LordChange change;   // what was written (or, dry, would be); empty: nothing
+};
+
+using LordDecision = std::function<LordChange(const LordFilesSeen&)>;
+
+// Reads LORD's files under shared locks, through descriptors open only for
+// reading, and asks `decide`. When it asks for a change (and the run is not
+// dry), the files are opened for writing under exclusive locks, read again
+// and `decide` asked again on what they hold now, and that change is
+// written: both files get their new bytes, or the program ends with a
+// runtime error and neither keeps any. Lines other programs wrote are kept.
+// A failure ends the program with its runtime error.
+LordChangeMade change_lord_files(const LordChangeRequest& request, const LordDecision& decide);
