@@ -67,10 +67,10 @@ class StillClock : public Clock {
   std::uint64_t now = 0;
 };
 
-// The sequences an xterm-like terminal describes in terminfo, beside the
-// common ones the decoder always knows.
+// Sequences an xterm-like terminal describes in terminfo, matched before
+// the usual forms the decoder always knows.
 KeyTable fuzz_key_table() {
-  KeyTable t = common_key_table();
+  KeyTable t;
   t.add("\x1bOA", scan_key(scan::UP));
   t.add("\x1bOB", scan_key(scan::DOWN));
   t.add("\x1bOP", scan_key(scan::F1));

@@ -211,7 +211,7 @@ class LinkKeys : public KeySource {
     std::uint64_t at_ms;
   };
   explicit LinkKeys(std::vector<Chunk> chunks)
-      : chunks_(chunks.begin(), chunks.end()), decoder_(common_key_table(), true) {}
+      : chunks_(chunks.begin(), chunks.end()), decoder_(KeyTable{}, true) {}
 
   Key wait_key() override {
     for (;;) {

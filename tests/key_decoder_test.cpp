@@ -33,7 +33,7 @@ struct Chunk {
 // Decodes the chunks in order; once the link falls quiet, a sequence still
 // open is ended by its timeout.
 std::vector<Key> decode_chunks(const std::vector<Chunk>& chunks, bool utf8 = true,
-                               KeyTable table = common_key_table(), bool meta_bit = false) {
+                               KeyTable table = KeyTable{}, bool meta_bit = false) {
   KeyDecoder d(std::move(table), utf8, 3, meta_bit);
   std::vector<Key> out;
   std::uint64_t last = 0;
@@ -46,8 +46,7 @@ std::vector<Key> decode_chunks(const std::vector<Chunk>& chunks, bool utf8 = tru
   return out;
 }
 
-std::vector<Key> decode(const std::string& bytes, bool utf8 = true,
-                        KeyTable table = common_key_table()) {
+std::vector<Key> decode(const std::string& bytes, bool utf8 = true, KeyTable table = KeyTable{}) {
   return decode_chunks({{bytes, 0}}, utf8, std::move(table));
 }
 
@@ -186,7 +185,7 @@ struct SplitCase {
 };
 
 std::vector<SplitCase> split_cases() {
-  std::vector<SplitCase> cases = {
+  return {
       {"Up", "\x1b[A", {sc(72)}},
       {"Up in application mode", "\x1bOA", {sc(72)}},
       {"Home", "\x1b[H", {sc(71)}},
@@ -214,13 +213,9 @@ std::vector<SplitCase> split_cases() {
       // Code page 437 has no character outside the first plane: the letter
       // behind it shows that none of its bytes leaks out.
       {"four-byte UTF-8 and a letter", "\xf0\x9f\x98\x80", {ch('x')}, "x"},
+      {"Linux F1", "\x1b[[A", {sc(59)}},
+      {"Linux F5", "\x1b[[E", {sc(63)}},
   };
-  static const char* kLinux[] = {"Linux F1", "Linux F2", "Linux F3", "Linux F4", "Linux F5"};
-  const KeyTable table = common_key_table();
-  for (std::size_t i = 0; i < table.entries.size(); ++i) {
-    cases.push_back({kLinux[i], table.entries[i].first, {table.entries[i].second}});
-  }
-  return cases;
 }
 
 void PrintTo(const SplitCase& c, std::ostream* os) {
@@ -288,7 +283,7 @@ TEST(Timing, TheTimeoutCountsFromTheFirstByte) {
 }
 
 TEST(KeyDecoder, WaitsForTheRestOfASequenceUntilItsTimeout) {
-  KeyDecoder d(common_key_table(), true);
+  KeyDecoder d(KeyTable{}, true);
   std::vector<Key> out;
   for (unsigned char b : std::string("\x1b[1;5")) d.feed(b, 100, out);
   EXPECT_TRUE(out.empty());
@@ -319,17 +314,6 @@ TEST(KeyDecoder, WithoutUtf8EachHighByteIsLatin1) {
 TEST(KeyDecoder, ATimedOutIntroducerIsAltAndWhatFollowsIsTyped) {
   EXPECT_EQ(decode("\x1bO"), std::vector<Key>{sc(24)}) << "Alt-O";
   EXPECT_EQ(decode("\x1b[1"), std::vector<Key>{ch('1')}) << "Alt-[ has no PC code";
-}
-
-TEST(FunctionKeys, NumberedAsThePcNumbersThem) {
-  EXPECT_EQ(function_key_scan(1, KeyModifier::Plain), 59);
-  EXPECT_EQ(function_key_scan(10, KeyModifier::Plain), 68);
-  EXPECT_EQ(function_key_scan(11, KeyModifier::Plain), 133);
-  EXPECT_EQ(function_key_scan(12, KeyModifier::Shift), 136);
-  EXPECT_EQ(function_key_scan(1, KeyModifier::Ctrl), 94);
-  EXPECT_EQ(function_key_scan(12, KeyModifier::Ctrl), 138);
-  EXPECT_EQ(function_key_scan(10, KeyModifier::Alt), 113);
-  EXPECT_EQ(function_key_scan(11, KeyModifier::Alt), 139);
 }
 
 }  // namespace

@@ -63,6 +63,30 @@ INSTANTIATE_TEST_SUITE_P(
         TermCase{"vt100", {{"\x1bOP", 59}, {"\x1bOS", 62}, {"\x1bOB", 80}}}),
     [](const auto& info) { return test_name(info.param.term); });
 
+// xterm's description and the usual forms the decoder knows without it
+// agree on every key but the keypad's centre, which the usual forms take
+// as the keypad's "5" (application mode) and xterm names kb2.
+TEST(TerminfoDescriptions, XtermsAgreesWithTheUsualForms) {
+  for (const char* term : {"xterm-256color", "tmux-256color"}) {
+    int err = 0;
+    ASSERT_EQ(setupterm(const_cast<char*>(term), STDOUT_FILENO, &err), OK) << term;
+    const KeyTable described = terminfo_key_table();
+    const char* centre = tigetstr("kb2");
+    const std::string kb2 =
+        centre != nullptr && centre != reinterpret_cast<char*>(-1) ? centre : "";
+    del_curterm(cur_term);
+    EXPECT_GT(described.entries.size(), 60u) << term;
+    for (const auto& [sequence, key] : described.entries) {
+      if (sequence == kb2) continue;
+      KeyDecoder usual(KeyTable{}, true);
+      std::vector<Key> out;
+      for (unsigned char b : sequence) usual.feed(b, 0, out);
+      usual.flush(out);
+      EXPECT_EQ(out, std::vector<Key>{key}) << term << " " << sequence.substr(1);
+    }
+  }
+}
+
 std::uint64_t test_now = 0;
 
 class TerminalKeyReader : public ::testing::Test {
@@ -70,7 +94,7 @@ class TerminalKeyReader : public ::testing::Test {
   void SetUp() override {
     ASSERT_EQ(::pipe(link_), 0);
     test_now = 1000;
-    keys_ = std::make_unique<TerminalKeys>(link_[0], KeyDecoder(common_key_table(), true),
+    keys_ = std::make_unique<TerminalKeys>(link_[0], KeyDecoder(KeyTable{}, true),
                                            [] { return test_now; });
   }
   void TearDown() override {

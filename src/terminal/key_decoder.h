@@ -5,40 +5,16 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "terminal/key.h"
+#include "terminal/key_table.h"
 
 // How long the rest of an escape sequence or of a UTF-8 character may take
 // to arrive, counted from its first byte. Past it, what has come is taken
 // as it stands: a lone ESC is the Esc key.
 inline constexpr int ESCAPE_TIMEOUT_MS = 40;
-
-struct KeyTable {
-  std::vector<std::pair<std::string, Key>> entries;
-  void add(std::string sequence, Key key);
-};
-
-// The sequences common terminals send beside their terminfo description
-// (the Linux console's F1-F5).
-KeyTable common_key_table();
-
-// The keys held down with a cursor or function key, in the order of the
-// PC's scan code tables.
-enum class KeyModifier : std::uint8_t { Plain, Shift, Ctrl, Alt };
-
-// The PC scan code of function key `n` (1-12) with a modifier: F1-F10 are
-// 59-68 (Shift 84-93, Ctrl 94-103, Alt 104-113), F11 and F12 133-134 (Shift
-// 135-136, Ctrl 137-138, Alt 139-140).
-std::uint8_t function_key_scan(int n, KeyModifier modifier);
-
-// What the PC keyboard gives for Alt and a typed character: no character
-// and the scan code of the key for letters (either case), digits, minus and
-// equals; a space for Alt-Space; nothing for any other key.
-std::optional<Key> alt_key(std::uint8_t ch);
 
 class KeyDecoder {
  public:

@@ -2,21 +2,17 @@
 
 #include <fcntl.h>
 #include <langinfo.h>
-#include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <utility>
 
 #ifndef NCURSES_WIDECHAR
 #define NCURSES_WIDECHAR 1
@@ -24,7 +20,6 @@
 #include <ncursesw/curses.h>
 #include <ncursesw/term.h>
 
-#include "process/signals.h"
 #include "process/write_all.h"
 #include "terminal/screen_model.h"
 #include "text/cp437.h"
@@ -231,113 +226,7 @@ std::string cursor_below_screen(const ScreenModel& m, int height) {
   return s;
 }
 
-std::uint64_t monotonic_ms() {
-  timespec ts;
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<std::uint64_t>(ts.tv_sec) * 1000 +
-         static_cast<std::uint64_t>(ts.tv_nsec) / 1000000;
-}
-
 }  // namespace
-
-// --- keys -------------------------------------------------------------------
-
-TerminalKeys::TerminalKeys(int tty_fd, KeyDecoder decoder, std::uint64_t (*now_ms)())
-    : fd_(tty_fd), decoder_(std::move(decoder)), now_ms_(now_ms ? now_ms : monotonic_ms) {}
-
-void TerminalKeys::read_input(int timeout_ms) {
-  pollfd fds[2] = {{fd_, POLLIN, 0}, {signals_wake_fd(), POLLIN, 0}};
-  const int nfds = fds[1].fd >= 0 ? 2 : 1;
-  const int n = ::poll(fds, nfds, timeout_ms);
-  // A partial sequence ends only when its own timeout has run out, however
-  // often the terminal is looked at meanwhile.
-  if (n <= 0) {
-    decoder_.expire(now_ms_(), queue_);
-    return;  // nothing came, or a signal: the caller looks at its flags
-  }
-  if (nfds == 2 && (fds[1].revents & POLLIN)) signals_drain();
-  if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
-    std::uint8_t buf[256];
-    const ssize_t got = ::read(fd_, buf, sizeof buf);
-    if (got > 0) {
-      const std::uint64_t now = now_ms_();
-      for (ssize_t i = 0; i < got; ++i) decoder_.feed(buf[i], now, queue_);
-    } else if (got == 0 || (errno != EINTR && errno != EAGAIN)) {
-      hung_up_ = true;  // the terminal has gone away
-    }
-  }
-}
-
-bool TerminalKeys::take_key(Key* key) {
-  if (signals_take_interrupt()) queue_.push_back(Key{KeyKind::Break, 0});
-  for (const Key& k : queue_) {
-    if (k.kind == KeyKind::Break) {  // Ctrl-Break jumps the queue
-      *key = k;
-      return true;
-    }
-  }
-  if (const int sig = signals_ending(); sig != 0) {
-    *key = Key{KeyKind::Signal, static_cast<std::uint8_t>(sig)};
-    return true;
-  }
-  if (hung_up_) {
-    *key = Key{KeyKind::Signal, SIGHUP};
-    return true;
-  }
-  if (signals_take_resize()) {
-    *key = Key{KeyKind::Resize, 0};
-    return true;
-  }
-  if (queue_.empty()) return false;
-  *key = queue_.front();
-  queue_.erase(queue_.begin());
-  return true;
-}
-
-Key TerminalKeys::wait_key() {
-  for (;;) {
-    Key k;
-    if (take_key(&k)) return k;
-    read_input(decoder_.wait_ms(now_ms_()));
-  }
-}
-
-bool TerminalKeys::poll_break(int* signal) {
-  read_input(0);
-  if (signals_take_interrupt()) queue_.push_back(Key{KeyKind::Break, 0});
-  *signal = signals_ending();
-  if (*signal == 0 && hung_up_) *signal = SIGHUP;
-  for (const Key& k : queue_) {
-    if (k.kind == KeyKind::Break) return true;
-  }
-  return false;
-}
-
-void TerminalKeys::discard_pending() {
-  ::tcflush(fd_, TCIFLUSH);
-  queue_.clear();
-  decoder_.reset();
-}
-
-// --- clock ------------------------------------------------------------------
-
-std::uint64_t RealClock::now_ms() {
-  return monotonic_ms();
-}
-
-Key RealClock::sleep_until(std::uint64_t deadline_ms) {
-  for (;;) {
-    if (const int sig = signals_ending(); sig != 0) {
-      return Key{KeyKind::Signal, static_cast<std::uint8_t>(sig)};
-    }
-    if (signals_take_resize()) return Key{KeyKind::Resize, 0};
-    const std::uint64_t now = monotonic_ms();
-    if (now >= deadline_ms) return Key{};
-    pollfd wake = {signals_wake_fd(), POLLIN, 0};
-    const int n = ::poll(&wake, wake.fd >= 0 ? 1 : 0, static_cast<int>(deadline_ms - now));
-    if (n > 0) signals_drain();
-  }
-}
 
 // --- display ----------------------------------------------------------------
 
@@ -380,61 +269,116 @@ void TerminalDisplay::restore(const ScreenModel& model) {
 TerminalSession::~TerminalSession() = default;
 
 KeyTable terminfo_key_table() {
-  struct Named {
-    const char* cap;
-    std::uint8_t scan;
-  };
-  static constexpr Named kNamed[] = {
-      {"khome", scan::HOME},   {"kcuu1", scan::UP},     {"kpp", scan::PAGE_UP},
-      {"kcub1", scan::LEFT},   {"kb2", scan::CENTER},   {"kcuf1", scan::RIGHT},
-      {"kend", scan::END},     {"kcud1", scan::DOWN},   {"knp", scan::PAGE_DOWN},
-      {"kich1", scan::INSERT}, {"kdch1", scan::DELETE}, {"kcbt", scan::SHIFT_TAB},
-      {"kLFT5", 115},          {"kRIT5", 116},          {"kEND5", 117},
-      {"kNXT5", 118},          {"kHOM5", 119},          {"kPRV5", 132},
-      {"kUP5", 141},           {"kDN5", 145},           {"kIC5", 146},
-      {"kDC5", 147},
-  };
-  KeyTable t;
-  auto add = [&](const char* cap, Key key) {
-    if (const char* s = terminfo_string(cap)) t.add(s, key);
-  };
-  for (const Named& n : kNamed) add(n.cap, scan_key(n.scan));
-  add("kent", char_key(13));
-  // kf1-kf12 plain, kf13-kf24 with Shift, kf25-kf36 with Ctrl, kf49-kf60 with
-  // Alt: xterm's numbering, which most terminfo entries follow.
-  static constexpr struct {
-    int first_cap;
-    KeyModifier modifier;
-  } kFunctionCaps[] = {{1, KeyModifier::Plain},
-                       {13, KeyModifier::Shift},
-                       {25, KeyModifier::Ctrl},
-                       {49, KeyModifier::Alt}};
-  for (const auto& group : kFunctionCaps) {
-    for (int n = 1; n <= 12; ++n) {
-      char cap[16];
-      std::snprintf(cap, sizeof cap, "kf%d", group.first_cap + n - 1);
-      add(cap, scan_key(function_key_scan(n, group.modifier)));
-    }
-  }
-  for (auto& e : common_key_table().entries) t.add(e.first, e.second);
-  return t;
+  return key_table_from_terminfo(terminfo_string);
 }
 
-std::unique_ptr<TerminalSession> open_terminal(std::string* problem) {
+namespace {
+
+// The controlling terminal, opened for this program alone; -1 and *problem
+// set when there is none.
+int open_controlling_terminal(std::string* problem) {
   const int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) {
     *problem =
         std::string("no terminal to run in (cannot open /dev/tty: ") + std::strerror(errno) + ")";
-    return nullptr;
   }
+  return fd;
+}
+
+bool utf8_locale() {
+  const char* codeset = nl_langinfo(CODESET);
+  return codeset != nullptr && std::strcmp(codeset, "UTF-8") == 0;
+}
+
+bool ascii_locale() {
+  const char* codeset = nl_langinfo(CODESET);
+  return codeset != nullptr && std::strcmp(codeset, "ANSI_X3.4-1968") == 0;
+}
+
+// The interrupt key is the one the shell's terminal modes name.
+std::uint8_t interrupt_key(const termios* shell_modes) {
+  if (shell_modes != nullptr && shell_modes->c_cc[VINTR] != _POSIX_VDISABLE) {
+    return shell_modes->c_cc[VINTR];
+  }
+  return 3;
+}
+
+// Curses on the terminal, from its description. Until the first update
+// curses has sent nothing, so a terminal found unfit (unknown, or without
+// cursor addressing) is left as it was: false and *problem set then.
+bool start_curses(TerminalScreen& t, const char* term, const termios* shell_modes,
+                  std::string* problem) {
+  // The message may go to the terminal itself: TERM is shown escaped.
+  const std::string term_shown = printable_text(term);
+  // The screen's size is the terminal's own, whatever LINES and COLUMNS say.
+  use_env(FALSE);
+  use_tioctl(TRUE);
+  t.curses = newterm(term, t.out, t.in);
+  if (t.curses == nullptr) {
+    *problem = "needs a terminal with cursor addressing; TERM is \"" + term_shown +
+               "\", which is not known here";
+    return false;
+  }
+  set_term(t.curses);
+  if (!has_string("cup")) {
+    // What curses would send on its way out goes nowhere, and the modes it
+    // set up are put back as they were.
+    const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (null >= 0) {
+      ::dup2(null, ::fileno(t.out));
+      ::close(null);
+    }
+    if (shell_modes != nullptr) ::tcsetattr(t.fd, TCSADRAIN, shell_modes);
+    *problem = "needs a terminal with cursor addressing; TERM \"" + term_shown + "\" has none";
+    return false;
+  }
+  t.open = true;
+  return true;
+}
+
+// Raw mode: every key comes as it is typed, unechoed, Ctrl-C included;
+// curses puts the shell's modes back when it ends.
+void enter_raw_mode() {
+  raw();
+  noecho();
+  nonl();
+  intrflush(stdscr, FALSE);
+}
+
+// The sixteen PC colours as colour pairs 1-16 on the terminal's own
+// background (bright ones as bold where it has only eight).
+void start_colors(TerminalScreen& t) {
+  // Asked for before the colours start, so that the terminal is sent its
+  // default colours once rather than twice.
+  const bool default_bg = has_colors() && use_default_colors() == OK;
+  if (!has_colors() || start_color() != OK) return;
+  t.colors = COLORS >= 16 ? 16 : (COLORS >= 8 ? 8 : 0);
+  for (int i = 0; i < 16 && t.colors > 0; ++i) {
+    const short fg = t.colors == 16 ? kAnsi[i] : static_cast<short>(kAnsi[i] & 7);
+    init_pair(static_cast<short>(i + 1), fg, default_bg ? -1 : COLOR_BLACK);
+  }
+}
+
+// The decoder for this terminal's keys in this locale.
+KeyDecoder key_decoder_for(const TerminalScreen& t, std::uint8_t interrupt) {
+  // A terminal whose Alt key sets the eighth bit is told apart from typed
+  // characters only where high bytes are no characters at all (an ASCII
+  // locale); elsewhere they are read as the locale's text.
+  const bool meta_bit = ascii_locale() && tigetflag("km") > 0;
+  return KeyDecoder(terminfo_key_table(), t.utf8, interrupt, meta_bit);
+}
+
+}  // namespace
+
+std::unique_ptr<TerminalSession> open_terminal(std::string* problem) {
+  const int fd = open_controlling_terminal(problem);
+  if (fd < 0) return nullptr;
   const char* term = std::getenv("TERM");
   if (term == nullptr || *term == '\0') {
     ::close(fd);
     *problem = "needs a terminal with cursor addressing; TERM is not set";
     return nullptr;
   }
-  // The message may go to the terminal itself: TERM is shown escaped.
-  const std::string term_shown = printable_text(term);
 
   auto session = std::make_unique<TerminalSession>();
   session->screen = std::make_unique<TerminalScreen>();
@@ -446,67 +390,16 @@ std::unique_ptr<TerminalSession> open_terminal(std::string* problem) {
     *problem = "cannot set up the terminal";
     return nullptr;
   }
-  const char* codeset = nl_langinfo(CODESET);
-  t.utf8 = codeset != nullptr && std::strcmp(codeset, "UTF-8") == 0;
+  t.utf8 = utf8_locale();
+  termios shell_modes;
+  const termios* modes = ::tcgetattr(fd, &shell_modes) == 0 ? &shell_modes : nullptr;
 
-  // The interrupt key is the one the shell's terminal modes name.
-  std::uint8_t interrupt = 3;
-  struct termios shell_modes;
-  const bool have_modes = ::tcgetattr(fd, &shell_modes) == 0;
-  if (have_modes && shell_modes.c_cc[VINTR] != _POSIX_VDISABLE) {
-    interrupt = shell_modes.c_cc[VINTR];
-  }
-
-  // The screen's size is the terminal's own, whatever LINES and COLUMNS say.
-  use_env(FALSE);
-  use_tioctl(TRUE);
-  // The terminal's description is read once, by curses itself; until the
-  // first update curses has sent nothing, so a terminal found unfit is left
-  // as it was.
-  t.curses = newterm(term, t.out, t.in);
-  if (t.curses == nullptr) {
-    *problem = "needs a terminal with cursor addressing; TERM is \"" + term_shown +
-               "\", which is not known here";
-    return nullptr;
-  }
-  set_term(t.curses);
-  if (!has_string("cup")) {
-    // What curses would send on its way out goes nowhere, and the modes it
-    // set up are put back as they were.
-    const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-    if (null >= 0) {
-      ::dup2(null, ::fileno(t.out));
-      ::close(null);
-    }
-    if (have_modes) ::tcsetattr(fd, TCSADRAIN, &shell_modes);
-    *problem = "needs a terminal with cursor addressing; TERM \"" + term_shown + "\" has none";
-    return nullptr;
-  }
-  t.open = true;
-  raw();
-  noecho();
-  nonl();
-  intrflush(stdscr, FALSE);
+  if (!start_curses(t, term, modes, problem)) return nullptr;
+  enter_raw_mode();
   t.alternate_screen = has_string("smcup") && has_string("rmcup");
+  start_colors(t);
 
-  // Asked for before the colours start, so that the terminal is sent its
-  // default colours once rather than twice.
-  const bool default_bg = has_colors() && use_default_colors() == OK;
-  if (has_colors() && start_color() == OK) {
-    t.colors = COLORS >= 16 ? 16 : (COLORS >= 8 ? 8 : 0);
-    for (int i = 0; i < 16 && t.colors > 0; ++i) {
-      const short fg = t.colors == 16 ? kAnsi[i] : static_cast<short>(kAnsi[i] & 7);
-      init_pair(static_cast<short>(i + 1), fg, default_bg ? -1 : COLOR_BLACK);
-    }
-  }
-
-  // A terminal whose Alt key sets the eighth bit is told apart from typed
-  // characters only where high bytes are no characters at all (an ASCII
-  // locale); elsewhere they are read as the locale's text.
-  const bool ascii_locale = codeset != nullptr && std::strcmp(codeset, "ANSI_X3.4-1968") == 0;
-  const bool meta_bit = ascii_locale && tigetflag("km") > 0;
-  session->keys = std::make_unique<TerminalKeys>(
-      fd, KeyDecoder(terminfo_key_table(), t.utf8, interrupt, meta_bit));
+  session->keys = std::make_unique<TerminalKeys>(fd, key_decoder_for(t, interrupt_key(modes)));
   session->display = std::make_unique<TerminalDisplay>(&t);
   return session;
 }

@@ -1,0 +1,37 @@
+// The keys and the clock of the console on a real terminal: the bytes the
+// controlling terminal sends, decoded into keys as they come, beside the
+// signals that end or resize the program; and the wall clock.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "terminal/console_io.h"
+#include "terminal/key_decoder.h"
+
+class TerminalKeys : public KeySource {
+ public:
+  // `now_ms` tells when bytes arrive (the monotonic clock; tests pass their own).
+  TerminalKeys(int tty_fd, KeyDecoder decoder, std::uint64_t (*now_ms)() = nullptr);
+  Key wait_key() override;
+  bool poll_break(int* signal) override;
+  void discard_pending() override;
+
+ private:
+  // Reads what the terminal has sent, waiting up to timeout_ms (-1: for ever);
+  // a wait that ends for a signal or the escape timeout reads nothing.
+  void read_input(int timeout_ms);
+  bool take_key(Key* key);
+
+  int fd_;
+  KeyDecoder decoder_;
+  std::uint64_t (*now_ms_)();
+  std::vector<Key> queue_;
+  bool hung_up_ = false;
+};
+
+class RealClock : public Clock {
+ public:
+  std::uint64_t now_ms() override;
+  Key sleep_until(std::uint64_t deadline_ms) override;
+};
