@@ -118,15 +118,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   DecodedKeys keys;
   std::vector<Key> out;
   // Each chunk arrives at once, some time after the one before: within the
-  // escape timeout or past it.
+  // wait for a key's next byte or past it.
   std::uint64_t now = 0;
   while (in.remaining_bytes() > 0) {
-    now += in.ConsumeIntegralInRange<std::uint64_t>(0, 2 * ESCAPE_TIMEOUT_MS);
+    now += in.ConsumeIntegralInRange<std::uint64_t>(0, 2 * KEY_BYTE_WAIT_MS);
     const std::string chunk = in.ConsumeRandomLengthString(64);
     for (unsigned char b : chunk) decoder.feed(b, now, out);
   }
-  decoder.expire(now + ESCAPE_TIMEOUT_MS, out);
-  if (decoder.pending()) broken("decoder still waiting after its timeout");
+  decoder.expire(now + KEY_BYTE_WAIT_MS, out);
+  if (decoder.pending()) broken("decoder still waiting after its wait ran out");
   for (const Key& k : out) {
     if (k.kind != KeyKind::Char && k.kind != KeyKind::Scan && k.kind != KeyKind::Break) {
       broken("decoder made a key the keyboard cannot send");

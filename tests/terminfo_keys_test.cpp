@@ -130,7 +130,7 @@ TEST_F(TerminalKeyReader, APartialKeySeenBetweenKeysWaitsForItsRest) {
 TEST_F(TerminalKeyReader, PastItsTimeoutWhatCameIsTakenAsItStands) {
   arrive("\x1b");
   EXPECT_FALSE(poll_break());
-  test_now += ESCAPE_TIMEOUT_MS;
+  test_now += KEY_BYTE_WAIT_MS;
   arrive("[D");
   EXPECT_EQ(keys_->wait_key(), char_key(27));
   EXPECT_EQ(keys_->wait_key(), char_key('['));

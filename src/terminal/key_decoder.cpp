@@ -1,5 +1,6 @@
 #include "terminal/key_decoder.h"
 
+#include <algorithm>
 #include <string_view>
 #include <utility>
 
@@ -17,8 +18,33 @@ bool printable(std::uint8_t b) {
 
 }  // namespace
 
-KeyDecoder::KeyDecoder(KeyTable table, bool utf8, std::uint8_t interrupt, bool meta_bit)
-    : table_(std::move(table)), utf8_(utf8), meta_bit_(meta_bit), interrupt_(interrupt) {}
+int key_byte_wait_ms(const char* escdelay) {
+  if (escdelay == nullptr || *escdelay == '\0') return KEY_BYTE_WAIT_MS;
+  int ms = 0;
+  for (const char* p = escdelay; *p != '\0'; ++p) {
+    if (*p < '0' || *p > '9') return KEY_BYTE_WAIT_MS;
+    ms = ms * 10 + (*p - '0');
+    if (ms > 10000) return KEY_BYTE_WAIT_MS;
+  }
+  return ms >= 1 ? ms : KEY_BYTE_WAIT_MS;
+}
+
+KeyDecoder::KeyDecoder(KeyTable table, bool utf8, std::uint8_t interrupt, bool meta_bit,
+                       int byte_wait_ms)
+    : table_(std::move(table)),
+      utf8_(utf8),
+      meta_bit_(meta_bit),
+      interrupt_(interrupt),
+      byte_wait_ms_(byte_wait_ms) {
+  std::size_t longest = KEY_WAITS + 1;
+  for (const auto& e : table_.entries) longest = std::max(longest, e.first.size());
+  total_wait_ms_ = byte_wait_ms_ * static_cast<int>(longest - 1);
+}
+
+void KeyDecoder::start_waiting() {
+  started_ms_ = now_ms_;
+  last_ms_ = now_ms_;
+}
 
 void KeyDecoder::reset() {
   sequence_.clear();
@@ -28,7 +54,8 @@ void KeyDecoder::reset() {
 
 int KeyDecoder::wait_ms(std::uint64_t now_ms) const {
   if (!pending()) return -1;
-  const std::uint64_t deadline = started_ms_ + ESCAPE_TIMEOUT_MS;
+  const std::uint64_t deadline =
+      std::min(last_ms_ + byte_wait_ms_, started_ms_ + static_cast<std::uint64_t>(total_wait_ms_));
   return now_ms >= deadline ? 0 : static_cast<int>(deadline - now_ms);
 }
 
@@ -44,6 +71,7 @@ void KeyDecoder::feed(std::uint8_t byte, std::uint64_t now_ms, std::vector<Key>&
     return;
   }
   now_ms_ = now_ms;
+  if (pending()) last_ms_ = now_ms;
   dispatch(byte, out);
 }
 
@@ -60,7 +88,7 @@ void KeyDecoder::dispatch(std::uint8_t byte, std::vector<Key>& out) {
 void KeyDecoder::feed_plain(std::uint8_t byte, std::vector<Key>& out) {
   if (byte == 27) {
     sequence_.assign(1, '\x1b');
-    started_ms_ = now_ms_;  // the sequence is timed from its first byte
+    start_waiting();
   } else if (byte == 0) {
     out.push_back(scan_key(scan::CTRL_AT));  // Ctrl-@, as the PC gives it
   } else if (byte == 0x7F) {
@@ -86,6 +114,7 @@ void KeyDecoder::feed_sequence(std::uint8_t byte, std::vector<Key>& out) {
     return;
   }
   sequence_.push_back(static_cast<char>(byte));
+  if (sequence_.size() == 2) alt_ = now_ms_ - started_ms_ < ALT_KEY_MS;
   bool prefix = false;
   for (const auto& [seq, key] : table_.entries) {
     if (seq == sequence_) {
@@ -102,12 +131,7 @@ void KeyDecoder::feed_sequence(std::uint8_t byte, std::vector<Key>& out) {
   if (sequence_.size() == 2) {
     if (byte == '[' || byte == 'O') return;  // CSI or SS3, or Alt-[ / Alt-O if nothing follows
     sequence_.clear();
-    if (printable(byte)) {
-      emit_alt(byte, out);  // ESC and a character together: Alt and that key
-    } else {
-      out.push_back(char_key(27));  // the Esc key, then that byte on its own
-      feed_plain(byte, out);
-    }
+    esc_and(byte, out);
     return;
   }
   // The Linux console's F1-F5 are "CSI [" and a letter: the second '[' is
@@ -137,7 +161,7 @@ void KeyDecoder::feed_sequence(std::uint8_t byte, std::vector<Key>& out) {
 
 void KeyDecoder::feed_utf8(std::uint8_t byte, std::vector<Key>& out) {
   if (utf8_needed_ == 0) {
-    started_ms_ = now_ms_;
+    start_waiting();
     if (byte >= 0xC2 && byte <= 0xDF) {
       utf8_value_ = byte & 0x1F;
       utf8_needed_ = 1;
@@ -165,6 +189,15 @@ void KeyDecoder::feed_utf8(std::uint8_t byte, std::vector<Key>& out) {
   emit_char(ch, out);
 }
 
+void KeyDecoder::esc_and(std::uint8_t second, std::vector<Key>& out) {
+  if (alt_ && printable(second)) {
+    emit_alt(second, out);  // ESC and a character together: Alt and that key
+  } else {
+    out.push_back(char_key(27));  // the Esc key, then that byte on its own
+    feed_plain(second, out);
+  }
+}
+
 void KeyDecoder::emit_char(char32_t ch, std::vector<Key>& out) {
   if (auto b = unicode_to_cp437(ch)) out.push_back(char_key(*b));
 }
@@ -188,13 +221,7 @@ void KeyDecoder::flush(std::vector<Key>& out) {
     out.push_back(char_key(27));
     return;
   }
-  const auto second = static_cast<std::uint8_t>(rest[0]);
-  if (printable(second)) {
-    emit_alt(second, out);
-  } else {
-    out.push_back(char_key(27));
-    feed_plain(second, out);
-  }
+  esc_and(static_cast<std::uint8_t>(rest[0]), out);
   for (std::size_t i = 1; i < rest.size(); ++i) dispatch(static_cast<std::uint8_t>(rest[i]), out);
   if (pending()) flush(out);
 }

@@ -11,10 +11,24 @@
 #include "terminal/key.h"
 #include "terminal/key_table.h"
 
-// How long the rest of an escape sequence or of a UTF-8 character may take
-// to arrive, counted from its first byte. Past it, what has come is taken
+// How long each byte of an escape sequence or of a UTF-8 character may take
+// to come after the one before (vim's ttimeoutlen), so that keys arrive
+// whole over a serial line or a slow relay. Past it, what has come is taken
 // as it stands: a lone ESC is the Esc key.
-inline constexpr int ESCAPE_TIMEOUT_MS = 40;
+inline constexpr int KEY_BYTE_WAIT_MS = 100;
+
+// However the bytes trickle in, a key is given at least this many waits in
+// all (the longest sequence of the usual forms has that many bytes after
+// its ESC), or more when the terminal describes a longer one.
+inline constexpr int KEY_WAITS = 6;
+
+// ESC and a character within this are the Alt key and that character; one
+// typed later is a key of its own after the Esc key.
+inline constexpr int ALT_KEY_MS = 40;
+
+// The byte wait ncurses' ESCDELAY (in milliseconds) asks for: a whole
+// number from 1 to 10000, else (unset, empty, anything else) the default.
+int key_byte_wait_ms(const char* escdelay);
 
 class KeyDecoder {
  public:
@@ -23,21 +37,24 @@ class KeyDecoder {
   // says how bytes from 128 up are read: as UTF-8, or one character each
   // (ISO 8859-1); with `meta_bit` (an 8-bit terminal whose Alt key sets the
   // eighth bit) a byte from 128 up is Alt and the character below it.
-  // `interrupt` is the byte that means Ctrl-Break.
-  KeyDecoder(KeyTable table, bool utf8, std::uint8_t interrupt = 3, bool meta_bit = false);
+  // `interrupt` is the byte that means Ctrl-Break; `byte_wait_ms` how long
+  // each byte of a key may take after the one before.
+  KeyDecoder(KeyTable table, bool utf8, std::uint8_t interrupt = 3, bool meta_bit = false,
+             int byte_wait_ms = KEY_BYTE_WAIT_MS);
 
   // Decodes one byte that arrived at now_ms, appending any keys it
-  // completes. A partial sequence whose timeout ran out before it is ended
+  // completes. A partial sequence whose wait ran out before it is ended
   // first, as expire() would.
   void feed(std::uint8_t byte, std::uint64_t now_ms, std::vector<Key>& out);
-  // Ends a partial sequence whose timeout has run out by now_ms.
+  // Ends a partial sequence whose wait has run out by now_ms: the wait for
+  // its next byte, or its waits in all.
   void expire(std::uint64_t now_ms, std::vector<Key>& out);
   // Ends a partial sequence at once, as if its timeout had run out.
   void flush(std::vector<Key>& out);
   // True while an escape sequence or a UTF-8 character is incomplete.
   bool pending() const { return !sequence_.empty() || utf8_needed_ > 0; }
-  // Milliseconds from now_ms until the partial sequence's timeout (0 when
-  // it has run out), or -1 when nothing is pending.
+  // Milliseconds from now_ms until the partial sequence's wait runs out (0
+  // when it has), or -1 when nothing is pending.
   int wait_ms(std::uint64_t now_ms) const;
   // Forgets any half-received sequence.
   void reset();
@@ -49,13 +66,23 @@ class KeyDecoder {
   void feed_utf8(std::uint8_t byte, std::vector<Key>& out);
   void emit_char(char32_t ch, std::vector<Key>& out);
   void emit_alt(std::uint8_t ch, std::vector<Key>& out);
+  // What ESC and the byte after it are once no sequence can follow: the
+  // Alt key, or the Esc key and that byte typed on its own.
+  void esc_and(std::uint8_t second, std::vector<Key>& out);
+
+  // Starts the clock of a partial sequence at its first byte.
+  void start_waiting();
 
   KeyTable table_;
   bool utf8_;
   bool meta_bit_;
   std::uint8_t interrupt_;
+  int byte_wait_ms_;
+  int total_wait_ms_;             // the waits a key is given in all
   std::uint64_t now_ms_ = 0;      // when the byte being decoded came
   std::uint64_t started_ms_ = 0;  // when the partial sequence's first byte came
+  std::uint64_t last_ms_ = 0;     // when its latest byte came
+  bool alt_ = false;              // the byte after ESC came soon enough for an Alt key
   std::string sequence_;          // an escape sequence in progress, ESC included
   bool overlong_ = false;         // the sequence outgrew the decoder: drop it all
   char32_t utf8_value_ = 0;

@@ -359,13 +359,15 @@ void start_colors(TerminalScreen& t) {
   }
 }
 
-// The decoder for this terminal's keys in this locale.
+// The decoder for this terminal's keys in this locale, waiting for a key's
+// bytes as long as ESCDELAY asks, as curses programs do.
 KeyDecoder key_decoder_for(const TerminalScreen& t, std::uint8_t interrupt) {
   // A terminal whose Alt key sets the eighth bit is told apart from typed
   // characters only where high bytes are no characters at all (an ASCII
   // locale); elsewhere they are read as the locale's text.
   const bool meta_bit = ascii_locale() && tigetflag("km") > 0;
-  return KeyDecoder(terminfo_key_table(), t.utf8, interrupt, meta_bit);
+  return KeyDecoder(terminfo_key_table(), t.utf8, interrupt, meta_bit,
+                    key_byte_wait_ms(std::getenv("ESCDELAY")));
 }
 
 }  // namespace

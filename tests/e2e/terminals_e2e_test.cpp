@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <chrono>
 #include <filesystem>
 #include <regex>
 #include <string>
+#include <thread>
 #include <tuple>
 
 #include "e2e/figures.h"
@@ -278,6 +280,24 @@ TEST(TerminalSizes, AResizeWhileWaitingRedrawsTheScreen) {
   t.send("y");
   ASSERT_EQ(s.wait_end(), 0);
   EXPECT_EQ(s.modes_after(), s.modes_before());
+}
+
+// The one place the link's gap must be real time: the program reads
+// ESCDELAY itself. A Page Down whose Esc comes 300 ms before the rest is
+// Page Down ("Q", the quit question) under ESCDELAY=5000; with the usual
+// 100 ms wait it would be Esc and three typed characters.
+TEST(TerminalKeys, EscdelaySetsTheWaitForEachByteOfAKey) {
+  SessionOptions o;
+  o.extra_env = {"ESCDELAY=5000"};
+  OrvekSession s(o);
+  PtyTerminal& t = s.term();
+  ASSERT_TRUE(s.wait_for_menu());
+  t.send("\x1b");
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  t.send("[6~");
+  ASSERT_TRUE(s.wait_for_quit_question()) << t.row_text(10);
+  t.send("y");
+  ASSERT_EQ(s.wait_end(), 0);
 }
 
 TEST(TerminalLocale, WithoutUtf8TheGlyphsBecomeAsciiLookAlikes) {
