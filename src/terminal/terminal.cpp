@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 #ifndef NCURSES_WIDECHAR
 #define NCURSES_WIDECHAR 1
@@ -31,8 +32,7 @@ struct TerminalScreen {
   FILE* in = nullptr;
   SCREEN* curses = nullptr;
   bool utf8 = false;
-  int colors = 0;                 // 0, 8 or 16 usable foreground colours
-  bool alternate_screen = false;  // the terminal keeps a separate screen for us
+  int colors = 0;  // 0, 8 or 16 usable foreground colours
   // The model's rows as last handed to curses, so that a present hands over
   // only the rows that changed. Curses starts with a blank screen, which a
   // row of plain blanks matches; a resize forgets everything.
@@ -86,10 +86,6 @@ std::string with_padding(const char* text) {
   });
   sink = nullptr;
   return out;
-}
-
-void append_cap(std::string& s, const char* cap) {
-  if (const char* text = terminfo_string(cap)) s.append(with_padding(text));
 }
 
 // The attributes a foreground colour draws with on this terminal.
@@ -180,43 +176,10 @@ int row_after_screen(const ScreenModel& m) {
   return std::max(last + 1, m.row);
 }
 
-// The last screen, printed again on the terminal's normal screen after
-// curses has left its alternate one, so that it stays in view; it ends on
-// the row after the screen.
-std::string final_screen_text(const TerminalScreen& t, const ScreenModel& m, int width) {
-  const int cols = std::min(width, SCREEN_COLS);
-  const char* setaf = terminfo_string("setaf");
-  const bool can_color = t.colors > 0 && setaf != nullptr;
-  std::string s;
-  for (int r = 1; r < row_after_screen(m); ++r) {
-    int end = cols;
-    while (end > 0 && shows_nothing(m.at(end, r))) --end;
-    int current = -1;
-    for (int c = 1; c <= end; ++c) {
-      const Cell& cell = m.at(c, r);
-      const int color = shows_nothing(cell) ? current : cell.fg;
-      if (can_color && color != current) {
-        append_cap(s, "sgr0");
-        if (color != DEFAULT_COLOR) {
-          if (t.colors == 8 && color >= 8) append_cap(s, "bold");
-          const int ansi = t.colors == 8 ? kAnsi[color] & 7 : kAnsi[color];
-          s.append(with_padding(tiparm(setaf, ansi)));
-        }
-        current = color;
-      }
-      const char32_t ch = t.utf8 ? cp437_to_unicode(cell.ch) : cp437_to_ascii(cell.ch);
-      append_utf8(s, ch);
-    }
-    if (can_color && current != -1 && current != DEFAULT_COLOR) append_cap(s, "sgr0");
-    s.append("\r\n");
-  }
-  return s;
-}
-
-// On a terminal without an alternate screen the last screen is still on
-// display once curses has ended, with the cursor on the bottom row: it is
-// moved to the row after the screen, and where that row is past the
-// terminal's last one the screen scrolls up one line to make it.
+// The last screen is still on display once curses has ended, with the
+// cursor on the bottom row: it is moved to the row after the screen, and
+// where that row is past the terminal's last one the screen scrolls up one
+// line to make it.
 std::string cursor_below_screen(const ScreenModel& m, int height) {
   const int row = std::min(row_after_screen(m), height + 1);
   const char* cup = terminfo_string("cup");
@@ -256,11 +219,9 @@ void TerminalDisplay::restore(const ScreenModel& model) {
   if (!screen_->open || restored_) return;
   restored_ = true;
   present(model);
-  const int width = COLS;
   const int height = LINES;
   endwin();
-  write_all(screen_->fd, screen_->alternate_screen ? final_screen_text(*screen_, model, width)
-                                                   : cursor_below_screen(model, height));
+  write_all(screen_->fd, cursor_below_screen(model, height));
   screen_->open = false;
 }
 
@@ -336,6 +297,30 @@ bool start_curses(TerminalScreen& t, const char* term, const termios* shell_mode
   return true;
 }
 
+// The program draws on the terminal's normal screen and never enters its
+// alternate one: the last screen stays where it stood on every terminal,
+// whether or not it keeps an alternate screen or puts the cursor back on
+// leaving it (GNU screen with altscreen off, mosh), and nothing is printed
+// again. Curses asks for the alternate screen as it starts and leaves it as
+// it ends. Its start, queued and not yet sent, goes nowhere: curses is ended
+// with its output on /dev/null, and its first update takes it up again,
+// sending its set-up anew. The capabilities for entering and leaving the
+// alternate screen are emptied first, in the description curses holds, and
+// so is the one that resets the terminal's palette (which the program never
+// changes), which taking curses up again would send.
+void stay_on_the_normal_screen(TerminalScreen& t) {
+  for (const char* cap : {"smcup", "rmcup", "oc"}) {
+    if (const char* text = terminfo_string(cap)) const_cast<char*>(text)[0] = '\0';
+  }
+  const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  if (null < 0) return;
+  ::dup2(null, ::fileno(t.out));
+  ::close(null);
+  endwin();
+  std::fflush(t.out);
+  ::dup2(t.fd, ::fileno(t.out));
+}
+
 // Raw mode: every key comes as it is typed, unechoed, Ctrl-C included;
 // curses puts the shell's modes back when it ends.
 void enter_raw_mode() {
@@ -398,8 +383,8 @@ std::unique_ptr<TerminalSession> open_terminal(std::string* problem) {
 
   if (!start_curses(t, term, modes, problem)) return nullptr;
   enter_raw_mode();
-  t.alternate_screen = has_string("smcup") && has_string("rmcup");
   start_colors(t);
+  stay_on_the_normal_screen(t);
 
   session->keys = std::make_unique<TerminalKeys>(fd, key_decoder_for(t, interrupt_key(modes)));
   session->display = std::make_unique<TerminalDisplay>(&t);

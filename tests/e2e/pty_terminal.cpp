@@ -21,6 +21,7 @@
 #include "text/cp437.h"
 
 struct PtyEmulator {
+  bool alternate_screen = true;
   VTerm* vt = nullptr;
   VTermScreen* screen = nullptr;
   int master = -1;
@@ -40,6 +41,19 @@ long long now_ms() {
 // go to the program as if typed.
 void answer(const char* s, size_t len, void* user) {
   write_all(static_cast<PtyEmulator*>(user)->master, std::string_view(s, len));
+}
+
+// "CSI ? 47 h", "CSI ? 1047 l", "CSI ? 1049 h" and the like: the requests
+// to enter or leave the alternate screen.
+bool is_alternate_screen_mode(const std::string& seq) {
+  for (const char* mode : {"\x1b[?47", "\x1b[?1047", "\x1b[?1049"}) {
+    const std::string m = mode;
+    if (seq.size() == m.size() + 1 && seq.compare(0, m.size(), m) == 0 &&
+        (seq.back() == 'h' || seq.back() == 'l')) {
+      return true;
+    }
+  }
+  return false;
 }
 
 std::vector<char*> c_strings(const std::vector<std::string>& v) {
@@ -90,12 +104,13 @@ PtyTerminal::PtyTerminal(const PtyOptions& options) : cols_(options.cols), rows_
   }
 
   emulator_ = new PtyEmulator;
+  emulator_->alternate_screen = options.alternate_screen;
   emulator_->master = master_;
   emulator_->vt = vterm_new(rows_, cols_);
   vterm_set_utf8(emulator_->vt, 1);
   vterm_output_set_callback(emulator_->vt, answer, emulator_);
   emulator_->screen = vterm_obtain_screen(emulator_->vt);
-  vterm_screen_enable_altscreen(emulator_->screen, 1);
+  vterm_screen_enable_altscreen(emulator_->screen, options.alternate_screen ? 1 : 0);
   vterm_screen_reset(emulator_->screen, 1);
 }
 
@@ -151,6 +166,9 @@ void PtyTerminal::feed(const char* bytes, std::size_t n) {
         if (b == 'b' && seq.find_first_not_of("0123456789", 2) == seq.size() - 1) {
           const int count = seq.size() > 3 ? std::stoi(seq.substr(2, seq.size() - 3)) : 1;
           for (int k = 0; k < count && k < 1000; ++k) out += emulator_->last_char;
+        } else if (!emulator_->alternate_screen && is_alternate_screen_mode(seq)) {
+          // Ignored whole, the cursor's save and restore included, as GNU
+          // screen with altscreen off ignores it.
         } else {
           out += seq;
         }

@@ -16,6 +16,9 @@ struct PtyOptions {
   std::vector<std::string> env;   // the whole environment, "NAME=value"
   std::string cwd;                // working directory of the child
   int cols = 80, rows = 25;
+  // Whether the emulated terminal keeps an alternate screen; without one it
+  // ignores the requests for it, as GNU screen with altscreen off and mosh do.
+  bool alternate_screen = true;
 };
 
 // What one cell of the emulated screen holds. fg is the palette index
