@@ -11,7 +11,8 @@
 
 // Keys as the failure messages show them.
 void PrintTo(const Key& k, std::ostream* os) {
-  static constexpr const char* kKinds[] = {"char", "scan", "break", "signal", "resize", "none"};
+  static constexpr const char* kKinds[] = {"char",   "scan", "break",  "signal",
+                                           "resize", "none", "answer", "redraw"};
   *os << kKinds[static_cast<int>(k.kind)] << " " << static_cast<int>(k.value);
 }
 
@@ -30,18 +31,24 @@ struct Chunk {
   std::uint64_t at_ms = 0;
 };
 
-// Decodes the chunks in order; once the link falls quiet, a sequence still
+// Feeds the chunks in order; once the link falls quiet, a sequence still
 // open is ended when its wait runs out.
-std::vector<Key> decode_chunks(const std::vector<Chunk>& chunks, bool utf8 = true,
-                               KeyTable table = KeyTable{}, bool meta_bit = false) {
-  KeyDecoder d(std::move(table), utf8, 3, meta_bit);
+std::vector<Key> run(KeyDecoder& d, const std::vector<Chunk>& chunks,
+                     int byte_wait = KEY_BYTE_WAIT_MS) {
   std::vector<Key> out;
   std::uint64_t last = 0;
   for (const Chunk& c : chunks) {
     for (unsigned char b : c.bytes) d.feed(b, c.at_ms, out);
     last = c.at_ms;
   }
-  d.expire(last + KEY_BYTE_WAIT_MS, out);
+  d.expire(last + static_cast<std::uint64_t>(byte_wait), out);
+  return out;
+}
+
+std::vector<Key> decode_chunks(const std::vector<Chunk>& chunks, bool utf8 = true,
+                               KeyTable table = KeyTable{}, bool meta_bit = false) {
+  KeyDecoder d(std::move(table), utf8, 3, meta_bit);
+  std::vector<Key> out = run(d, chunks);
   EXPECT_FALSE(d.pending()) << "the wait ends every sequence";
   return out;
 }
@@ -352,6 +359,99 @@ TEST(KeyDecoder, EscdelayIsAWholeNumberOfMilliseconds) {
   for (const auto& c : cases) {
     EXPECT_EQ(key_byte_wait_ms(c.escdelay), c.wait) << (c.escdelay ? c.escdelay : "(unset)");
   }
+}
+
+// The answers of a terminal asked for its background colour, then for its
+// device attributes (which end in "c", the menu's Configure key).
+const std::string kLightAnswer = "\x1b]11;rgb:ffff/ffff/ffff\x1b\\";
+const std::string kDarkAnswer = "\x1b]11;rgb:0000/0000/0000\x07";
+const std::string kAttributes = "\x1b[?62;22c";
+constexpr Key kLight{KeyKind::Answer, answer::LIGHT_BACKGROUND};
+constexpr Key kDark{KeyKind::Answer, answer::DARK_BACKGROUND};
+constexpr Key kUnknown{KeyKind::Answer, answer::UNKNOWN_BACKGROUND};
+constexpr Key kAttributesAnswer{KeyKind::Answer, answer::DEVICE_ATTRIBUTES};
+
+std::vector<Key> decode_asked(const std::vector<Chunk>& chunks, int byte_wait = KEY_BYTE_WAIT_MS) {
+  KeyDecoder d(KeyTable{}, true, 3, false, byte_wait);
+  d.expect_answers();
+  return run(d, chunks, byte_wait);
+}
+
+TEST(Answers, AreReadWholeAndNeverAsKeys) {
+  const TimingCase cases[] = {
+      {"a light background, ended by ST", {{kLightAnswer, 0}}, {kLight}},
+      {"a dark background, ended by BEL", {{kDarkAnswer, 0}}, {kDark}},
+      {"a colour that cannot be read", {{"\x1b]11;grey\x07", 0}}, {kUnknown}},
+      {"the device attributes", {{kAttributes, 0}}, {kAttributesAnswer}},
+      {"both, then the Configure key",
+       {{kLightAnswer + kAttributes + "c", 0}},
+       {kLight, kAttributesAnswer, ch('c')}},
+      {"between typed keys",
+       {{"a" + kDarkAnswer + "b\x1b[A", 0}},
+       {ch('a'), kDark, ch('b'), sc(72)}},
+      {"an answer to another question", {{"\x1b]10;rgb:0/0/0\x07x", 0}}, {ch('x')}},
+      {"an over-long answer is dropped whole",
+       {{"\x1b]11;" + std::string(100, 'f') + "\x07x", 0}},
+       {ch('x')}},
+      {"cut off by Enter", {{"\x1b]11;rgb:ff\r", 0}}, {ch(13)}},
+      {"cut off by a key's Esc", {{"\x1b]11;rgb:ff\x1b[A", 0}}, {sc(72)}},
+      {"the attributes cut off by Enter", {{"\x1b[?62\r", 0}}, {ch(13)}},
+      {"Ctrl-C within an answer", {{"\x1b]11;rgb\x03", 0}}, {Key{KeyKind::Break, 0}}},
+  };
+  for (const TimingCase& c : cases) EXPECT_EQ(decode_asked(c.chunks), c.keys) << c.what;
+}
+
+TEST(Answers, SplitAnywhereAndComingSlowlyAreStillAnswers) {
+  for (const auto& [bytes, key] :
+       {std::pair{kLightAnswer, kLight}, {kDarkAnswer, kDark}, {kAttributes, kAttributesAnswer}}) {
+    const std::vector<Key> alone{key};
+    // Once it has begun ("ESC ]" or "ESC [ ?"), its rest may take any time.
+    const std::size_t begun = bytes[1] == ']' ? 2 : 3;
+    for (std::size_t cut = 1; cut < bytes.size(); ++cut) {
+      const std::string head = bytes.substr(0, cut), tail = bytes.substr(cut);
+      EXPECT_EQ(decode_asked({{head, 0}, {tail, KEY_BYTE_WAIT_MS - 1}}), alone) << cut;
+      if (cut >= begun) {
+        EXPECT_EQ(decode_asked({{head, 0}, {tail, 60000}}), alone) << cut;
+      }
+    }
+    for (const auto& [gap, wait] : {std::pair{30, KEY_BYTE_WAIT_MS}, {90, 150}}) {
+      std::vector<Chunk> chunks;
+      for (std::size_t i = 0; i < bytes.size(); ++i) {
+        chunks.push_back({bytes.substr(i, 1), static_cast<std::uint64_t>(gap) * i});
+      }
+      EXPECT_EQ(decode_asked(chunks, wait), alone) << "a byte every " << gap << " ms";
+    }
+  }
+}
+
+TEST(Answers, BegunWaitForTheirRestHoweverLong) {
+  KeyDecoder d(KeyTable{}, true);
+  d.expect_answers();
+  std::vector<Key> out;
+  for (unsigned char b : std::string("\x1b]11;rgb:ff")) d.feed(b, 100, out);
+  EXPECT_TRUE(d.pending());
+  EXPECT_EQ(d.wait_ms(100), -1);
+  d.expire(100000, out);
+  EXPECT_TRUE(out.empty());
+  EXPECT_TRUE(d.pending()) << "an answer has no wait that runs out";
+}
+
+TEST(Answers, AreLookedForOnlyUntilTheDeviceAttributesCame) {
+  KeyDecoder d(KeyTable{}, true);
+  std::vector<Key> out;
+  for (unsigned char b : kAttributes) d.feed(b, 0, out);
+  EXPECT_EQ(out, std::vector<Key>{}) << "unasked, the attributes are an unknown sequence";
+  d.expect_answers();
+  EXPECT_TRUE(d.answers_expected());
+  for (unsigned char b : kAttributes) d.feed(b, 0, out);
+  EXPECT_EQ(out, std::vector<Key>{kAttributesAnswer});
+  EXPECT_FALSE(d.answers_expected());
+  // Now Esc and "]" are Alt-] again, which the PC has no code for, and
+  // what follows is typed.
+  out.clear();
+  for (unsigned char b : std::string("\x1b]11")) d.feed(b, 0, out);
+  d.expire(KEY_BYTE_WAIT_MS, out);
+  EXPECT_EQ(out, (std::vector<Key>{ch('1'), ch('1')}));
 }
 
 TEST(KeyDecoder, TheTerminalsOwnTableWinsOverTheUsualForms) {

@@ -147,4 +147,20 @@ TEST_F(TerminalKeyReader, AUtf8CharacterSplitAroundABreakCheckIsOneCharacter) {
   EXPECT_EQ(keys_->wait_key(), char_key(0x82));
 }
 
+TEST_F(TerminalKeyReader, AnswersGoToTheirTakerNotToTheProgram) {
+  std::vector<std::uint8_t> taken;
+  keys_->expect_answers([&](std::uint8_t a) {
+    taken.push_back(a);
+    return a == answer::LIGHT_BACKGROUND;
+  });
+  arrive("a\x1b]11;rgb:ffff/ffff/ffff\x07\x1b[?1;2c");
+  EXPECT_FALSE(poll_break());
+  arrive("c");
+  EXPECT_EQ(keys_->wait_key(), char_key('a'));
+  EXPECT_EQ(keys_->wait_key(), (Key{KeyKind::Redraw, 0})) << "a light background: draw again";
+  EXPECT_EQ(keys_->wait_key(), char_key('c')) << "the attributes' c is no key";
+  EXPECT_EQ(taken,
+            (std::vector<std::uint8_t>{answer::LIGHT_BACKGROUND, answer::DEVICE_ATTRIBUTES}));
+}
+
 }  // namespace

@@ -4,6 +4,7 @@
 #include <string_view>
 #include <utility>
 
+#include "terminal/palette.h"
 #include "text/cp437.h"
 
 namespace {
@@ -11,6 +12,13 @@ namespace {
 // A sequence longer than this is noise (or a report nobody asked for): it
 // is read up to its final byte and dropped.
 constexpr std::size_t kMaxSequence = 32;
+
+// An answer longer than this is none the program asked for: it is read to
+// its end and dropped.
+constexpr std::size_t kMaxAnswer = 64;
+
+constexpr std::uint8_t kBel = 7;
+constexpr std::uint8_t kEsc = 27;
 
 bool printable(std::uint8_t b) {
   return b >= 0x20 && b <= 0x7E;
@@ -50,10 +58,11 @@ void KeyDecoder::reset() {
   sequence_.clear();
   overlong_ = false;
   utf8_needed_ = 0;
+  answer_ = AnswerForm::None;
 }
 
 int KeyDecoder::wait_ms(std::uint64_t now_ms) const {
-  if (!pending()) return -1;
+  if (!pending() || answer_ != AnswerForm::None) return -1;
   const std::uint64_t deadline =
       std::min(last_ms_ + byte_wait_ms_, started_ms_ + static_cast<std::uint64_t>(total_wait_ms_));
   return now_ms >= deadline ? 0 : static_cast<int>(deadline - now_ms);
@@ -76,7 +85,9 @@ void KeyDecoder::feed(std::uint8_t byte, std::uint64_t now_ms, std::vector<Key>&
 }
 
 void KeyDecoder::dispatch(std::uint8_t byte, std::vector<Key>& out) {
-  if (!sequence_.empty()) {
+  if (answer_ != AnswerForm::None) {
+    feed_answer(byte, out);
+  } else if (!sequence_.empty()) {
     feed_sequence(byte, out);
   } else if (utf8_needed_ > 0) {
     feed_utf8(byte, out);
@@ -115,6 +126,15 @@ void KeyDecoder::feed_sequence(std::uint8_t byte, std::vector<Key>& out) {
   }
   sequence_.push_back(static_cast<char>(byte));
   if (sequence_.size() == 2) alt_ = now_ms_ - started_ms_ < ALT_KEY_MS;
+  // The answers asked for: "ESC ] ... BEL" (or ESC \) and "ESC [ ? ... c".
+  if (answers_expected_ && (sequence_ == "\x1b]" || sequence_ == "\x1b[?")) {
+    answer_ = sequence_[1] == ']' ? AnswerForm::Osc : AnswerForm::Csi;
+    answer_body_ = sequence_.substr(2);
+    answer_esc_ = false;
+    answer_overlong_ = false;
+    sequence_.clear();
+    return;
+  }
   bool prefix = false;
   for (const auto& [seq, key] : table_.entries) {
     if (seq == sequence_) {
@@ -157,6 +177,52 @@ void KeyDecoder::feed_sequence(std::uint8_t byte, std::vector<Key>& out) {
   // A control or high byte breaks the sequence off: drop it, keep the byte.
   sequence_.clear();
   feed_plain(byte, out);
+}
+
+void KeyDecoder::feed_answer(std::uint8_t byte, std::vector<Key>& out) {
+  const bool osc = answer_ == AnswerForm::Osc;
+  if (osc && answer_esc_) {
+    answer_esc_ = false;
+    if (byte == '\\') {
+      end_answer(out);
+      return;
+    }
+    answer_ = AnswerForm::None;  // cut off: the ESC begins what comes next
+    feed_plain(kEsc, out);
+    dispatch(byte, out);
+    return;
+  }
+  if (osc && byte == kBel) {
+    end_answer(out);
+  } else if (osc && byte == kEsc) {
+    answer_esc_ = true;
+  } else if (byte < 0x20 || byte == 0x7F || (!osc && byte > 0x7E)) {
+    answer_ = AnswerForm::None;  // a control byte breaks it off: drop it, keep the byte
+    feed_plain(byte, out);
+  } else if (!osc && byte >= 0x40) {
+    answer_body_.push_back(static_cast<char>(byte));
+    end_answer(out);
+  } else if (answer_body_.size() < kMaxAnswer) {
+    answer_body_.push_back(static_cast<char>(byte));
+  } else {
+    answer_overlong_ = true;
+  }
+}
+
+void KeyDecoder::end_answer(std::vector<Key>& out) {
+  const bool osc = answer_ == AnswerForm::Osc;
+  answer_ = AnswerForm::None;
+  if (answer_overlong_) return;
+  const std::string_view body = answer_body_;
+  if (osc && body.substr(0, 3) == "11;") {
+    static constexpr std::uint8_t kAnswers[] = {answer::UNKNOWN_BACKGROUND, answer::DARK_BACKGROUND,
+                                                answer::LIGHT_BACKGROUND};
+    const Background b = background_of_color(body.substr(3));
+    out.push_back(Key{KeyKind::Answer, kAnswers[static_cast<int>(b)]});
+  } else if (!osc && body.back() == 'c') {
+    answers_expected_ = false;  // the last answer asked for
+    out.push_back(Key{KeyKind::Answer, answer::DEVICE_ATTRIBUTES});
+  }
 }
 
 void KeyDecoder::feed_utf8(std::uint8_t byte, std::vector<Key>& out) {
@@ -207,7 +273,8 @@ void KeyDecoder::emit_alt(std::uint8_t ch, std::vector<Key>& out) {
 }
 
 void KeyDecoder::flush(std::vector<Key>& out) {
-  utf8_needed_ = 0;  // a UTF-8 character cut short is dropped
+  utf8_needed_ = 0;            // a UTF-8 character cut short is dropped
+  answer_ = AnswerForm::None;  // and so is an answer
   if (overlong_) {
     reset();
     return;

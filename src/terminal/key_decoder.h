@@ -49,15 +49,27 @@ class KeyDecoder {
   // Ends a partial sequence whose wait has run out by now_ms: the wait for
   // its next byte, or its waits in all.
   void expire(std::uint64_t now_ms, std::vector<Key>& out);
-  // Ends a partial sequence at once, as if its timeout had run out.
+  // Ends a partial sequence at once, as if its timeout had run out; an
+  // answer not yet whole is dropped.
   void flush(std::vector<Key>& out);
-  // True while an escape sequence or a UTF-8 character is incomplete.
-  bool pending() const { return !sequence_.empty() || utf8_needed_ > 0; }
+  // True while an escape sequence, a UTF-8 character or an answer is
+  // incomplete.
+  bool pending() const {
+    return !sequence_.empty() || utf8_needed_ > 0 || answer_ != AnswerForm::None;
+  }
   // Milliseconds from now_ms until the partial sequence's wait runs out (0
-  // when it has), or -1 when nothing is pending.
+  // when it has); -1 when there is no wait: nothing is pending, or an answer
+  // has begun, which is waited for however long its rest takes.
   int wait_ms(std::uint64_t now_ms) const;
-  // Forgets any half-received sequence.
+  // Forgets any half-received sequence or answer.
   void reset();
+
+  // The terminal has been asked for its background colour (OSC 11) and
+  // then its device attributes. Until the latter's answer comes, "ESC ]"
+  // and "ESC [ ?" begin answers: each is read whole, however slowly it
+  // comes, and given as a KeyKind::Answer, never as keys.
+  void expect_answers() { answers_expected_ = true; }
+  bool answers_expected() const { return answers_expected_; }
 
  private:
   void dispatch(std::uint8_t byte, std::vector<Key>& out);
@@ -72,6 +84,10 @@ class KeyDecoder {
 
   // Starts the clock of a partial sequence at its first byte.
   void start_waiting();
+  void feed_answer(std::uint8_t byte, std::vector<Key>& out);
+  void end_answer(std::vector<Key>& out);
+
+  enum class AnswerForm : std::uint8_t { None, Osc, Csi };
 
   KeyTable table_;
   bool utf8_;
@@ -88,4 +104,9 @@ class KeyDecoder {
   char32_t utf8_value_ = 0;
   int utf8_needed_ = 0;
   char32_t utf8_min_ = 0;
+  bool answers_expected_ = false;
+  AnswerForm answer_ = AnswerForm::None;  // an answer in progress
+  std::string answer_body_;               // after its "ESC ]" or "ESC ["
+  bool answer_esc_ = false;               // an OSC answer's ESC, before its "\"
+  bool answer_overlong_ = false;          // read to its end and dropped
 };

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <string_view>
 
 #ifndef NCURSES_WIDECHAR
 #define NCURSES_WIDECHAR 1
@@ -22,6 +23,7 @@
 #include <ncursesw/term.h>
 
 #include "process/write_all.h"
+#include "terminal/palette.h"
 #include "terminal/screen_model.h"
 #include "text/cp437.h"
 #include "text/printable_text.h"
@@ -32,7 +34,9 @@ struct TerminalScreen {
   FILE* in = nullptr;
   SCREEN* curses = nullptr;
   bool utf8 = false;
-  int colors = 0;  // 0, 8 or 16 usable foreground colours
+  int colors = 0;                               // 0, 8 or 16 usable foreground colours
+  bool default_bg = false;                      // drawn on the terminal's own background, not black
+  Background background = Background::Unknown;  // that background, as far as known
   // The model's rows as last handed to curses, so that a present hands over
   // only the rows that changed. Curses starts with a blank screen, which a
   // row of plain blanks matches; a resize forgets everything.
@@ -58,9 +62,6 @@ TerminalScreen::~TerminalScreen() {
 }
 
 namespace {
-
-// PC palette order to ANSI colour numbers.
-constexpr short kAnsi[16] = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
 
 // A string capability of the terminal's description, or null when the
 // terminal lacks it.
@@ -93,8 +94,7 @@ attr_t color_attr(const TerminalScreen& t, std::uint8_t fg, short* pair) {
   *pair = 0;
   if (fg == DEFAULT_COLOR || t.colors == 0) return A_NORMAL;
   *pair = static_cast<short>(fg + 1);
-  if (t.colors == 8 && fg >= 8) return A_BOLD;
-  return A_NORMAL;
+  return terminal_color(fg, t.colors, t.background).bold ? A_BOLD : A_NORMAL;
 }
 
 wchar_t glyph(const TerminalScreen& t, std::uint8_t byte) {
@@ -215,6 +215,12 @@ void TerminalDisplay::resize(const ScreenModel& model) {
   present(model);
 }
 
+void TerminalDisplay::redraw(const ScreenModel& model) {
+  if (!screen_->open) return;
+  screen_->row_drawn.fill(false);  // the colours' attributes may have changed
+  present(model);
+}
+
 void TerminalDisplay::restore(const ScreenModel& model) {
   if (!screen_->open || restored_) return;
   restored_ = true;
@@ -330,18 +336,52 @@ void enter_raw_mode() {
   intrflush(stdscr, FALSE);
 }
 
-// The sixteen PC colours as colour pairs 1-16 on the terminal's own
-// background (bright ones as bold where it has only eight).
+// The sixteen PC colours as colour pairs 1-16, as they read on the
+// background known now.
+void set_color_pairs(const TerminalScreen& t) {
+  for (int i = 0; i < 16 && t.colors > 0; ++i) {
+    const short fg = terminal_color(static_cast<std::uint8_t>(i), t.colors, t.background).number;
+    init_pair(static_cast<short>(i + 1), fg, t.default_bg ? -1 : COLOR_BLACK);
+  }
+}
+
+// The colours on the terminal's own background where it has one to give,
+// else on black as on the PC. What COLORFGBG says of that background holds
+// until the terminal itself answers.
 void start_colors(TerminalScreen& t) {
   // Asked for before the colours start, so that the terminal is sent its
   // default colours once rather than twice.
-  const bool default_bg = has_colors() && use_default_colors() == OK;
+  t.default_bg = has_colors() && use_default_colors() == OK;
   if (!has_colors() || start_color() != OK) return;
   t.colors = COLORS >= 16 ? 16 : (COLORS >= 8 ? 8 : 0);
-  for (int i = 0; i < 16 && t.colors > 0; ++i) {
-    const short fg = t.colors == 16 ? kAnsi[i] : static_cast<short>(kAnsi[i] & 7);
-    init_pair(static_cast<short>(i + 1), fg, default_bg ? -1 : COLOR_BLACK);
-  }
+  if (t.default_bg) t.background = background_of_colorfgbg(std::getenv("COLORFGBG"));
+  set_color_pairs(t);
+}
+
+// Asked of a terminal with colours as it starts, before its first screen
+// (which clears whatever a terminal that does not know a question may
+// show): its background colour, then its device attributes, which nearly
+// every terminal answers; that answer coming first says there is no colour
+// answer. Nothing waits for them.
+constexpr std::string_view kBackgroundQuery = "\x1b]11;?\x07";
+constexpr std::string_view kDeviceAttributesQuery = "\x1b[c";
+
+// A background the terminal named: the colours are set for it, and true
+// when they changed and the screen must be drawn again.
+bool take_background(TerminalScreen& t, std::uint8_t answer) {
+  const Background b = answer == answer::LIGHT_BACKGROUND  ? Background::Light
+                       : answer == answer::DARK_BACKGROUND ? Background::Dark
+                                                           : Background::Unknown;
+  if (b == Background::Unknown || !t.default_bg || b == t.background) return false;
+  t.background = b;
+  set_color_pairs(t);
+  return true;
+}
+
+void ask_for_the_background(TerminalScreen& t, TerminalKeys& keys) {
+  if (t.colors == 0) return;
+  write_all(t.fd, std::string(kBackgroundQuery) + std::string(kDeviceAttributesQuery));
+  keys.expect_answers([&t](std::uint8_t answer) { return take_background(t, answer); });
 }
 
 // The decoder for this terminal's keys in this locale, waiting for a key's
@@ -388,5 +428,6 @@ std::unique_ptr<TerminalSession> open_terminal(std::string* problem) {
 
   session->keys = std::make_unique<TerminalKeys>(fd, key_decoder_for(t, interrupt_key(modes)));
   session->display = std::make_unique<TerminalDisplay>(&t);
+  ask_for_the_background(t, *session->keys);
   return session;
 }

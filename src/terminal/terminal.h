@@ -19,6 +19,7 @@ class TerminalDisplay : public Display {
   explicit TerminalDisplay(TerminalScreen* screen) : screen_(screen) {}
   void present(const ScreenModel& model) override;
   void resize(const ScreenModel& model) override;
+  void redraw(const ScreenModel& model) override;
   void restore(const ScreenModel& model) override;
 
  private:

@@ -68,10 +68,24 @@ bool TerminalKeys::take_key(Key* key) {
     *key = Key{KeyKind::Resize, 0};
     return true;
   }
-  if (queue_.empty()) return false;
-  *key = queue_.front();
-  queue_.erase(queue_.begin());
-  return true;
+  while (!queue_.empty()) {
+    const Key k = queue_.front();
+    queue_.erase(queue_.begin());
+    if (k.kind != KeyKind::Answer) {
+      *key = k;
+      return true;
+    }
+    if (take_answer_ && take_answer_(k.value)) {
+      *key = Key{KeyKind::Redraw, 0};
+      return true;
+    }
+  }
+  return false;
+}
+
+void TerminalKeys::expect_answers(std::function<bool(std::uint8_t)> take_answer) {
+  take_answer_ = std::move(take_answer);
+  decoder_.expect_answers();
 }
 
 Key TerminalKeys::wait_key() {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "terminal/console_io.h"
@@ -17,6 +18,12 @@ class TerminalKeys : public KeySource {
   bool poll_break(int* signal) override;
   void discard_pending() override;
 
+  // The terminal has been asked what its background is, then for its
+  // device attributes: their answers are read as they come and handed to
+  // `take_answer` (an answer:: value), never to the program as keys. When
+  // it returns true the program is told to draw its screen again.
+  void expect_answers(std::function<bool(std::uint8_t)> take_answer);
+
  private:
   // Reads what the terminal has sent, waiting up to timeout_ms (-1: for ever);
   // a wait that ends for a signal or the escape timeout reads nothing.
@@ -27,6 +34,7 @@ class TerminalKeys : public KeySource {
   KeyDecoder decoder_;
   std::uint64_t (*now_ms_)();
   std::vector<Key> queue_;
+  std::function<bool(std::uint8_t)> take_answer_;
   bool hung_up_ = false;
 };
 

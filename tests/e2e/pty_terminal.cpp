@@ -65,7 +65,8 @@ std::vector<char*> c_strings(const std::vector<std::string>& v) {
 
 }  // namespace
 
-PtyTerminal::PtyTerminal(const PtyOptions& options) : cols_(options.cols), rows_(options.rows) {
+PtyTerminal::PtyTerminal(const PtyOptions& options)
+    : background_(options.background), cols_(options.cols), rows_(options.rows) {
   if (options.argv.empty()) throw std::runtime_error("PtyTerminal: no program given");
   winsize ws{};
   ws.ws_row = static_cast<unsigned short>(rows_);
@@ -112,6 +113,12 @@ PtyTerminal::PtyTerminal(const PtyOptions& options) : cols_(options.cols), rows_
   emulator_->screen = vterm_obtain_screen(emulator_->vt);
   vterm_screen_enable_altscreen(emulator_->screen, options.alternate_screen ? 1 : 0);
   vterm_screen_reset(emulator_->screen, 1);
+  if (!background_.empty()) {
+    VTermColor fg, bg;
+    vterm_color_rgb(&fg, 0, 0, 0);
+    vterm_color_rgb(&bg, 255, 255, 255);
+    vterm_state_set_default_colors(vterm_obtain_state(emulator_->vt), &fg, &bg);
+  }
 }
 
 PtyTerminal::~PtyTerminal() {
@@ -153,6 +160,7 @@ void PtyTerminal::send(std::string_view bytes) {
 // character spelled out instead.
 void PtyTerminal::feed(const char* bytes, std::size_t n) {
   raw_.append(bytes, n);
+  answer_background_question();
   std::string out;
   for (std::size_t i = 0; i < n; ++i) {
     const char b = bytes[i];
@@ -191,6 +199,21 @@ void PtyTerminal::feed(const char* bytes, std::size_t n) {
     }
   }
   vterm_input_write(emulator_->vt, out.data(), out.size());
+}
+
+// The question arrives before anything the program draws after it, so it
+// is answered before libvterm answers the device attributes asked next.
+void PtyTerminal::answer_background_question() {
+  static constexpr std::string_view kQuestion = "\x1b]11;?";
+  if (background_.empty()) return;
+  for (std::size_t at = raw_.find(kQuestion, asked_up_to_); at != std::string::npos;
+       at = raw_.find(kQuestion, at + 1)) {
+    write_all(master_, "\x1b]11;" + background_ + "\x1b\\");
+    asked_up_to_ = at + 1;
+  }
+  if (raw_.size() > kQuestion.size()) {
+    asked_up_to_ = std::max(asked_up_to_, raw_.size() - kQuestion.size());
+  }
 }
 
 bool PtyTerminal::pump(int timeout_ms) {
