@@ -1,6 +1,7 @@
 // Keys decoded from each terminal's own terminfo description: the same
 // sequence can be a key on one terminal and noise on another. And the
 // terminal's key reader, fed through a pipe on a clock of the test's own.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <ncursesw/curses.h>
 #include <ncursesw/term.h>
@@ -92,7 +93,7 @@ std::uint64_t test_now = 0;
 class TerminalKeyReader : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_EQ(::pipe(link_), 0);
+    ASSERT_EQ(::pipe2(link_, O_NONBLOCK), 0);
     test_now = 1000;
     keys_ = std::make_unique<TerminalKeys>(link_[0], KeyDecoder(KeyTable{}, true),
                                            [] { return test_now; });
@@ -161,6 +162,21 @@ TEST_F(TerminalKeyReader, AnswersGoToTheirTakerNotToTheProgram) {
   EXPECT_EQ(keys_->wait_key(), char_key('c')) << "the attributes' c is no key";
   EXPECT_EQ(taken,
             (std::vector<std::uint8_t>{answer::LIGHT_BACKGROUND, answer::DEVICE_ATTRIBUTES}));
+}
+
+TEST_F(TerminalKeyReader, TheEndWaitsForTheAnswersStillToCome) {
+  int taken = 0;
+  keys_->expect_answers([&](std::uint8_t) {
+    ++taken;
+    return false;
+  });
+  arrive("\x1b]11;rgb:0/0/0\x07\x1b[?6c");
+  keys_->await_answers(60000);  // returns as the last one comes
+  char left[8];
+  EXPECT_EQ(::read(link_[0], left, sizeof left), -1) << "read from the terminal";
+  arrive("x");
+  EXPECT_EQ(keys_->wait_key(), char_key('x')) << "nothing of the answers is a key";
+  EXPECT_EQ(taken, 2);
 }
 
 }  // namespace

@@ -191,6 +191,10 @@ std::string cursor_below_screen(const ScreenModel& m, int height) {
 
 }  // namespace
 
+// How long the end waits for answers still to come: a terminal answers
+// within a round trip, and the few that never answer cost no more than this.
+constexpr int kAnswersAtTheEndMs = 300;
+
 // --- display ----------------------------------------------------------------
 
 void TerminalDisplay::present(const ScreenModel& model) {
@@ -225,6 +229,7 @@ void TerminalDisplay::restore(const ScreenModel& model) {
   if (!screen_->open || restored_) return;
   restored_ = true;
   present(model);
+  keys_->await_answers(kAnswersAtTheEndMs);
   const int height = LINES;
   endwin();
   write_all(screen_->fd, cursor_below_screen(model, height));
@@ -427,7 +432,7 @@ std::unique_ptr<TerminalSession> open_terminal(std::string* problem) {
   stay_on_the_normal_screen(t);
 
   session->keys = std::make_unique<TerminalKeys>(fd, key_decoder_for(t, interrupt_key(modes)));
-  session->display = std::make_unique<TerminalDisplay>(&t);
+  session->display = std::make_unique<TerminalDisplay>(&t, session->keys.get());
   ask_for_the_background(t, *session->keys);
   return session;
 }

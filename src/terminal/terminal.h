@@ -16,7 +16,8 @@ struct TerminalScreen;
 
 class TerminalDisplay : public Display {
  public:
-  explicit TerminalDisplay(TerminalScreen* screen) : screen_(screen) {}
+  // `keys` are waited on for the terminal's answers before it is put back.
+  TerminalDisplay(TerminalScreen* screen, TerminalKeys* keys) : screen_(screen), keys_(keys) {}
   void present(const ScreenModel& model) override;
   void resize(const ScreenModel& model) override;
   void redraw(const ScreenModel& model) override;
@@ -24,6 +25,7 @@ class TerminalDisplay : public Display {
 
  private:
   TerminalScreen* screen_;
+  TerminalKeys* keys_;
   unsigned bells_rung_ = 0;
   bool restored_ = false;
 };

@@ -83,6 +83,15 @@ bool TerminalKeys::take_key(Key* key) {
   return false;
 }
 
+void TerminalKeys::await_answers(int timeout_ms) {
+  const std::uint64_t deadline = now_ms_() + static_cast<std::uint64_t>(timeout_ms);
+  while (decoder_.answers_expected() && !hung_up_) {
+    const std::uint64_t now = now_ms_();
+    if (now >= deadline) return;
+    read_input(static_cast<int>(deadline - now));
+  }
+}
+
 void TerminalKeys::expect_answers(std::function<bool(std::uint8_t)> take_answer) {
   take_answer_ = std::move(take_answer);
   decoder_.expect_answers();

@@ -23,6 +23,10 @@ class TerminalKeys : public KeySource {
   // `take_answer` (an answer:: value), never to the program as keys. When
   // it returns true the program is told to draw its screen again.
   void expect_answers(std::function<bool(std::uint8_t)> take_answer);
+  // Before the program ends: reads what the terminal sends until the last
+  // answer asked for has come, for timeout_ms at most, so that no answer is
+  // left for the shell to take as typed.
+  void await_answers(int timeout_ms);
 
  private:
   // Reads what the terminal has sent, waiting up to timeout_ms (-1: for ever);
