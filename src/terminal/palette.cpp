@@ -26,20 +26,20 @@ bool read_channel(std::string_view digits, double* value) {
   return true;
 }
 
-bool read_rgb(std::string_view spec, double rgb[3]) {
-  if (spec.size() == 7 && spec[0] == '#') {
+bool read_rgb(std::string_view color, double rgb[3]) {
+  if (color.size() == 7 && color[0] == '#') {
     for (int i = 0; i < 3; ++i) {
-      if (!read_channel(spec.substr(1 + 2 * i, 2), &rgb[i])) return false;
+      if (!read_channel(color.substr(1 + 2 * i, 2), &rgb[i])) return false;
     }
     return true;
   }
-  if (spec.substr(0, 4) != "rgb:") return false;
-  spec.remove_prefix(4);
+  if (color.substr(0, 4) != "rgb:") return false;
+  color.remove_prefix(4);
   for (int i = 0; i < 3; ++i) {
-    const std::size_t slash = i < 2 ? spec.find('/') : spec.size();
+    const std::size_t slash = i < 2 ? color.find('/') : color.size();
     if (slash == std::string_view::npos) return false;
-    if (!read_channel(spec.substr(0, slash), &rgb[i])) return false;
-    spec.remove_prefix(i < 2 ? slash + 1 : slash);
+    if (!read_channel(color.substr(0, slash), &rgb[i])) return false;
+    color.remove_prefix(i < 2 ? slash + 1 : slash);
   }
   return true;
 }
@@ -73,9 +73,9 @@ TerminalColor terminal_color(std::uint8_t pc, int colors, Background background)
   return TerminalColor{static_cast<short>(kAnsi[pc] & 7), pc >= 8};
 }
 
-Background background_of_color(std::string_view spec) {
+Background background_of_color(std::string_view color) {
   double rgb[3];
-  if (!read_rgb(spec, rgb)) return Background::Unknown;
+  if (!read_rgb(color, rgb)) return Background::Unknown;
   const double l = relative_luminance(rgb);
   const double black_contrast = (l + 0.05) / 0.05;
   const double white_contrast = 1.05 / (l + 0.05);

@@ -25,7 +25,7 @@ TerminalColor terminal_color(std::uint8_t pc, int colors, Background background)
 // xterm's "rgb:R/G/B" with one to four hex digits each, or "#RRGGBB". Light
 // when black text stands out on it more than white (by the WCAG contrast
 // of their relative luminances); Unknown when it cannot be read.
-Background background_of_color(std::string_view spec);
+Background background_of_color(std::string_view color);
 
 // The background COLORFGBG names ("fg;bg", or "fg;default;bg" as rxvt sets
 // it), read as vim reads it: colours 0 to 6 and 8 are dark, 7 and 9 to 15

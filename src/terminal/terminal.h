@@ -1,6 +1,7 @@
 // The console on a real terminal: curses on the controlling terminal for
-// drawing and terminal modes, with the terminal's keys and the wall clock
-// (terminal_keys). Standard output stays the program's own.
+// drawing and terminal modes (terminal_display), with the terminal's keys
+// and the wall clock (terminal_keys), set up in one place. Standard output
+// stays the program's own.
 #pragma once
 
 #include <cstdint>
@@ -10,25 +11,10 @@
 
 #include "terminal/console_io.h"
 #include "terminal/key_decoder.h"
+#include "terminal/terminal_display.h"
 #include "terminal/terminal_keys.h"
 
 struct TerminalScreen;
-
-class TerminalDisplay : public Display {
- public:
-  // `keys` are waited on for the terminal's answers before it is put back.
-  TerminalDisplay(TerminalScreen* screen, TerminalKeys* keys) : screen_(screen), keys_(keys) {}
-  void present(const ScreenModel& model) override;
-  void resize(const ScreenModel& model) override;
-  void redraw(const ScreenModel& model) override;
-  void restore(const ScreenModel& model) override;
-
- private:
-  TerminalScreen* screen_;
-  TerminalKeys* keys_;
-  unsigned bells_rung_ = 0;
-  bool restored_ = false;
-};
 
 // Everything needed to run the console on the controlling terminal.
 struct TerminalSession {
