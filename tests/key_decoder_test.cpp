@@ -224,6 +224,9 @@ std::vector<SplitCase> split_cases() {
       // behind it shows that none of its bytes leaks out.
       {"four-byte UTF-8 and a letter", "\xf0\x9f\x98\x80", {ch('x')}, "x"},
       {"Linux F1", "\x1b[[A", {sc(59)}},
+      {"Linux F2", "\x1b[[B", {sc(60)}},
+      {"Linux F3", "\x1b[[C", {sc(61)}},
+      {"Linux F4", "\x1b[[D", {sc(62)}},
       {"Linux F5", "\x1b[[E", {sc(63)}},
   };
 }
