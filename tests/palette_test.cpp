@@ -40,7 +40,7 @@ TEST(Palette, OnALightBackgroundWhiteIsDrawnBlackAndTheRestAsOnADarkOne) {
 
 TEST(Background, OfTheTerminalsColourAnswer) {
   const struct {
-    const char* spec;
+    const char* color;
     Background background;
   } cases[] = {
       {"rgb:ffff/ffff/ffff", Background::Light},
@@ -63,7 +63,7 @@ TEST(Background, OfTheTerminalsColourAnswer) {
       {"", Background::Unknown},
       {"#fff", Background::Unknown},
   };
-  for (const auto& c : cases) EXPECT_EQ(background_of_color(c.spec), c.background) << c.spec;
+  for (const auto& c : cases) EXPECT_EQ(background_of_color(c.color), c.background) << c.color;
 }
 
 TEST(Background, OfColorfgbgAsVimReadsIt) {
