@@ -1,7 +1,8 @@
 // Bytes from a terminal, through the key decoder, into the console's line
 // editor and key reader. Whatever arrives, the cursor stays on the 80x25
 // screen, a typed line holds at most 126 printable bytes, and the decoder
-// hands the console only characters, scan codes and breaks.
+// hands the console only characters, scan codes and breaks, beside the
+// terminal's answers when they were asked for.
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -67,10 +68,10 @@ class StillClock : public Clock {
   std::uint64_t now = 0;
 };
 
-// The sequences an xterm-like terminal describes in terminfo, beside the
-// common ones the decoder always knows.
+// Sequences an xterm-like terminal describes in terminfo, matched before
+// the usual forms the decoder always knows.
 KeyTable fuzz_key_table() {
-  KeyTable t = common_key_table();
+  KeyTable t;
   t.add("\x1bOA", scan_key(scan::UP));
   t.add("\x1bOB", scan_key(scan::DOWN));
   t.add("\x1bOP", scan_key(scan::F1));
@@ -115,19 +116,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::uint8_t plan = in.ConsumeIntegral<std::uint8_t>();
 
   KeyDecoder decoder(fuzz_key_table(), (flags & 1) != 0);
+  if (flags & 4) decoder.expect_answers();
   DecodedKeys keys;
   std::vector<Key> out;
   // Each chunk arrives at once, some time after the one before: within the
-  // escape timeout or past it.
+  // wait for a key's next byte or past it.
   std::uint64_t now = 0;
   while (in.remaining_bytes() > 0) {
-    now += in.ConsumeIntegralInRange<std::uint64_t>(0, 2 * ESCAPE_TIMEOUT_MS);
+    now += in.ConsumeIntegralInRange<std::uint64_t>(0, 2 * KEY_BYTE_WAIT_MS);
     const std::string chunk = in.ConsumeRandomLengthString(64);
     for (unsigned char b : chunk) decoder.feed(b, now, out);
   }
-  decoder.expire(now + ESCAPE_TIMEOUT_MS, out);
-  if (decoder.pending()) broken("decoder still waiting after its timeout");
+  decoder.expire(now + KEY_BYTE_WAIT_MS, out);
+  // Only an answer that has begun waits for its rest however long it takes.
+  if (decoder.pending() && decoder.wait_ms(now + KEY_BYTE_WAIT_MS) != -1) {
+    broken("decoder still waiting after its wait ran out");
+  }
   for (const Key& k : out) {
+    if (k.kind == KeyKind::Answer) {
+      if (!(flags & 4)) broken("an answer nobody asked for");
+      continue;  // the key reader's, never the console's
+    }
     if (k.kind != KeyKind::Char && k.kind != KeyKind::Scan && k.kind != KeyKind::Break) {
       broken("decoder made a key the keyboard cannot send");
     }

@@ -1,11 +1,10 @@
 #include "terminal/console.h"
 
-#include <algorithm>
 #include <cstdint>
-#include <deque>
 #include <string>
 #include <vector>
 
+#include "support/link_keys.h"
 #include "support/scripted_console.h"
 #include "support/test_name.h"
 #include "terminal/key_decoder.h"
@@ -200,58 +199,6 @@ TEST_F(Console, WriteLineEndsWithCarriageReturnAndLineFeed) {
   EXPECT_EQ(row_text(3), "         ab");
 }
 
-// Keys as a slow link delivers them: bytes in chunks, each arriving at its
-// own moment, decoded as the terminal decodes them. Time moves on only
-// while the program waits for a key; a look for Ctrl-Break in between takes
-// what has arrived by then and ends a partial key only by its timeout.
-class LinkKeys : public KeySource {
- public:
-  struct Chunk {
-    std::string bytes;
-    std::uint64_t at_ms;
-  };
-  explicit LinkKeys(std::vector<Chunk> chunks)
-      : chunks_(chunks.begin(), chunks.end()), decoder_(common_key_table(), true) {}
-
-  Key wait_key() override {
-    for (;;) {
-      take_arrived();
-      if (!keys_.empty()) {
-        const Key k = keys_.front();
-        keys_.erase(keys_.begin());
-        return k;
-      }
-      const int wait = decoder_.wait_ms(now_);
-      if (chunks_.empty() && wait < 0) throw ScriptEnded{};
-      const std::uint64_t timeout_at = wait < 0 ? UINT64_MAX : now_ + wait;
-      now_ = chunks_.empty() ? timeout_at : std::min(chunks_.front().at_ms, timeout_at);
-    }
-  }
-  bool poll_break(int* signal) override {
-    *signal = 0;
-    take_arrived();
-    for (const Key& k : keys_) {
-      if (k.kind == KeyKind::Break) return true;
-    }
-    return false;
-  }
-  void discard_pending() override { keys_.clear(); }
-
- private:
-  void take_arrived() {
-    while (!chunks_.empty() && chunks_.front().at_ms <= now_) {
-      for (unsigned char b : chunks_.front().bytes) decoder_.feed(b, chunks_.front().at_ms, keys_);
-      chunks_.pop_front();
-    }
-    decoder_.expire(now_, keys_);
-  }
-
-  std::deque<Chunk> chunks_;
-  KeyDecoder decoder_;
-  std::vector<Key> keys_;
-  std::uint64_t now_ = 0;
-};
-
 struct SplitLineCase {
   const char* what;
   std::vector<LinkKeys::Chunk> chunks;  // ends with the Enter that ends the line
@@ -266,7 +213,7 @@ class SplitKeysInALine : public ::testing::TestWithParam<SplitLineCase> {};
 
 TEST_P(SplitKeysInALine, AreTheKeysTyped) {
   const SplitLineCase& c = GetParam();
-  LinkKeys keys(c.chunks);
+  LinkKeys keys(c.chunks, KeyDecoder(KeyTable{}, true));
   RecordingDisplay display;
   VirtualClock clock;
   console_start(keys, display, clock);

@@ -11,7 +11,8 @@
 
 // Keys as the failure messages show them.
 void PrintTo(const Key& k, std::ostream* os) {
-  static constexpr const char* kKinds[] = {"char", "scan", "break", "signal", "resize", "none"};
+  static constexpr const char* kKinds[] = {"char",   "scan", "break",  "signal",
+                                           "resize", "none", "answer", "redraw"};
   *os << kKinds[static_cast<int>(k.kind)] << " " << static_cast<int>(k.value);
 }
 
@@ -30,24 +31,29 @@ struct Chunk {
   std::uint64_t at_ms = 0;
 };
 
-// Decodes the chunks in order; once the link falls quiet, a sequence still
-// open is ended by its timeout.
-std::vector<Key> decode_chunks(const std::vector<Chunk>& chunks, bool utf8 = true,
-                               KeyTable table = common_key_table(), bool meta_bit = false) {
-  KeyDecoder d(std::move(table), utf8, 3, meta_bit);
+// Feeds the chunks in order; once the link falls quiet, a sequence still
+// open is ended when its wait runs out.
+std::vector<Key> run(KeyDecoder& d, const std::vector<Chunk>& chunks,
+                     int byte_wait = KEY_BYTE_WAIT_MS) {
   std::vector<Key> out;
   std::uint64_t last = 0;
   for (const Chunk& c : chunks) {
     for (unsigned char b : c.bytes) d.feed(b, c.at_ms, out);
     last = c.at_ms;
   }
-  d.expire(last + ESCAPE_TIMEOUT_MS, out);
-  EXPECT_FALSE(d.pending()) << "the timeout ends every sequence";
+  d.expire(last + static_cast<std::uint64_t>(byte_wait), out);
   return out;
 }
 
-std::vector<Key> decode(const std::string& bytes, bool utf8 = true,
-                        KeyTable table = common_key_table()) {
+std::vector<Key> decode_chunks(const std::vector<Chunk>& chunks, bool utf8 = true,
+                               KeyTable table = KeyTable{}, bool meta_bit = false) {
+  KeyDecoder d(std::move(table), utf8, 3, meta_bit);
+  std::vector<Key> out = run(d, chunks);
+  EXPECT_FALSE(d.pending()) << "the wait ends every sequence";
+  return out;
+}
+
+std::vector<Key> decode(const std::string& bytes, bool utf8 = true, KeyTable table = KeyTable{}) {
   return decode_chunks({{bytes, 0}}, utf8, std::move(table));
 }
 
@@ -149,19 +155,23 @@ constexpr AltCase kAltKeys[] = {
     {'7', 126}, {'8', 127}, {'9', 128}, {'0', 129}, {'-', 130}, {'=', 131},
 };
 
-TEST(AltKeys, EscAndAKeyWithinTheTimeoutIsThatAltKey) {
+TEST(AltKeys, EscAndAKeyWithin40MsIsThatAltKey) {
   for (const AltCase& c : kAltKeys) {
     const std::vector<Key> alt{sc(c.scan)};
     EXPECT_EQ(decode_chunks({{std::string("\x1b") + c.key, 0}}), alt) << c.key;
-    EXPECT_EQ(decode_chunks({{"\x1b", 0}, {std::string(1, c.key), 39}}), alt) << c.key;
+    EXPECT_EQ(decode_chunks({{"\x1b", 0}, {std::string(1, c.key), ALT_KEY_MS - 1}}), alt) << c.key;
     if (c.key >= 'a' && c.key <= 'z') {
       const char upper = static_cast<char>(c.key - 'a' + 'A');
       EXPECT_EQ(decode_chunks({{std::string("\x1b") + upper, 0}}), alt) << upper;
     }
-    // Typed one after the other, Esc and the key stay two keys.
-    EXPECT_EQ(decode_chunks({{"\x1b", 0}, {std::string(1, c.key), 40}}),
-              (std::vector<Key>{ch(27), ch(static_cast<std::uint8_t>(c.key))}))
-        << c.key;
+    // Typed one after the other, Esc and the key stay two keys, whether
+    // the key comes within the wait for a sequence's next byte or past it.
+    for (const int at : {ALT_KEY_MS, KEY_BYTE_WAIT_MS - 1, KEY_BYTE_WAIT_MS + 1}) {
+      EXPECT_EQ(
+          decode_chunks({{"\x1b", 0}, {std::string(1, c.key), static_cast<std::uint64_t>(at)}}),
+          (std::vector<Key>{ch(27), ch(static_cast<std::uint8_t>(c.key))}))
+          << c.key << " at " << at;
+    }
   }
 }
 
@@ -176,8 +186,8 @@ TEST(AltKeys, AnEightBitTerminalsMetaKeyGivesTheAltKey) {
 }
 
 // Every way each sequence can be cut in two by the link: with the second
-// part inside the timeout it is still the key; past the timeout the two
-// parts are two separate inputs.
+// part inside the wait it is still the key; past the wait the two parts are
+// two separate inputs.
 struct SplitCase {
   const char* what;
   std::string bytes;
@@ -186,7 +196,7 @@ struct SplitCase {
 };
 
 std::vector<SplitCase> split_cases() {
-  std::vector<SplitCase> cases = {
+  return {
       {"Up", "\x1b[A", {sc(72)}},
       {"Up in application mode", "\x1bOA", {sc(72)}},
       {"Home", "\x1b[H", {sc(71)}},
@@ -208,19 +218,17 @@ std::vector<SplitCase> split_cases() {
       {"rxvt Ctrl-Up", "\x1bOa", {sc(141)}},
       {"rxvt Ctrl-Delete", "\x1b[3^", {sc(147)}},
       {"rxvt Shift-Insert", "\x1b[2$", {sc(82)}},
-      {"Alt-X", "\x1bx", {sc(45)}},
       {"two-byte UTF-8", "\xc3\xa9", {ch(0x82)}},
       {"three-byte UTF-8", "\xe2\x96\x91", {ch(0xB0)}},
       // Code page 437 has no character outside the first plane: the letter
       // behind it shows that none of its bytes leaks out.
       {"four-byte UTF-8 and a letter", "\xf0\x9f\x98\x80", {ch('x')}, "x"},
+      {"Linux F1", "\x1b[[A", {sc(59)}},
+      {"Linux F2", "\x1b[[B", {sc(60)}},
+      {"Linux F3", "\x1b[[C", {sc(61)}},
+      {"Linux F4", "\x1b[[D", {sc(62)}},
+      {"Linux F5", "\x1b[[E", {sc(63)}},
   };
-  static const char* kLinux[] = {"Linux F1", "Linux F2", "Linux F3", "Linux F4", "Linux F5"};
-  const KeyTable table = common_key_table();
-  for (std::size_t i = 0; i < table.entries.size(); ++i) {
-    cases.push_back({kLinux[i], table.entries[i].first, {table.entries[i].second}});
-  }
-  return cases;
 }
 
 void PrintTo(const SplitCase& c, std::ostream* os) {
@@ -229,18 +237,18 @@ void PrintTo(const SplitCase& c, std::ostream* os) {
 
 class SplitByTheLink : public ::testing::TestWithParam<SplitCase> {};
 
-TEST_P(SplitByTheLink, IsOneKeyWithinTheTimeoutAndTwoInputsPastIt) {
+TEST_P(SplitByTheLink, IsOneKeyWithinTheWaitAndTwoInputsPastIt) {
   const SplitCase& c = GetParam();
   for (std::size_t cut = 1; cut < c.bytes.size(); ++cut) {
     const std::string head = c.bytes.substr(0, cut);
     const std::string tail = c.bytes.substr(cut) + c.after;
     EXPECT_EQ(decode_chunks({{head, 0}, {tail, 10}}), c.keys) << "cut after " << cut;
-    EXPECT_EQ(decode_chunks({{head, 0}, {tail, ESCAPE_TIMEOUT_MS - 1}}), c.keys)
+    EXPECT_EQ(decode_chunks({{head, 0}, {tail, KEY_BYTE_WAIT_MS - 1}}), c.keys)
         << "cut after " << cut;
     std::vector<Key> apart = decode(head);
     const std::vector<Key> rest = decode(tail);
     apart.insert(apart.end(), rest.begin(), rest.end());
-    EXPECT_EQ(decode_chunks({{head, 0}, {tail, ESCAPE_TIMEOUT_MS + 10}}), apart)
+    EXPECT_EQ(decode_chunks({{head, 0}, {tail, KEY_BYTE_WAIT_MS + 10}}), apart)
         << "cut after " << cut;
     if (c.after.empty()) {
       EXPECT_NE(apart, c.keys) << "cut after " << cut << ": the parts alone are not the key";
@@ -257,49 +265,196 @@ struct TimingCase {
   std::vector<Key> keys;
 };
 
-TEST(Timing, TheTimeoutCountsFromTheFirstByte) {
+TEST(Timing, EachByteIsWaitedForFromTheOneBefore) {
   const TimingCase cases[] = {
       TimingCase{"Left arrow split after Esc, behind typed text",
                  {{"ab\x1b", 0}, {"[D", 10}},
                  {ch('a'), ch('b'), sc(75)}},
-      TimingCase{"Left arrow in three parts within the timeout",
-                 {{"\x1b", 0}, {"[", 20}, {"D", 39}},
-                 {sc(75)}},
-      TimingCase{"Left arrow in three parts, the last past the timeout",
-                 {{"\x1b", 0}, {"[", 30}, {"D", 45}},
+      TimingCase{"Left arrow a byte every 90 ms", {{"\x1b", 0}, {"[", 90}, {"D", 180}}, {sc(75)}},
+      TimingCase{"Left arrow in three parts, the last past the wait",
+                 {{"\x1b", 0}, {"[", 30}, {"D", 131}},
                  {ch('D')}},
+      TimingCase{"Esc then a bracket after the Alt key's 40 ms begins a sequence",
+                 {{"\x1b", 0}, {"[D", 60}},
+                 {sc(75)}},
+      TimingCase{"Esc then a bracket typed past the wait",
+                 {{"\x1b", 0}, {"[D", 101}},
+                 {ch(27), ch('['), ch('D')}},
+      TimingCase{"Esc then O typed after 40 ms and nothing more is two keys",
+                 {{"\x1b", 0}, {"O", 60}},
+                 {ch(27), ch('O')}},
       TimingCase{
-          "Esc then a bracket typed later", {{"\x1b", 0}, {"[D", 60}}, {ch(27), ch('['), ch('D')}},
+          "Ctrl-F10 a byte every 90 ms",
+          {{"\x1b", 0}, {"[", 90}, {"2", 180}, {"1", 270}, {";", 360}, {"5", 450}, {"~", 540}},
+          {sc(103)}},
       TimingCase{
           "a letter and a UTF-8 character split, three times",
           {{"a\xc3", 0}, {"\xa9", 10}, {"a\xc3", 20}, {"\xa9", 30}, {"a\xc3", 40}, {"\xa9", 50}},
           {ch('a'), ch(0x82), ch('a'), ch(0x82), ch('a'), ch(0x82)}},
+      TimingCase{"a three-byte UTF-8 character a byte every 90 ms",
+                 {{"\xe2", 0}, {"\x96", 90}, {"\x91", 180}},
+                 {ch(0xB0)}},
       TimingCase{"a UTF-8 character whose end comes too late is dropped",
-                 {{"\xc3", 0}, {"\xa9z", 41}},
+                 {{"\xc3", 0}, {"\xa9z", 101}},
                  {ch('z')}},
-      TimingCase{"an over-long sequence split within the timeout",
+      TimingCase{"an over-long sequence split within the wait",
                  {{"\x1b[" + std::string(20, '1'), 0}, {std::string(20, '1') + "~a", 10}},
                  {ch('a')}},
-      TimingCase{"an over-long sequence ended by the timeout leaves nothing",
+      TimingCase{"an over-long sequence ended by the wait leaves nothing",
                  {{"\x1b[" + std::string(40, '1'), 0}},
                  {}},
   };
   for (const TimingCase& c : cases) EXPECT_EQ(decode_chunks(c.chunks), c.keys) << c.what;
 }
 
-TEST(KeyDecoder, WaitsForTheRestOfASequenceUntilItsTimeout) {
-  KeyDecoder d(common_key_table(), true);
+TEST(KeyDecoder, WaitsForEachByteOfASequenceAndForSixWaitsInAll) {
+  KeyDecoder d(KeyTable{}, true);
   std::vector<Key> out;
   for (unsigned char b : std::string("\x1b[1;5")) d.feed(b, 100, out);
   EXPECT_TRUE(out.empty());
   EXPECT_TRUE(d.pending());
-  EXPECT_EQ(d.wait_ms(110), ESCAPE_TIMEOUT_MS - 10);
-  d.expire(139, out);
+  EXPECT_EQ(d.wait_ms(110), KEY_BYTE_WAIT_MS - 10);
+  d.expire(199, out);
   EXPECT_TRUE(d.pending()) << "not yet";
-  d.feed('D', 139, out);
+  d.feed('D', 199, out);
   EXPECT_EQ(out, std::vector<Key>{sc(115)});
   EXPECT_FALSE(d.pending());
-  EXPECT_EQ(d.wait_ms(139), -1);
+  EXPECT_EQ(d.wait_ms(199), -1);
+
+  // Parameters trickling in for ever: each byte within the wait of the one
+  // before, but the waits in all run out after six.
+  d.feed(27, 1000, out);
+  d.feed('[', 1090, out);
+  for (int i = 2; i <= 6; ++i) d.feed('1', 1000 + 90 * i, out);
+  EXPECT_EQ(d.wait_ms(1540), 1000 + 6 * KEY_BYTE_WAIT_MS - 1540);
+  d.expire(1000 + 6 * KEY_BYTE_WAIT_MS, out);
+  EXPECT_FALSE(d.pending());
+}
+
+TEST(KeyDecoder, AWaitSetByEscdelayHoldsForEachByte) {
+  const int wait = key_byte_wait_ms("150");
+  ASSERT_EQ(wait, 150);
+  for (const int gap : {149, 151}) {
+    KeyDecoder d(KeyTable{}, true, 3, false, wait);
+    std::vector<Key> out;
+    const std::string up = "\x1bOA";
+    for (std::size_t i = 0; i < up.size(); ++i) d.feed(up[i], 1000 + gap * i, out);
+    d.expire(1000 + gap * up.size() + wait, out);
+    EXPECT_EQ(out == std::vector<Key>{sc(72)}, gap < wait) << gap;
+  }
+}
+
+TEST(KeyDecoder, EscdelayIsAWholeNumberOfMilliseconds) {
+  const struct {
+    const char* escdelay;
+    int wait;
+  } cases[] = {{nullptr, KEY_BYTE_WAIT_MS},
+               {"", KEY_BYTE_WAIT_MS},
+               {"1", 1},
+               {"25", 25},
+               {"10000", 10000},
+               {"0", KEY_BYTE_WAIT_MS},
+               {"10001", KEY_BYTE_WAIT_MS},
+               {"25ms", KEY_BYTE_WAIT_MS},
+               {"-5", KEY_BYTE_WAIT_MS},
+               {" 25", KEY_BYTE_WAIT_MS},
+               {"99999999999999999999", KEY_BYTE_WAIT_MS}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(key_byte_wait_ms(c.escdelay), c.wait) << (c.escdelay ? c.escdelay : "(unset)");
+  }
+}
+
+// The answers of a terminal asked for its background colour, then for its
+// device attributes (which end in "c", the menu's Configure key).
+const std::string kLightAnswer = "\x1b]11;rgb:ffff/ffff/ffff\x1b\\";
+const std::string kDarkAnswer = "\x1b]11;rgb:0000/0000/0000\x07";
+const std::string kAttributes = "\x1b[?62;22c";
+constexpr Key kLight{KeyKind::Answer, answer::LIGHT_BACKGROUND};
+constexpr Key kDark{KeyKind::Answer, answer::DARK_BACKGROUND};
+constexpr Key kUnknown{KeyKind::Answer, answer::UNKNOWN_BACKGROUND};
+constexpr Key kAttributesAnswer{KeyKind::Answer, answer::DEVICE_ATTRIBUTES};
+
+std::vector<Key> decode_asked(const std::vector<Chunk>& chunks, int byte_wait = KEY_BYTE_WAIT_MS) {
+  KeyDecoder d(KeyTable{}, true, 3, false, byte_wait);
+  d.expect_answers();
+  return run(d, chunks, byte_wait);
+}
+
+TEST(Answers, AreReadWholeAndNeverAsKeys) {
+  const TimingCase cases[] = {
+      {"a light background, ended by ST", {{kLightAnswer, 0}}, {kLight}},
+      {"a dark background, ended by BEL", {{kDarkAnswer, 0}}, {kDark}},
+      {"a colour that cannot be read", {{"\x1b]11;grey\x07", 0}}, {kUnknown}},
+      {"the device attributes", {{kAttributes, 0}}, {kAttributesAnswer}},
+      {"both, then the Configure key",
+       {{kLightAnswer + kAttributes + "c", 0}},
+       {kLight, kAttributesAnswer, ch('c')}},
+      {"between typed keys",
+       {{"a" + kDarkAnswer + "b\x1b[A", 0}},
+       {ch('a'), kDark, ch('b'), sc(72)}},
+      {"an answer to another question", {{"\x1b]10;rgb:0/0/0\x07x", 0}}, {ch('x')}},
+      {"an over-long answer is dropped whole",
+       {{"\x1b]11;" + std::string(100, 'f') + "\x07x", 0}},
+       {ch('x')}},
+      {"cut off by Enter", {{"\x1b]11;rgb:ff\r", 0}}, {ch(13)}},
+      {"cut off by a key's Esc", {{"\x1b]11;rgb:ff\x1b[A", 0}}, {sc(72)}},
+      {"the attributes cut off by Enter", {{"\x1b[?62\r", 0}}, {ch(13)}},
+      {"Ctrl-C within an answer", {{"\x1b]11;rgb\x03", 0}}, {Key{KeyKind::Break, 0}}},
+  };
+  for (const TimingCase& c : cases) EXPECT_EQ(decode_asked(c.chunks), c.keys) << c.what;
+}
+
+TEST(Answers, SplitAnywhereAndComingSlowlyAreStillAnswers) {
+  for (const auto& [bytes, key] :
+       {std::pair{kLightAnswer, kLight}, {kDarkAnswer, kDark}, {kAttributes, kAttributesAnswer}}) {
+    const std::vector<Key> alone{key};
+    // Once it has begun ("ESC ]" or "ESC [ ?"), its rest may take any time.
+    const std::size_t begun = bytes[1] == ']' ? 2 : 3;
+    for (std::size_t cut = 1; cut < bytes.size(); ++cut) {
+      const std::string head = bytes.substr(0, cut), tail = bytes.substr(cut);
+      EXPECT_EQ(decode_asked({{head, 0}, {tail, KEY_BYTE_WAIT_MS - 1}}), alone) << cut;
+      if (cut >= begun) {
+        EXPECT_EQ(decode_asked({{head, 0}, {tail, 60000}}), alone) << cut;
+      }
+    }
+    for (const auto& [gap, wait] : {std::pair{30, KEY_BYTE_WAIT_MS}, {90, 150}}) {
+      std::vector<Chunk> chunks;
+      for (std::size_t i = 0; i < bytes.size(); ++i) {
+        chunks.push_back({bytes.substr(i, 1), static_cast<std::uint64_t>(gap) * i});
+      }
+      EXPECT_EQ(decode_asked(chunks, wait), alone) << "a byte every " << gap << " ms";
+    }
+  }
+}
+
+TEST(Answers, BegunWaitForTheirRestHoweverLong) {
+  KeyDecoder d(KeyTable{}, true);
+  d.expect_answers();
+  std::vector<Key> out;
+  for (unsigned char b : std::string("\x1b]11;rgb:ff")) d.feed(b, 100, out);
+  EXPECT_TRUE(d.pending());
+  EXPECT_EQ(d.wait_ms(100), -1);
+  d.expire(100000, out);
+  EXPECT_TRUE(out.empty());
+  EXPECT_TRUE(d.pending()) << "an answer has no wait that runs out";
+}
+
+TEST(Answers, AreLookedForOnlyUntilTheDeviceAttributesCame) {
+  KeyDecoder d(KeyTable{}, true);
+  std::vector<Key> out;
+  for (unsigned char b : kAttributes) d.feed(b, 0, out);
+  EXPECT_EQ(out, std::vector<Key>{}) << "unasked, the attributes are an unknown sequence";
+  d.expect_answers();
+  EXPECT_TRUE(d.answers_expected());
+  for (unsigned char b : kAttributes) d.feed(b, 0, out);
+  EXPECT_EQ(out, std::vector<Key>{kAttributesAnswer});
+  EXPECT_FALSE(d.answers_expected());
+  // Now Esc and "]" are Alt-] again, which the PC has no code for, and
+  // what follows is typed.
+  out.clear();
+  for (unsigned char b : std::string("\x1b]11")) d.feed(b, 0, out);
+  d.expire(KEY_BYTE_WAIT_MS, out);
+  EXPECT_EQ(out, (std::vector<Key>{ch('1'), ch('1')}));
 }
 
 TEST(KeyDecoder, TheTerminalsOwnTableWinsOverTheUsualForms) {
@@ -319,17 +474,6 @@ TEST(KeyDecoder, WithoutUtf8EachHighByteIsLatin1) {
 TEST(KeyDecoder, ATimedOutIntroducerIsAltAndWhatFollowsIsTyped) {
   EXPECT_EQ(decode("\x1bO"), std::vector<Key>{sc(24)}) << "Alt-O";
   EXPECT_EQ(decode("\x1b[1"), std::vector<Key>{ch('1')}) << "Alt-[ has no PC code";
-}
-
-TEST(FunctionKeys, NumberedAsThePcNumbersThem) {
-  EXPECT_EQ(function_key_scan(1, KeyModifier::Plain), 59);
-  EXPECT_EQ(function_key_scan(10, KeyModifier::Plain), 68);
-  EXPECT_EQ(function_key_scan(11, KeyModifier::Plain), 133);
-  EXPECT_EQ(function_key_scan(12, KeyModifier::Shift), 136);
-  EXPECT_EQ(function_key_scan(1, KeyModifier::Ctrl), 94);
-  EXPECT_EQ(function_key_scan(12, KeyModifier::Ctrl), 138);
-  EXPECT_EQ(function_key_scan(10, KeyModifier::Alt), 113);
-  EXPECT_EQ(function_key_scan(11, KeyModifier::Alt), 139);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Keys decoded from each terminal's own terminfo description: the same
 // sequence can be a key on one terminal and noise on another. And the
 // terminal's key reader, fed through a pipe on a clock of the test's own.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <ncursesw/curses.h>
 #include <ncursesw/term.h>
@@ -63,14 +64,38 @@ INSTANTIATE_TEST_SUITE_P(
         TermCase{"vt100", {{"\x1bOP", 59}, {"\x1bOS", 62}, {"\x1bOB", 80}}}),
     [](const auto& info) { return test_name(info.param.term); });
 
+// xterm's description and the usual forms the decoder knows without it
+// agree on every key but the keypad's centre, which the usual forms take
+// as the keypad's "5" (application mode) and xterm names kb2.
+TEST(TerminfoDescriptions, XtermsAgreesWithTheUsualForms) {
+  for (const char* term : {"xterm-256color", "tmux-256color"}) {
+    int err = 0;
+    ASSERT_EQ(setupterm(const_cast<char*>(term), STDOUT_FILENO, &err), OK) << term;
+    const KeyTable described = terminfo_key_table();
+    const char* centre = tigetstr("kb2");
+    const std::string kb2 =
+        centre != nullptr && centre != reinterpret_cast<char*>(-1) ? centre : "";
+    del_curterm(cur_term);
+    EXPECT_GT(described.entries.size(), 60u) << term;
+    for (const auto& [sequence, key] : described.entries) {
+      if (sequence == kb2) continue;
+      KeyDecoder usual(KeyTable{}, true);
+      std::vector<Key> out;
+      for (unsigned char b : sequence) usual.feed(b, 0, out);
+      usual.flush(out);
+      EXPECT_EQ(out, std::vector<Key>{key}) << term << " " << sequence.substr(1);
+    }
+  }
+}
+
 std::uint64_t test_now = 0;
 
 class TerminalKeyReader : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_EQ(::pipe(link_), 0);
+    ASSERT_EQ(::pipe2(link_, O_NONBLOCK), 0);
     test_now = 1000;
-    keys_ = std::make_unique<TerminalKeys>(link_[0], KeyDecoder(common_key_table(), true),
+    keys_ = std::make_unique<TerminalKeys>(link_[0], KeyDecoder(KeyTable{}, true),
                                            [] { return test_now; });
   }
   void TearDown() override {
@@ -106,7 +131,7 @@ TEST_F(TerminalKeyReader, APartialKeySeenBetweenKeysWaitsForItsRest) {
 TEST_F(TerminalKeyReader, PastItsTimeoutWhatCameIsTakenAsItStands) {
   arrive("\x1b");
   EXPECT_FALSE(poll_break());
-  test_now += ESCAPE_TIMEOUT_MS;
+  test_now += KEY_BYTE_WAIT_MS;
   arrive("[D");
   EXPECT_EQ(keys_->wait_key(), char_key(27));
   EXPECT_EQ(keys_->wait_key(), char_key('['));
@@ -121,6 +146,37 @@ TEST_F(TerminalKeyReader, AUtf8CharacterSplitAroundABreakCheckIsOneCharacter) {
   arrive("\xa9");
   EXPECT_EQ(keys_->wait_key(), char_key('a'));
   EXPECT_EQ(keys_->wait_key(), char_key(0x82));
+}
+
+TEST_F(TerminalKeyReader, AnswersGoToTheirTakerNotToTheProgram) {
+  std::vector<std::uint8_t> taken;
+  keys_->expect_answers([&](std::uint8_t a) {
+    taken.push_back(a);
+    return a == answer::LIGHT_BACKGROUND;
+  });
+  arrive("a\x1b]11;rgb:ffff/ffff/ffff\x07\x1b[?1;2c");
+  EXPECT_FALSE(poll_break());
+  arrive("c");
+  EXPECT_EQ(keys_->wait_key(), char_key('a'));
+  EXPECT_EQ(keys_->wait_key(), (Key{KeyKind::Redraw, 0})) << "a light background: draw again";
+  EXPECT_EQ(keys_->wait_key(), char_key('c')) << "the attributes' c is no key";
+  EXPECT_EQ(taken,
+            (std::vector<std::uint8_t>{answer::LIGHT_BACKGROUND, answer::DEVICE_ATTRIBUTES}));
+}
+
+TEST_F(TerminalKeyReader, TheEndWaitsForTheAnswersStillToCome) {
+  int taken = 0;
+  keys_->expect_answers([&](std::uint8_t) {
+    ++taken;
+    return false;
+  });
+  arrive("\x1b]11;rgb:0/0/0\x07\x1b[?6c");
+  keys_->await_answers(60000);  // returns as the last one comes
+  char left[8];
+  EXPECT_EQ(::read(link_[0], left, sizeof left), -1) << "read from the terminal";
+  arrive("x");
+  EXPECT_EQ(keys_->wait_key(), char_key('x')) << "nothing of the answers is a key";
+  EXPECT_EQ(taken, 2);
 }
 
 }  // namespace

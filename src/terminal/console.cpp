@@ -64,6 +64,10 @@ Key next_key() {
       case KeyKind::Resize:
         c.display->resize(c.screen);
         break;
+      case KeyKind::Redraw:
+        c.display->redraw(c.screen);
+        break;
+      case KeyKind::Answer:  // the key reader's own business
       case KeyKind::None:
         break;
     }

@@ -27,6 +27,9 @@ class Display {
   virtual void present(const ScreenModel& model) = 0;
   // The terminal changed size: take the new size and draw everything again.
   virtual void resize(const ScreenModel& model) = 0;
+  // The terminal's colours turned out other than first thought: draw
+  // everything again in the ones now known.
+  virtual void redraw(const ScreenModel& model) { present(model); }
   // Puts the terminal back in its normal modes, the last screen still shown.
   virtual void restore(const ScreenModel& model) = 0;
 };

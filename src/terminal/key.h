@@ -10,6 +10,8 @@ enum class KeyKind : std::uint8_t {
   Signal,  // SIGTERM or SIGHUP arrived: value is the signal number
   Resize,  // the terminal changed size
   None,    // nothing happened (a wait that ran its course)
+  Answer,  // the terminal answered a question: value is one of answer::
+  Redraw,  // the terminal's colours turned out other than first thought
 };
 
 struct Key {
@@ -24,6 +26,14 @@ inline constexpr Key char_key(std::uint8_t c) {
 inline constexpr Key scan_key(std::uint8_t code) {
   return Key{KeyKind::Scan, code};
 }
+
+// What the terminal answered (KeyKind::Answer's value).
+namespace answer {
+inline constexpr std::uint8_t DEVICE_ATTRIBUTES = 0;
+inline constexpr std::uint8_t UNKNOWN_BACKGROUND = 1;  // a colour that cannot be read
+inline constexpr std::uint8_t DARK_BACKGROUND = 2;
+inline constexpr std::uint8_t LIGHT_BACKGROUND = 3;
+}  // namespace answer
 
 // PC scan codes the program and its tests name.
 namespace scan {

@@ -5,40 +5,30 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "terminal/key.h"
+#include "terminal/key_table.h"
 
-// How long the rest of an escape sequence or of a UTF-8 character may take
-// to arrive, counted from its first byte. Past it, what has come is taken
+// How long each byte of an escape sequence or of a UTF-8 character may take
+// to come after the one before (vim's ttimeoutlen), so that keys arrive
+// whole over a serial line or a slow relay. Past it, what has come is taken
 // as it stands: a lone ESC is the Esc key.
-inline constexpr int ESCAPE_TIMEOUT_MS = 40;
+inline constexpr int KEY_BYTE_WAIT_MS = 100;
 
-struct KeyTable {
-  std::vector<std::pair<std::string, Key>> entries;
-  void add(std::string sequence, Key key);
-};
+// However the bytes trickle in, a key is given at least this many waits in
+// all (the longest sequence of the usual forms has that many bytes after
+// its ESC), or more when the terminal describes a longer one.
+inline constexpr int KEY_WAITS = 6;
 
-// The sequences common terminals send beside their terminfo description
-// (the Linux console's F1-F5).
-KeyTable common_key_table();
+// ESC and a character within this are the Alt key and that character; one
+// typed later is a key of its own after the Esc key.
+inline constexpr int ALT_KEY_MS = 40;
 
-// The keys held down with a cursor or function key, in the order of the
-// PC's scan code tables.
-enum class KeyModifier : std::uint8_t { Plain, Shift, Ctrl, Alt };
-
-// The PC scan code of function key `n` (1-12) with a modifier: F1-F10 are
-// 59-68 (Shift 84-93, Ctrl 94-103, Alt 104-113), F11 and F12 133-134 (Shift
-// 135-136, Ctrl 137-138, Alt 139-140).
-std::uint8_t function_key_scan(int n, KeyModifier modifier);
-
-// What the PC keyboard gives for Alt and a typed character: no character
-// and the scan code of the key for letters (either case), digits, minus and
-// equals; a space for Alt-Space; nothing for any other key.
-std::optional<Key> alt_key(std::uint8_t ch);
+// The byte wait ncurses' ESCDELAY (in milliseconds) asks for: a whole
+// number from 1 to 10000, else (unset, empty, anything else) the default.
+int key_byte_wait_ms(const char* escdelay);
 
 class KeyDecoder {
  public:
@@ -47,24 +37,39 @@ class KeyDecoder {
   // says how bytes from 128 up are read: as UTF-8, or one character each
   // (ISO 8859-1); with `meta_bit` (an 8-bit terminal whose Alt key sets the
   // eighth bit) a byte from 128 up is Alt and the character below it.
-  // `interrupt` is the byte that means Ctrl-Break.
-  KeyDecoder(KeyTable table, bool utf8, std::uint8_t interrupt = 3, bool meta_bit = false);
+  // `interrupt` is the byte that means Ctrl-Break; `byte_wait_ms` how long
+  // each byte of a key may take after the one before.
+  KeyDecoder(KeyTable table, bool utf8, std::uint8_t interrupt = 3, bool meta_bit = false,
+             int byte_wait_ms = KEY_BYTE_WAIT_MS);
 
   // Decodes one byte that arrived at now_ms, appending any keys it
-  // completes. A partial sequence whose timeout ran out before it is ended
+  // completes. A partial sequence whose wait ran out before it is ended
   // first, as expire() would.
   void feed(std::uint8_t byte, std::uint64_t now_ms, std::vector<Key>& out);
-  // Ends a partial sequence whose timeout has run out by now_ms.
+  // Ends a partial sequence whose wait has run out by now_ms: the wait for
+  // its next byte, or its waits in all.
   void expire(std::uint64_t now_ms, std::vector<Key>& out);
-  // Ends a partial sequence at once, as if its timeout had run out.
+  // Ends a partial sequence at once, as if its timeout had run out; an
+  // answer not yet whole is dropped.
   void flush(std::vector<Key>& out);
-  // True while an escape sequence or a UTF-8 character is incomplete.
-  bool pending() const { return !sequence_.empty() || utf8_needed_ > 0; }
-  // Milliseconds from now_ms until the partial sequence's timeout (0 when
-  // it has run out), or -1 when nothing is pending.
+  // True while an escape sequence, a UTF-8 character or an answer is
+  // incomplete.
+  bool pending() const {
+    return !sequence_.empty() || utf8_needed_ > 0 || answer_ != AnswerForm::None;
+  }
+  // Milliseconds from now_ms until the partial sequence's wait runs out (0
+  // when it has); -1 when there is no wait: nothing is pending, or an answer
+  // has begun, which is waited for however long its rest takes.
   int wait_ms(std::uint64_t now_ms) const;
-  // Forgets any half-received sequence.
+  // Forgets any half-received sequence or answer.
   void reset();
+
+  // The terminal has been asked for its background colour (OSC 11) and
+  // then its device attributes. Until the latter's answer comes, "ESC ]"
+  // and "ESC [ ?" begin answers: each is read whole, however slowly it
+  // comes, and given as a KeyKind::Answer, never as keys.
+  void expect_answers() { answers_expected_ = true; }
+  bool answers_expected() const { return answers_expected_; }
 
  private:
   void dispatch(std::uint8_t byte, std::vector<Key>& out);
@@ -73,16 +78,35 @@ class KeyDecoder {
   void feed_utf8(std::uint8_t byte, std::vector<Key>& out);
   void emit_char(char32_t ch, std::vector<Key>& out);
   void emit_alt(std::uint8_t ch, std::vector<Key>& out);
+  // What ESC and the byte after it are once no sequence can follow: the
+  // Alt key, or the Esc key and that byte typed on its own.
+  void esc_and(std::uint8_t second, std::vector<Key>& out);
+
+  // Starts the clock of a partial sequence at its first byte.
+  void start_waiting();
+  void feed_answer(std::uint8_t byte, std::vector<Key>& out);
+  void end_answer(std::vector<Key>& out);
+
+  enum class AnswerForm : std::uint8_t { None, Osc, Csi };
 
   KeyTable table_;
   bool utf8_;
   bool meta_bit_;
   std::uint8_t interrupt_;
+  int byte_wait_ms_;
+  int total_wait_ms_;             // the waits a key is given in all
   std::uint64_t now_ms_ = 0;      // when the byte being decoded came
   std::uint64_t started_ms_ = 0;  // when the partial sequence's first byte came
+  std::uint64_t last_ms_ = 0;     // when its latest byte came
+  bool alt_ = false;              // the byte after ESC came soon enough for an Alt key
   std::string sequence_;          // an escape sequence in progress, ESC included
   bool overlong_ = false;         // the sequence outgrew the decoder: drop it all
   char32_t utf8_value_ = 0;
   int utf8_needed_ = 0;
   char32_t utf8_min_ = 0;
+  bool answers_expected_ = false;
+  AnswerForm answer_ = AnswerForm::None;  // an answer in progress
+  std::string answer_body_;               // after its "ESC ]" or "ESC ["
+  bool answer_esc_ = false;               // an OSC answer's ESC, before its "\"
+  bool answer_overlong_ = false;          // read to its end and dropped
 };

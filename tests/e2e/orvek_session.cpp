@@ -41,6 +41,8 @@ OrvekSession::OrvekSession(const SessionOptions& options) {
   pty.cwd = work_dir();
   pty.cols = options.cols;
   pty.rows = options.rows;
+  pty.alternate_screen = options.alternate_screen;
+  pty.background = options.background;
   term_ = std::make_unique<PtyTerminal>(pty);
   // Shown escaped: a test's TERM may hold control bytes.
   figures().terminal_tried(!options.term           ? "(unset)"

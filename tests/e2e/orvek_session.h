@@ -18,6 +18,8 @@ struct SessionOptions {
   int cols = 80, rows = 25;
   bool stderr_to_terminal = false;     // else standard error goes to a file
   std::vector<std::string> extra_env;  // more "NAME=value" for the program
+  bool alternate_screen = true;        // the emulated terminal keeps one
+  std::string background;              // its answer to the colour question, if any
 };
 
 class OrvekSession {

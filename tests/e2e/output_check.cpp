@@ -17,6 +17,18 @@ namespace {
 
 constexpr char kEsc = '\x1b';
 
+// The two questions the program asks of a terminal with colours as it
+// starts, exactly as it asks them: its background colour, and its device
+// attributes.
+constexpr std::string_view kQuestions[] = {"\x1b]11;?\x07", "\x1b[c"};
+
+bool is_question(std::string_view seq) {
+  for (const std::string_view q : kQuestions) {
+    if (seq == q) return true;
+  }
+  return false;
+}
+
 // One escape sequence starting at s[i] (an ESC): its length, 0 if cut off.
 std::size_t sequence_length(std::string_view s, std::size_t i) {
   std::size_t j = i + 1;
@@ -148,8 +160,10 @@ std::vector<std::string> unsafe_output(std::string_view raw, const std::string& 
         continue;
       }
       const std::string_view seq = raw.substr(i, n);
-      if (n >= 2 &&
-          (seq[1] == ']' || seq[1] == 'P' || seq[1] == '_' || seq[1] == '^' || seq[1] == 'X')) {
+      if (is_question(seq)) {
+        // asked, and allowed
+      } else if (n >= 2 && (seq[1] == ']' || seq[1] == 'P' || seq[1] == '_' || seq[1] == '^' ||
+                            seq[1] == 'X')) {
         problems.push_back(at(i, "string command " + printable(seq)));
       } else if (allowed.count(shape(seq)) == 0) {
         problems.push_back(at(i, "sequence not from terminfo " + printable(seq)));

@@ -21,6 +21,7 @@
 #include "text/cp437.h"
 
 struct PtyEmulator {
+  bool alternate_screen = true;
   VTerm* vt = nullptr;
   VTermScreen* screen = nullptr;
   int master = -1;
@@ -42,6 +43,19 @@ void answer(const char* s, size_t len, void* user) {
   write_all(static_cast<PtyEmulator*>(user)->master, std::string_view(s, len));
 }
 
+// "CSI ? 47 h", "CSI ? 1047 l", "CSI ? 1049 h" and the like: the requests
+// to enter or leave the alternate screen.
+bool is_alternate_screen_mode(const std::string& seq) {
+  for (const char* mode : {"\x1b[?47", "\x1b[?1047", "\x1b[?1049"}) {
+    const std::string m = mode;
+    if (seq.size() == m.size() + 1 && seq.compare(0, m.size(), m) == 0 &&
+        (seq.back() == 'h' || seq.back() == 'l')) {
+      return true;
+    }
+  }
+  return false;
+}
+
 std::vector<char*> c_strings(const std::vector<std::string>& v) {
   std::vector<char*> out;
   for (const auto& s : v) out.push_back(const_cast<char*>(s.c_str()));
@@ -51,7 +65,8 @@ std::vector<char*> c_strings(const std::vector<std::string>& v) {
 
 }  // namespace
 
-PtyTerminal::PtyTerminal(const PtyOptions& options) : cols_(options.cols), rows_(options.rows) {
+PtyTerminal::PtyTerminal(const PtyOptions& options)
+    : background_(options.background), cols_(options.cols), rows_(options.rows) {
   if (options.argv.empty()) throw std::runtime_error("PtyTerminal: no program given");
   winsize ws{};
   ws.ws_row = static_cast<unsigned short>(rows_);
@@ -90,13 +105,20 @@ PtyTerminal::PtyTerminal(const PtyOptions& options) : cols_(options.cols), rows_
   }
 
   emulator_ = new PtyEmulator;
+  emulator_->alternate_screen = options.alternate_screen;
   emulator_->master = master_;
   emulator_->vt = vterm_new(rows_, cols_);
   vterm_set_utf8(emulator_->vt, 1);
   vterm_output_set_callback(emulator_->vt, answer, emulator_);
   emulator_->screen = vterm_obtain_screen(emulator_->vt);
-  vterm_screen_enable_altscreen(emulator_->screen, 1);
+  vterm_screen_enable_altscreen(emulator_->screen, options.alternate_screen ? 1 : 0);
   vterm_screen_reset(emulator_->screen, 1);
+  if (!background_.empty()) {
+    VTermColor fg, bg;
+    vterm_color_rgb(&fg, 0, 0, 0);
+    vterm_color_rgb(&bg, 255, 255, 255);
+    vterm_state_set_default_colors(vterm_obtain_state(emulator_->vt), &fg, &bg);
+  }
 }
 
 PtyTerminal::~PtyTerminal() {
@@ -138,6 +160,7 @@ void PtyTerminal::send(std::string_view bytes) {
 // character spelled out instead.
 void PtyTerminal::feed(const char* bytes, std::size_t n) {
   raw_.append(bytes, n);
+  answer_background_question();
   std::string out;
   for (std::size_t i = 0; i < n; ++i) {
     const char b = bytes[i];
@@ -151,6 +174,9 @@ void PtyTerminal::feed(const char* bytes, std::size_t n) {
         if (b == 'b' && seq.find_first_not_of("0123456789", 2) == seq.size() - 1) {
           const int count = seq.size() > 3 ? std::stoi(seq.substr(2, seq.size() - 3)) : 1;
           for (int k = 0; k < count && k < 1000; ++k) out += emulator_->last_char;
+        } else if (!emulator_->alternate_screen && is_alternate_screen_mode(seq)) {
+          // Ignored whole, the cursor's save and restore included, as GNU
+          // screen with altscreen off ignores it.
         } else {
           out += seq;
         }
@@ -173,6 +199,21 @@ void PtyTerminal::feed(const char* bytes, std::size_t n) {
     }
   }
   vterm_input_write(emulator_->vt, out.data(), out.size());
+}
+
+// The question arrives before anything the program draws after it, so it
+// is answered before libvterm answers the device attributes asked next.
+void PtyTerminal::answer_background_question() {
+  static constexpr std::string_view kQuestion = "\x1b]11;?";
+  if (background_.empty()) return;
+  for (std::size_t at = raw_.find(kQuestion, asked_up_to_); at != std::string::npos;
+       at = raw_.find(kQuestion, at + 1)) {
+    write_all(master_, "\x1b]11;" + background_ + "\x1b\\");
+    asked_up_to_ = at + 1;
+  }
+  if (raw_.size() > kQuestion.size()) {
+    asked_up_to_ = std::max(asked_up_to_, raw_.size() - kQuestion.size());
+  }
 }
 
 bool PtyTerminal::pump(int timeout_ms) {

@@ -16,6 +16,13 @@ struct PtyOptions {
   std::vector<std::string> env;   // the whole environment, "NAME=value"
   std::string cwd;                // working directory of the child
   int cols = 80, rows = 25;
+  // Whether the emulated terminal keeps an alternate screen; without one it
+  // ignores the requests for it, as GNU screen with altscreen off and mosh do.
+  bool alternate_screen = true;
+  // What the emulated terminal answers when asked for its background colour
+  // (OSC 11), e.g. "rgb:ffff/ffff/ffff"; empty: it gives no answer, as
+  // libvterm gives none. Its default colours are then black on that colour.
+  std::string background;
 };
 
 // What one cell of the emulated screen holds. fg is the palette index
@@ -74,6 +81,7 @@ class PtyTerminal {
   // there was nothing.
   bool pump(int timeout_ms);
   void feed(const char* bytes, std::size_t n);
+  void answer_background_question();
 
   PtyEmulator* emulator_ = nullptr;
   int master_ = -1;
@@ -81,6 +89,8 @@ class PtyTerminal {
   pid_t pid_ = -1;
   std::optional<int> status_;
   std::string raw_;
+  std::string background_;
+  std::size_t asked_up_to_ = 0;  // raw_ looked through for questions up to here
   int cols_, rows_;
 };
 

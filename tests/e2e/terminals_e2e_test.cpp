@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <chrono>
 #include <filesystem>
 #include <regex>
 #include <string>
+#include <thread>
 #include <tuple>
 
 #include "e2e/figures.h"
@@ -24,16 +26,15 @@ struct TermCase {
   const char* term;
   int dark_gray, white, red;
   bool bright_as_bold;
-  bool alternate_screen;
 };
 
 constexpr TermCase kTerms[] = {
-    {"xterm-256color", 8, 15, 1, false, true},
-    {"tmux-256color", 8, 15, 1, false, true},
-    {"xterm", 0, 7, 1, true, true},
-    {"screen", 0, 7, 1, true, true},
-    {"linux", 0, 7, 1, true, false},
-    {"vt100", -1, -1, -1, false, false},
+    {"xterm-256color", 8, 15, 1, false},
+    {"tmux-256color", 8, 15, 1, false},
+    {"xterm", 0, 7, 1, true},
+    {"screen", 0, 7, 1, true},
+    {"linux", 0, 7, 1, true},
+    {"vt100", -1, -1, -1, false},
 };
 
 void PrintTo(const TermCase& c, std::ostream* os) {
@@ -89,19 +90,23 @@ TEST_P(ManyTerminals, MenuColoursQuitAndRestoredModes) {
   EXPECT_EQ(t.row_text(10), "Really Wanna Quit [Y/N] ?");
   EXPECT_EQ(s.modes_after(), s.modes_before());
   expect_clean_output(t, c.term, true);
-  // Where the terminal has an alternate screen the program left it and
-  // printed its last screen again on the normal one.
-  const std::string leave = terminfo_string(c.term, "rmcup");
-  EXPECT_EQ(!leave.empty() && t.raw_output().find(leave) != std::string::npos, c.alternate_screen);
+  // The program drew on the normal screen: it never entered the alternate
+  // one, nor left it, nor reset the terminal's palette.
+  for (const char* cap : {"smcup", "rmcup", "oc"}) {
+    const std::string text = terminfo_string(c.term, cap);
+    EXPECT_TRUE(text.empty() || t.raw_output().find(text) == std::string::npos) << cap;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Terms, ManyTerminals, testing::ValuesIn(kTerms),
                          [](const auto& info) { return test_name(info.param.term); });
 
 // Each way the program ends, on terminals with and without an alternate
-// screen: the last screen's rows stay where they stood, and what comes
-// next (the runtime error's two lines, the shell's prompt) starts below the
-// lowest row in use, or on the program's cursor row if that is lower.
+// screen, and on ones that ignore the requests for it (GNU screen with
+// altscreen off, mosh): the last screen's rows stay where they stood, and
+// what comes next (the runtime error's two lines, the shell's prompt) starts
+// below the lowest row in use, or on the program's cursor row if that is
+// lower.
 enum class Ending { Quit, CtrlC, RuntimeError, Sigterm };
 
 struct EndCase {
@@ -127,12 +132,27 @@ void PrintTo(const EndCase& c, std::ostream* os) {
   *os << c.what;
 }
 
-class EachEnd : public testing::TestWithParam<std::tuple<EndCase, const char*>> {};
+struct Emulated {
+  const char* what;
+  const char* term;
+  bool alternate_screen;
+};
+
+constexpr Emulated kEmulated[] = {
+    {"xterm-256color", "xterm-256color", true},
+    {"xterm-256color without an alternate screen", "xterm-256color", false},
+    {"screen with altscreen off", "screen", false},
+    {"linux", "linux", true},
+    {"vt100", "vt100", true},
+};
+
+class EachEnd : public testing::TestWithParam<std::tuple<EndCase, Emulated>> {};
 
 TEST_P(EachEnd, KeepsTheLastScreenWhereItStoodAndGoesOnBelowIt) {
-  const auto& [c, term] = GetParam();
+  const auto& [c, emulated] = GetParam();
   SessionOptions o;
-  o.term = term;
+  o.term = emulated.term;
+  o.alternate_screen = emulated.alternate_screen;
   o.stderr_to_terminal = true;
   OrvekSession s(o);
   PtyTerminal& t = s.term();
@@ -199,13 +219,11 @@ TEST_P(EachEnd, KeepsTheLastScreenWhereItStoodAndGoesOnBelowIt) {
   EXPECT_EQ(s.modes_after(), s.modes_before());
 }
 
-INSTANTIATE_TEST_SUITE_P(OnFourTerminals, EachEnd,
-                         testing::Combine(testing::ValuesIn(kEnds),
-                                          testing::Values("xterm-256color", "screen", "linux",
-                                                          "vt100")),
+INSTANTIATE_TEST_SUITE_P(OnFiveTerminals, EachEnd,
+                         testing::Combine(testing::ValuesIn(kEnds), testing::ValuesIn(kEmulated)),
                          [](const auto& info) {
                            return test_name(std::string(std::get<0>(info.param).what) + " on " +
-                                            std::get<1>(info.param));
+                                            std::get<1>(info.param).what);
                          });
 
 TEST(TerminalSizes, LinesAndColumnsInTheEnvironmentDoNotShrinkTheScreen) {
@@ -278,6 +296,24 @@ TEST(TerminalSizes, AResizeWhileWaitingRedrawsTheScreen) {
   t.send("y");
   ASSERT_EQ(s.wait_end(), 0);
   EXPECT_EQ(s.modes_after(), s.modes_before());
+}
+
+// The one place the link's gap must be real time: the program reads
+// ESCDELAY itself. A Page Down whose Esc comes 300 ms before the rest is
+// Page Down ("Q", the quit question) under ESCDELAY=5000; with the usual
+// 100 ms wait it would be Esc and three typed characters.
+TEST(TerminalKeys, EscdelaySetsTheWaitForEachByteOfAKey) {
+  SessionOptions o;
+  o.extra_env = {"ESCDELAY=5000"};
+  OrvekSession s(o);
+  PtyTerminal& t = s.term();
+  ASSERT_TRUE(s.wait_for_menu());
+  t.send("\x1b");
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  t.send("[6~");
+  ASSERT_TRUE(s.wait_for_quit_question()) << t.row_text(10);
+  t.send("y");
+  ASSERT_EQ(s.wait_end(), 0);
 }
 
 TEST(TerminalLocale, WithoutUtf8TheGlyphsBecomeAsciiLookAlikes) {

@@ -1,0 +1,33 @@
+// How the PC's sixteen text colours are drawn on a terminal, and on what
+// background: the PC's screen was black, a terminal's may be light. Pure.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+enum class Background : std::uint8_t { Unknown, Dark, Light };
+
+// A colour as a terminal draws it: its colour number (in ANSI order) and
+// whether bold stands in for brightness.
+struct TerminalColor {
+  short number = 0;
+  bool bold = false;
+};
+
+// PC colour `pc` (0-15) on a terminal of `colors` colours (8 or 16), bright
+// ones as bold where there are only eight. On a light background the PC's
+// white, which stood out on its black screen, is drawn black instead
+// (plain), so that the key letters still stand out from the dark grey text
+// around them; every other colour the screens use reads on either.
+TerminalColor terminal_color(std::uint8_t pc, int colors, Background background);
+
+// The background an answer to the colour query names (what follows "11;"):
+// xterm's "rgb:R/G/B" with one to four hex digits each, or "#RRGGBB". Light
+// when black text stands out on it more than white (by the WCAG contrast
+// of their relative luminances); Unknown when it cannot be read.
+Background background_of_color(std::string_view color);
+
+// The background COLORFGBG names ("fg;bg", or "fg;default;bg" as rxvt sets
+// it), read as vim reads it: colours 0 to 6 and 8 are dark, 7 and 9 to 15
+// light; anything else is Unknown.
+Background background_of_colorfgbg(const char* value);

@@ -1,0 +1,141 @@
+#include "terminal/terminal_keys.h"
+
+#include <poll.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <utility>
+
+#include "process/signals.h"
+
+namespace {
+
+std::uint64_t monotonic_ms() {
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<std::uint64_t>(ts.tv_sec) * 1000 +
+         static_cast<std::uint64_t>(ts.tv_nsec) / 1000000;
+}
+
+}  // namespace
+
+TerminalKeys::TerminalKeys(int tty_fd, KeyDecoder decoder, std::uint64_t (*now_ms)())
+    : fd_(tty_fd), decoder_(std::move(decoder)), now_ms_(now_ms ? now_ms : monotonic_ms) {}
+
+void TerminalKeys::read_input(int timeout_ms) {
+  pollfd fds[2] = {{fd_, POLLIN, 0}, {signals_wake_fd(), POLLIN, 0}};
+  const int nfds = fds[1].fd >= 0 ? 2 : 1;
+  const int n = ::poll(fds, nfds, timeout_ms);
+  // A partial sequence ends only when its own timeout has run out, however
+  // often the terminal is looked at meanwhile.
+  if (n <= 0) {
+    decoder_.expire(now_ms_(), queue_);
+    return;  // nothing came, or a signal: the caller looks at its flags
+  }
+  if (nfds == 2 && (fds[1].revents & POLLIN)) signals_drain();
+  if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
+    std::uint8_t buf[256];
+    const ssize_t got = ::read(fd_, buf, sizeof buf);
+    if (got > 0) {
+      const std::uint64_t now = now_ms_();
+      for (ssize_t i = 0; i < got; ++i) decoder_.feed(buf[i], now, queue_);
+    } else if (got == 0 || (errno != EINTR && errno != EAGAIN)) {
+      hung_up_ = true;  // the terminal has gone away
+    }
+  }
+}
+
+bool TerminalKeys::take_key(Key* key) {
+  if (signals_take_interrupt()) queue_.push_back(Key{KeyKind::Break, 0});
+  for (const Key& k : queue_) {
+    if (k.kind == KeyKind::Break) {  // Ctrl-Break jumps the queue
+      *key = k;
+      return true;
+    }
+  }
+  if (const int sig = signals_ending(); sig != 0) {
+    *key = Key{KeyKind::Signal, static_cast<std::uint8_t>(sig)};
+    return true;
+  }
+  if (hung_up_) {
+    *key = Key{KeyKind::Signal, SIGHUP};
+    return true;
+  }
+  if (signals_take_resize()) {
+    *key = Key{KeyKind::Resize, 0};
+    return true;
+  }
+  while (!queue_.empty()) {
+    const Key k = queue_.front();
+    queue_.erase(queue_.begin());
+    if (k.kind != KeyKind::Answer) {
+      *key = k;
+      return true;
+    }
+    if (take_answer_ && take_answer_(k.value)) {
+      *key = Key{KeyKind::Redraw, 0};
+      return true;
+    }
+  }
+  return false;
+}
+
+void TerminalKeys::await_answers(int timeout_ms) {
+  const std::uint64_t deadline = now_ms_() + static_cast<std::uint64_t>(timeout_ms);
+  while (decoder_.answers_expected() && !hung_up_) {
+    const std::uint64_t now = now_ms_();
+    if (now >= deadline) return;
+    read_input(static_cast<int>(deadline - now));
+  }
+}
+
+void TerminalKeys::expect_answers(std::function<bool(std::uint8_t)> take_answer) {
+  take_answer_ = std::move(take_answer);
+  decoder_.expect_answers();
+}
+
+Key TerminalKeys::wait_key() {
+  for (;;) {
+    Key k;
+    if (take_key(&k)) return k;
+    read_input(decoder_.wait_ms(now_ms_()));
+  }
+}
+
+bool TerminalKeys::poll_break(int* signal) {
+  read_input(0);
+  if (signals_take_interrupt()) queue_.push_back(Key{KeyKind::Break, 0});
+  *signal = signals_ending();
+  if (*signal == 0 && hung_up_) *signal = SIGHUP;
+  for (const Key& k : queue_) {
+    if (k.kind == KeyKind::Break) return true;
+  }
+  return false;
+}
+
+void TerminalKeys::discard_pending() {
+  ::tcflush(fd_, TCIFLUSH);
+  queue_.clear();
+  decoder_.reset();
+}
+
+std::uint64_t RealClock::now_ms() {
+  return monotonic_ms();
+}
+
+Key RealClock::sleep_until(std::uint64_t deadline_ms) {
+  for (;;) {
+    if (const int sig = signals_ending(); sig != 0) {
+      return Key{KeyKind::Signal, static_cast<std::uint8_t>(sig)};
+    }
+    if (signals_take_resize()) return Key{KeyKind::Resize, 0};
+    const std::uint64_t now = monotonic_ms();
+    if (now >= deadline_ms) return Key{};
+    pollfd wake = {signals_wake_fd(), POLLIN, 0};
+    const int n = ::poll(&wake, wake.fd >= 0 ? 1 : 0, static_cast<int>(deadline_ms - now));
+    if (n > 0) signals_drain();
+  }
+}

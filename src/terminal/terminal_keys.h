@@ -1,0 +1,49 @@
+// The keys and the clock of the console on a real terminal: the bytes the
+// controlling terminal sends, decoded into keys as they come, beside the
+// signals that end or resize the program; and the wall clock.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "terminal/console_io.h"
+#include "terminal/key_decoder.h"
+
+class TerminalKeys : public KeySource {
+ public:
+  // `now_ms` tells when bytes arrive (the monotonic clock; tests pass their own).
+  TerminalKeys(int tty_fd, KeyDecoder decoder, std::uint64_t (*now_ms)() = nullptr);
+  Key wait_key() override;
+  bool poll_break(int* signal) override;
+  void discard_pending() override;
+
+  // The terminal has been asked what its background is, then for its
+  // device attributes: their answers are read as they come and handed to
+  // `take_answer` (an answer:: value), never to the program as keys. When
+  // it returns true the program is told to draw its screen again.
+  void expect_answers(std::function<bool(std::uint8_t)> take_answer);
+  // Before the program ends: reads what the terminal sends until the last
+  // answer asked for has come, for timeout_ms at most, so that no answer is
+  // left for the shell to take as typed.
+  void await_answers(int timeout_ms);
+
+ private:
+  // Reads what the terminal has sent, waiting up to timeout_ms (-1: for ever);
+  // a wait that ends for a signal or the escape timeout reads nothing.
+  void read_input(int timeout_ms);
+  bool take_key(Key* key);
+
+  int fd_;
+  KeyDecoder decoder_;
+  std::uint64_t (*now_ms_)();
+  std::vector<Key> queue_;
+  std::function<bool(std::uint8_t)> take_answer_;
+  bool hung_up_ = false;
+};
+
+class RealClock : public Clock {
+ public:
+  std::uint64_t now_ms() override;
+  Key sleep_until(std::uint64_t deadline_ms) override;
+};

@@ -1,0 +1,217 @@
+// The screens on a terminal with a light background: every character keeps
+// a contrast of at least 2.5 to 1 against it (WCAG's formula, with xterm's
+// default sixteen colours), and the key letters still stand out from the
+// text around them. On a dark or unknown background the colours stay the
+// PC's.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "e2e/orvek_session.h"
+#include "support/temp_dir.h"
+#include "support/test_name.h"
+
+namespace {
+
+// xterm's default colours, 0 to 15, as 0xRRGGBB.
+constexpr std::uint32_t kXterm[16] = {0x000000, 0xcd0000, 0x00cd00, 0xcdcd00, 0x0000ee, 0xcd00cd,
+                                      0x00cdcd, 0xe5e5e5, 0x7f7f7f, 0xff0000, 0x00ff00, 0xffff00,
+                                      0x5c5cff, 0xff00ff, 0x00ffff, 0xffffff};
+// The light terminal: black text on white.
+constexpr std::uint32_t kBackground = 0xffffff;
+constexpr std::uint32_t kDefaultText = 0x000000;
+constexpr const char* kWhiteAnswer = "rgb:ffff/ffff/ffff";
+
+double luminance(std::uint32_t rgb) {
+  double sum = 0;
+  const double weight[3] = {0.2126, 0.7152, 0.0722};
+  for (int i = 0; i < 3; ++i) {
+    const double c = ((rgb >> (16 - 8 * i)) & 0xff) / 255.0;
+    sum += weight[i] * (c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4));
+  }
+  return sum;
+}
+
+double contrast(std::uint32_t a, std::uint32_t b) {
+  const double la = luminance(a), lb = luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The colour a cell's character is drawn in on the light terminal; bold
+// does not brighten on a terminal of sixteen colours.
+std::uint32_t drawn(const CellInfo& c) {
+  if (c.fg < 0) return kDefaultText;
+  if (c.fg < 16) return kXterm[c.fg];
+  if (c.fg >= 256) return static_cast<std::uint32_t>(c.fg - 256);
+  ADD_FAILURE() << "colour " << c.fg << " is none of the sixteen";
+  return kBackground;
+}
+
+// Each character that does not read on the background, as "col,row 'x' 1.0:1".
+std::vector<std::string> illegible(const PtyTerminal& t) {
+  std::vector<std::string> found;
+  for (int row = 1; row <= t.rows(); ++row) {
+    for (int col = 1; col <= t.cols(); ++col) {
+      const CellInfo c = t.cell(col, row);
+      if (c.text == " ") continue;
+      const double ratio = contrast(drawn(c), kBackground);
+      if (ratio < 2.5) {
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "%d,%d '%s' %.2f:1", col, row, c.text.c_str(), ratio);
+        found.push_back(buf);
+      }
+    }
+  }
+  return found;
+}
+
+// A key letter (or bracket) and a letter of the text beside it.
+struct Emphasis {
+  int col, row;
+  int text_col;
+};
+
+// Each key letter that does not stand out from its text: in the same colour,
+// or fainter against the background.
+std::vector<std::string> faint_keys(const PtyTerminal& t, const std::vector<Emphasis>& keys) {
+  std::vector<std::string> found;
+  for (const Emphasis& k : keys) {
+    const std::uint32_t key = drawn(t.cell(k.col, k.row));
+    const std::uint32_t text = drawn(t.cell(k.text_col, k.row));
+    if (key == text || contrast(key, kBackground) < contrast(text, kBackground)) {
+      found.push_back(std::to_string(k.col) + "," + std::to_string(k.row) + " '" +
+                      t.cell(k.col, k.row).text + "'");
+    }
+  }
+  return found;
+}
+
+std::string joined(const std::vector<std::string>& v) {
+  std::string s;
+  for (const auto& e : v) s += e + "; ";
+  return s;
+}
+
+// Waits for the screen to read well (the colours change once the terminal
+// has answered), then says what does not.
+void expect_legible(PtyTerminal& t, const std::string& screen,
+                    const std::vector<Emphasis>& keys = {}) {
+  t.wait_for([&] { return illegible(t).empty() && faint_keys(t, keys).empty(); }, 5000);
+  EXPECT_EQ(joined(illegible(t)), "") << screen;
+  EXPECT_EQ(joined(faint_keys(t, keys)), "") << screen << ": key letters that do not stand out";
+}
+
+bool shows(const PtyTerminal& t, const std::string& text) {
+  for (int row = 1; row <= t.rows(); ++row) {
+    if (t.row_text(row).find(text) != std::string::npos) return true;
+  }
+  return false;
+}
+
+const std::vector<Emphasis> kMenuKeys = {{2, 4, 5}, {2, 5, 5}, {2, 6, 5}};
+const std::vector<Emphasis> kConfigurationKeys = {
+    {2, 4, 5}, {2, 5, 5}, {2, 6, 5}, {2, 7, 5}, {2, 8, 5}};
+const std::vector<Emphasis> kQuitKeys = {{19, 10, 1}, {23, 10, 1}};
+
+TEST(LightBackground, EveryScreenReadsAndItsKeyLettersStandOut) {
+  SessionOptions o;
+  o.background = kWhiteAnswer;
+  OrvekSession s(o);
+  PtyTerminal& t = s.term();
+  const std::string work = s.work_dir();
+  std::filesystem::create_directories(work + "/lord");
+  std::filesystem::create_directories(work + "/orvek");
+  write_file(work + "/lord/3RDPARTY.DAT", "");
+  write_file(work + "/lord/LOGNOW.TXT", "");
+  write_file(work + "/orvek/ORVEKCFG.EXE", "MZ");
+
+  ASSERT_TRUE(s.wait_for_menu());
+  expect_legible(t, "main menu", kMenuKeys);
+  t.send("i");
+  ASSERT_TRUE(t.wait_for_text(1, "Please run CONFIG first!!", 5000));
+  expect_legible(t, "settings missing");
+  t.send(" ");
+  ASSERT_TRUE(s.wait_for_menu());
+  t.send("c");
+  ASSERT_TRUE(t.wait_for_text(8, "[Q] Quit & Save", 5000));
+  expect_legible(t, "configuration screen", kConfigurationKeys);
+  t.send("L" + work + "/nowhere/\r");
+  ASSERT_TRUE(t.wait_for_text(14, "Please enter full path to your LORD dir", 5000));
+  expect_legible(t, "the LORD directory missed");
+  t.send(work + "/lord/\rm" + work + "/orvek/\rStyped name");
+  ASSERT_TRUE(t.wait_for([&] { return shows(t, "typed name"); }, 5000));
+  expect_legible(t, "a name typed");
+  t.send("\rbthe board\rQ");
+  ASSERT_TRUE(s.wait_for_menu());
+  t.send("i");
+  ASSERT_TRUE(t.wait_for_text(1, "Quorix Orvek IGM successfully installed ...", 5000));
+  expect_legible(t, "installed");
+  ASSERT_TRUE(s.wait_for_menu());
+  t.send("q");
+  ASSERT_TRUE(s.wait_for_quit_question());
+  expect_legible(t, "quit question", kQuitKeys);
+  t.send("n");
+  ASSERT_TRUE(s.wait_for_menu());
+  t.send("\x03");
+  ASSERT_EQ(s.wait_end(), 255);
+  EXPECT_EQ(t.row_text(8), "^C");
+  expect_legible(t, "after Ctrl-C", kMenuKeys);
+}
+
+// How the key letters are drawn after what the terminal and COLORFGBG say
+// of the background: the PC's white (15) on a dark or unknown one, black on
+// a light one. The terminal's own answer wins over COLORFGBG.
+struct BackgroundCase {
+  const char* what;
+  const char* answer;     // "" for none
+  const char* colorfgbg;  // null for unset
+  int key_color;
+};
+
+void PrintTo(const BackgroundCase& c, std::ostream* os) {
+  *os << c.what;
+}
+
+class KeyColours : public testing::TestWithParam<BackgroundCase> {};
+
+TEST_P(KeyColours, FollowTheBackground) {
+  const BackgroundCase& c = GetParam();
+  SessionOptions o;
+  o.background = c.answer;
+  if (c.colorfgbg != nullptr) o.extra_env = {std::string("COLORFGBG=") + c.colorfgbg};
+  OrvekSession s(o);
+  PtyTerminal& t = s.term();
+  ASSERT_TRUE(s.wait_for_menu());
+  // Past the answers: the menu stands as the program means to leave it.
+  t.send("q");
+  ASSERT_TRUE(s.wait_for_quit_question());
+  t.send("n");
+  ASSERT_TRUE(s.wait_for_menu());
+  EXPECT_TRUE(t.wait_for([&] { return t.cell(2, 4).fg == c.key_color; }, 2000));
+  for (int row = 4; row <= 6; ++row) EXPECT_EQ(t.cell(2, row).fg, c.key_color) << "row " << row;
+  EXPECT_EQ(t.cell(5, 4).fg, 8) << "the text stays dark grey";
+  EXPECT_EQ(t.cell(29, 4).fg, 1) << "the hint stays red";
+  t.send("qy");
+  ASSERT_EQ(s.wait_end(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Backgrounds, KeyColours,
+    testing::Values(BackgroundCase{"a white answer", kWhiteAnswer, nullptr, 0},
+                    BackgroundCase{"a light yellow answer", "rgb:fd/f6/e3", nullptr, 0},
+                    BackgroundCase{"a black answer", "rgb:0000/0000/0000", nullptr, 15},
+                    BackgroundCase{"no answer", "", nullptr, 15},
+                    BackgroundCase{"an answer that cannot be read", "rgb:zz", nullptr, 15},
+                    BackgroundCase{"COLORFGBG light and no answer", "", "0;15", 0},
+                    BackgroundCase{"rxvt's COLORFGBG light", "", "0;default;15", 0},
+                    BackgroundCase{"COLORFGBG dark", "", "15;0", 15},
+                    BackgroundCase{"COLORFGBG light, a black answer", "rgb:0000/0000/0000", "0;15",
+                                   15}),
+    NameFromWhat{});
+
+}  // namespace
