@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <clocale>
 #include <string>
 
 #include "files/disk.h"
@@ -37,6 +38,32 @@ TEST_F(DosPath, FindsEachComponentInAnyLetterCase) {
     EXPECT_EQ(h.dos_error, 0) << c.name;
     EXPECT_EQ(h.path, c.path) << c.name;
   }
+}
+
+// A name typed as "lörd" is stored in code page 437 ("l\x94rd"), while the
+// directory's name on the disk is in the locale's characters.
+TEST_F(DosPath, NamesOutsideAsciiAreLookedUpInTheLocalesCharacters) {
+  dir.mkdir("l\xC3\xB6rd");
+  dir.write("l\xC3\xB6rd/3RDPARTY.DAT", "x");
+  struct Case {
+    const char* locale;
+    const char* name;
+    std::string path;
+    int dos_error;
+  } cases[] = {
+      {"C.UTF-8", "l\x94rd/3rdparty.dat", "l\xC3\xB6rd/3RDPARTY.DAT", 0},
+      {"C.UTF-8", "L\x94RD\\3RDPARTY.DAT", "l\xC3\xB6rd/3RDPARTY.DAT", 0},
+      // In an ASCII locale there is no such character: the byte stays.
+      {"C", "l\x94rd/3rdparty.dat", "l\x94rd/", 3},
+  };
+  const std::string saved = std::setlocale(LC_CTYPE, nullptr);
+  for (const Case& c : cases) {
+    ASSERT_NE(std::setlocale(LC_CTYPE, c.locale), nullptr) << c.locale;
+    const HostName h = resolve_dos_name(c.name);
+    EXPECT_EQ(h.dos_error, c.dos_error) << c.locale << " " << c.name;
+    EXPECT_EQ(h.path, c.path) << c.locale << " " << c.name;
+  }
+  std::setlocale(LC_CTYPE, saved.c_str());
 }
 
 TEST_F(DosPath, ANewFileKeepsTheSpellingItWasGiven) {

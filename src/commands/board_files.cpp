@@ -16,7 +16,7 @@ bool lord_files_found(const Settings& s, const std::vector<const char*>& files, 
   bool found = true;
   for (const char* file : files) {
     if (!file_exists(s.lord_dir + file)) {
-      report.problem(not_found_in(file, "the LORD directory '" + visible(s.lord_dir) + "'"));
+      report.problem(not_found_in(file, "the LORD directory '" + shown_name(s.lord_dir) + "'"));
       found = false;
     }
   }

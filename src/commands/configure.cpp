@@ -44,7 +44,7 @@ bool put_given_values(const CommandLine& line, bool utf8, Settings& settings, Re
     settings.*field.member = field_value(field, *typed);
     if (field.probe != nullptr && !directory_passes(*field.probe, settings.*field.member)) {
       report.problem(option + ": " +
-                     not_found_in(field.probe->named, visible(settings.*field.member)));
+                     not_found_in(field.probe->named, shown_name(settings.*field.member)));
       passed = false;
     }
   }
@@ -70,8 +70,8 @@ int configure_command(const CommandLine& line, bool utf8, Report& report) {
   for (const GivenValue& given : kGiven) {
     const auto member = given.field->member;
     if (after.*member == before.*member) continue;
-    report.line(std::string("  ") + given.label + ": '" + visible(before.*member) + "' -> '" +
-                visible(after.*member) + "'");
+    report.line(std::string("  ") + given.label + ": '" + shown_name(before.*member) + "' -> '" +
+                shown_name(after.*member) + "'");
   }
   if (line.diff) {
     // The file is scrambled on the disk; its plain lines are what changes.

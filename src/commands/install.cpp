@@ -47,13 +47,13 @@ int install_command(const CommandLine& line, Report& report) {
     return change;
   });
   if (made.change.empty()) {
-    report.line("The entry is already in " + visible(registry) + " (" + copies(found) +
+    report.line("The entry is already in " + shown_name(registry) + " (" + copies(found) +
                 "); nothing written.");
     return 0;
   }
   if (request.dry_run) {
-    report.line("Would append the entry to " + visible(registry) + " and the announcement to " +
-                visible(log) + ".");
+    report.line("Would append the entry to " + shown_name(registry) + " and the announcement to " +
+                shown_name(log) + ".");
     if (line.diff) {
       report.text(
           unified_diff(registry, made.seen.registry, after_append(made.seen.registry, entry)));
@@ -62,8 +62,8 @@ int install_command(const CommandLine& line, Report& report) {
     }
     return 0;
   }
-  report.line("Appended the entry to " + visible(registry) + " and the announcement to " +
-              visible(log) + ".");
+  report.line("Appended the entry to " + shown_name(registry) + " and the announcement to " +
+              shown_name(log) + ".");
   return 0;
 }
 
@@ -71,7 +71,7 @@ int uninstall_command(const CommandLine& line, Report& report) {
   const SettingsLock lock;
   const std::optional<Settings> settings = stored_settings(report);
   if (!settings || !lord_files_found(*settings, {LORD_REGISTRY_FILE}, report)) return 1;
-  const std::string registry = visible(registry_name(*settings));
+  const std::string registry = shown_name(registry_name(*settings));
   const bool dry_run = line.check || line.diff;
   const EntryRemoval removal = remove_lord_entry(*settings, dry_run);
   if (removal.copies == 0) {

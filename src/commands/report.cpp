@@ -4,19 +4,32 @@
 
 #include <cerrno>
 
+#include "text/locale_charset.h"
 #include "text/printable_text.h"
 
-std::string visible(std::string_view bytes) {
-  // Line ends by their names, the rest as the runtime error's text shows it.
+namespace {
+
+// Line ends by their names, the rest as `show` shows it.
+std::string with_line_ends_named(std::string_view bytes, std::string (*show)(std::string_view)) {
   std::string out;
   std::size_t from = 0;
   for (std::size_t i = 0; i <= bytes.size(); ++i) {
     if (i < bytes.size() && bytes[i] != '\r' && bytes[i] != '\n') continue;
-    out += printable_text(bytes.substr(from, i - from));
+    out += show(bytes.substr(from, i - from));
     if (i < bytes.size()) out += bytes[i] == '\r' ? "\\r" : "\\n";
     from = i + 1;
   }
   return out;
+}
+
+}  // namespace
+
+std::string visible(std::string_view bytes) {
+  return with_line_ends_named(bytes, printable_text);
+}
+
+std::string shown_name(std::string_view cp437) {
+  return with_line_ends_named(cp437, cp437_shown);
 }
 
 namespace {

@@ -11,6 +11,11 @@
 // terminal as a control sequence.
 std::string visible(std::string_view bytes);
 
+// A stored name (code page 437) as visible() shows bytes, but with the
+// bytes above 127 as the locale's characters where it has them: "JöRG"
+// in a UTF-8 locale, "J\x94RG" in an ASCII one.
+std::string shown_name(std::string_view cp437);
+
 class Report {
  public:
   explicit Report(bool quiet) : quiet_(quiet) {}

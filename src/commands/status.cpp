@@ -14,7 +14,7 @@ namespace {
 // whether it passes its check, the file it must hold named as `file`.
 std::string directory_line(const char* label, const std::string& dir, const char* file,
                            bool found) {
-  return std::string(label) + ": " + visible(dir) + " (" + file +
+  return std::string(label) + ": " + shown_name(dir) + " (" + file +
          (found ? " found" : " not found") + ")\n";
 }
 
@@ -30,8 +30,8 @@ int status_command(Report& report) {
   // Printed once everything is known: an error on the way prints nothing.
   const Settings s = load_settings();
   std::string out = std::string("settings: ") + SETTINGS_FILE + "\n";
-  out += "sysop name: " + visible(s.sysop_name) + "\n";
-  out += "BBS name: " + visible(s.bbs_name) + "\n";
+  out += "sysop name: " + shown_name(s.sysop_name) + "\n";
+  out += "BBS name: " + shown_name(s.bbs_name) + "\n";
   const bool lord = directory_passes(LORD_DIR_PROBE, s.lord_dir);
   out += directory_line("LORD directory", s.lord_dir, LORD_REGISTRY_FILE, lord);
   const bool module = directory_passes(MODULE_DIR_PROBE, s.module_dir);

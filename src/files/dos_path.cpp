@@ -9,6 +9,7 @@
 #include "files/disk_io.h"
 #include "files/dos_error.h"
 #include "files/file_failure.h"
+#include "text/locale_charset.h"
 
 namespace {
 
@@ -94,6 +95,11 @@ HostName resolve_dos_name(std::string_view name) {
     rooted = true;  // this host has one root
   }
   if (!rest.empty() && is_separator(rest.front())) rooted = true;
+
+  // The program's names are code page 437, as typed text is stored; the
+  // host's names are in the locale's characters.
+  const std::string host_spelling = cp437_in_locale(rest);
+  rest = host_spelling;
 
   std::vector<std::string> parts;
   std::string current;

@@ -12,6 +12,8 @@ struct HostName {
   int cause = 0;      // what caused it: a host errno, or a cause of file_failure.h
 };
 
+// Bytes above 127 stand for their code page 437 characters, looked up in
+// the locale's encoding (UTF-8: "l\x94rd" is the directory "lörd").
 // Finds each component exactly, or else by an ASCII case-insensitive match
 // in its directory (among several, the first in byte order). A final
 // component that does not exist keeps the spelling it was given, so that a

@@ -1,9 +1,5 @@
 #include "rules/typed_text.h"
 
-#include <langinfo.h>
-
-#include <cstring>
-
 #include "text/cp437.h"
 
 namespace {
@@ -39,11 +35,6 @@ std::optional<char32_t> next_utf8(std::string_view s, std::size_t* at) {
 }
 
 }  // namespace
-
-bool locale_is_utf8() {
-  const char* codeset = nl_langinfo(CODESET);
-  return codeset != nullptr && std::strcmp(codeset, "UTF-8") == 0;
-}
 
 std::optional<std::string> typed_text(std::string_view value, bool utf8, std::string* problem) {
   std::string out;

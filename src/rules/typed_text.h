@@ -10,13 +10,10 @@
 #include <string_view>
 
 #include "terminal/console.h"
+#include "text/locale_charset.h"
 
 // At most this many characters, as a line typed on the screen.
 inline constexpr std::size_t TYPED_TEXT_MAX_LENGTH = LINE_MAX_LENGTH;
-
-// True when the locale's character set, as the program set it from the
-// environment (LC_CTYPE), is UTF-8; otherwise a character is one byte.
-bool locale_is_utf8();
 
 // The bytes, or nothing with *problem saying why: a character the screen
 // would not take (a control character, one code page 437 lacks, bytes that

@@ -15,6 +15,7 @@
 
 #include "process/write_all.h"
 #include "terminal/curses_screen.h"
+#include "text/locale_charset.h"
 #include "text/printable_text.h"
 
 TerminalSession::~TerminalSession() = default;
@@ -34,16 +35,6 @@ int open_controlling_terminal(std::string* problem) {
         std::string("no terminal to run in (cannot open /dev/tty: ") + std::strerror(errno) + ")";
   }
   return fd;
-}
-
-bool utf8_locale() {
-  const char* codeset = nl_langinfo(CODESET);
-  return codeset != nullptr && std::strcmp(codeset, "UTF-8") == 0;
-}
-
-bool ascii_locale() {
-  const char* codeset = nl_langinfo(CODESET);
-  return codeset != nullptr && std::strcmp(codeset, "ANSI_X3.4-1968") == 0;
 }
 
 // The interrupt key is the one the shell's terminal modes name.
@@ -165,7 +156,7 @@ KeyDecoder key_decoder_for(const TerminalScreen& t, std::uint8_t interrupt) {
   // A terminal whose Alt key sets the eighth bit is told apart from typed
   // characters only where high bytes are no characters at all (an ASCII
   // locale); elsewhere they are read as the locale's text.
-  const bool meta_bit = ascii_locale() && tigetflag("km") > 0;
+  const bool meta_bit = locale_is_ascii() && tigetflag("km") > 0;
   return KeyDecoder(terminfo_key_table(), t.utf8, interrupt, meta_bit,
                     key_byte_wait_ms(std::getenv("ESCDELAY")));
 }
@@ -192,7 +183,7 @@ std::unique_ptr<TerminalSession> open_terminal(std::string* problem) {
     *problem = "cannot set up the terminal";
     return nullptr;
   }
-  t.utf8 = utf8_locale();
+  t.utf8 = locale_is_utf8();
   termios shell_modes;
   const termios* modes = ::tcgetattr(fd, &shell_modes) == 0 ? &shell_modes : nullptr;
 

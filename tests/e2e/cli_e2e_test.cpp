@@ -402,7 +402,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         StatusCase{"NoSettings", kNoSettings, 1, "settings: ORVEK.DAT not found\nnot installed\n"},
         StatusCase{"ConfiguredNotInstalled", nullptr, 1,
-                   "settings: ORVEK.DAT\nsysop name: JO \\x82MILE\nBBS name: THE BOARD\n"
+                   "settings: ORVEK.DAT\nsysop name: JO \xC3\xA9MILE\nBBS name: THE BOARD\n"
                    "LORD directory: LORD/ (3RDPARTY.DAT found)\n"
                    "module directory: IGM/ (ORVEKCFG.EXE found)\n"
                    "entries in 3RDPARTY.DAT: 0\nnot installed\n"},

@@ -1,0 +1,59 @@
+#include "text/locale_charset.h"
+
+#include <langinfo.h>
+
+#include <climits>
+#include <cstring>
+#include <cwchar>
+
+#include "text/cp437.h"
+#include "text/printable_text.h"
+
+namespace {
+
+bool codeset_is(const char* name) {
+  const char* codeset = nl_langinfo(CODESET);
+  return codeset != nullptr && std::strcmp(codeset, name) == 0;
+}
+
+// Appends the locale's encoding of the character code page 437 shows for
+// byte `b` (above 127); false, with nothing appended, where it has none.
+bool append_in_locale(std::string& out, unsigned char b) {
+  char encoded[MB_LEN_MAX];
+  std::mbstate_t state{};
+  const std::size_t n = std::wcrtomb(encoded, static_cast<wchar_t>(cp437_to_unicode(b)), &state);
+  if (n == static_cast<std::size_t>(-1)) return false;
+  out.append(encoded, n);
+  return true;
+}
+
+}  // namespace
+
+bool locale_is_utf8() {
+  return codeset_is("UTF-8");
+}
+
+bool locale_is_ascii() {
+  return codeset_is("ANSI_X3.4-1968");
+}
+
+std::string cp437_in_locale(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size());
+  for (const char c : bytes) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b < 0x80 || !append_in_locale(out, b)) out.push_back(c);
+  }
+  return out;
+}
+
+std::string cp437_shown(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size());
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    const auto b = static_cast<unsigned char>(bytes[i]);
+    if (b >= 0x80 && append_in_locale(out, b)) continue;
+    out += printable_text(bytes.substr(i, 1));
+  }
+  return out;
+}

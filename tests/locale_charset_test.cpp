@@ -1,0 +1,58 @@
+#include "text/locale_charset.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <string>
+
+namespace {
+
+// Runs with LC_CTYPE set to `locale`, then puts the test's own back.
+class InLocale {
+ public:
+  explicit InLocale(const char* locale) : saved_(std::setlocale(LC_CTYPE, nullptr)) {
+    ok_ = std::setlocale(LC_CTYPE, locale) != nullptr;
+  }
+  ~InLocale() { std::setlocale(LC_CTYPE, saved_.c_str()); }
+  bool ok() const { return ok_; }
+
+ private:
+  std::string saved_;
+  bool ok_ = false;
+};
+
+TEST(LocaleCharset, StoredNamesShowInTheLocalesCharacters) {
+  struct Case {
+    const char* locale;
+    std::string stored;
+    std::string shown;
+  } cases[] = {
+      // Upper-casing left the o-umlaut as typed: only a to z change.
+      {"C.UTF-8", "J\x94RG", "J\xC3\xB6RG"},
+      {"C.UTF-8", "l\x94rd/\xB3", "l\xC3\xB6rd/\xE2\x94\x82"},
+      // Control bytes never reach the terminal as they are, whatever the
+      // locale; 0x9B is a cent sign in code page 437, not a C1 control.
+      {"C.UTF-8", "a\x1b]0;x\x07\x9b", "a\\x1B]0;x\\x07\xC2\xA2"},
+      {"C", "J\x94RG\x1b", "J\\x94RG\\x1B"},
+  };
+  for (const Case& c : cases) {
+    const InLocale in(c.locale);
+    ASSERT_TRUE(in.ok()) << c.locale;
+    EXPECT_EQ(cp437_shown(c.stored), c.shown) << c.locale;
+  }
+}
+
+TEST(LocaleCharset, HostNamesAreTheLocalesCharactersWithBytesKeptWhereItHasNone) {
+  {
+    const InLocale in("C.UTF-8");
+    ASSERT_TRUE(in.ok());
+    EXPECT_TRUE(locale_is_utf8());
+    EXPECT_EQ(cp437_in_locale("l\x94rd/"), "l\xC3\xB6rd/");
+  }
+  const InLocale in("C");
+  ASSERT_TRUE(in.ok());
+  EXPECT_TRUE(locale_is_ascii());
+  EXPECT_EQ(cp437_in_locale("l\x94rd/"), "l\x94rd/");
+}
+
+}  // namespace
