@@ -70,8 +70,7 @@ TEST(TerminalSafety, TypedLinesAreEchoedAsTextOnly) {
   std::size_t before = t.raw_output().size();
   int marker = 0;
   for (const auto& bytes : kHostile) {
-    std::string mark = std::to_string(marker++);
-    mark.insert(0, 1, 'm');  // not "m" + ...: GCC 12 at -O3 warns of a false overlap
+    const std::string mark = "m" + std::to_string(marker++);
     t.send(bytes + mark);
     ASSERT_TRUE(t.wait_for_text(11, mark, 5000)) << t.row_text(11);
     t.send("\x01");  // Ctrl-A empties the line for the next piece
