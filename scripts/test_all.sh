@@ -1,12 +1,20 @@
 #!/bin/sh
-# Everything `make test` runs, one step after another, each step going on
-# when an earlier one failed: the layout check, the default, sanitizer and
-# fuzzing presets with their tests, and the installer alone in a plain
+# Everything `make test` runs, each step going on when another failed: the
+# layout check, the default, sanitizer and fuzzing presets with their tests,
+# the Debian package with its checks, and the installer alone in a plain
 # Release build and with a distribution's hardened flags, each with GCC and
-# with clang. It ends with one summary: each step's totals, the figures of
-# the end-to-end, fault and fuzz runs, and a closing "N passed, M failed"
-# over everything. The exit status is 1 when anything failed.
-# Usage: scripts/test_all.sh   (JOBS, TEST_JOBS and FUZZ_TEST_SECONDS may be set)
+# with clang.
+#
+# Steps that do not wait on each other run side by side. The compiles run
+# at a lower priority than the tests, so that a test already running keeps
+# its timers while the next preset builds; the installer-only builds start
+# once the default preset is built, when the cores are no longer all busy.
+# Each step's output goes to its log in build/logs and a line says when it
+# ends; scripts/test_summary.py closes the run with one summary. The exit
+# status is 1 when anything failed.
+# Usage: scripts/test_all.sh   (JOBS, TEST_JOBS and FUZZ_TEST_SECONDS may be
+# set; CI=true makes every warning an error, as the sanitizer and fuzz
+# presets always do)
 set -u
 cd "$(dirname "$0")/.."
 jobs=${JOBS:-$(nproc)}
@@ -15,84 +23,75 @@ jobs=${JOBS:-$(nproc)}
 # pseudo-terminal counts as two, so that their timers are not starved.
 test_jobs=${TEST_JOBS:-$((2 * jobs))}
 fuzz_seconds=${FUZZ_TEST_SECONDS:-20}
+werror=
+[ "${CI:-}" = true ] && werror=-DCMAKE_COMPILE_WARNING_AS_ERROR=ON
 logs=build/logs
+rm -rf "$logs"
 mkdir -p "$logs"
-summary="$logs/summary.txt"
-: >"$summary"
-passed=0
-failed=0
-skipped=0
 
-# Runs a command with its output shown and kept in a log; the command's own
-# exit status, not the pipe's, is returned.
-logged() {
-  log=$1
-  shift
-  { "$@"; echo $? >"$log.rc"; } 2>&1 | tee "$log"
-  return "$(cat "$log.rc")"
-}
+variants="release-gcc release-clang hardened-gcc hardened-clang"
+{
+  echo "format|check|format (clang-format)"
+  for preset in default asan fuzz; do echo "$preset|preset|$preset"; done
+  echo "package|check|package (make deb, its contents, lintian)"
+  for v in $variants; do echo "$v|check|installer, $v build"; done
+} >"$logs/steps"
 
-# A check that is one item of the totals.
-check() {
-  name=$1 log=$2
-  shift 2
-  if "$@" >"$log" 2>&1; then
-    passed=$((passed + 1))
-    echo "$name: ok" | tee -a "$summary"
-  else
-    failed=$((failed + 1))
-    tail -n 40 "$log"
-    echo "$name: FAILED (log: $log)" | tee -a "$summary"
-  fi
-}
+started=$(date +%s)
 
-# Configures and builds a preset, runs its tests and adds their totals.
-preset() {
+# Runs a command as the step NAME: its output in NAME.log, its exit status
+# and seconds in NAME.status, and a line when it ends.
+step() {
   name=$1
   shift
-  if ! logged "$logs/$name-build.log" sh -c \
-    'cmake --preset "$0" "$@" && cmake --build --preset "$0"' "$name" "$@"; then
-    failed=$((failed + 1))
-    echo "$name: build FAILED (log: $logs/$name-build.log)" >>"$summary"
-    return
-  fi
-  rm -f build/"$name"/*-figures.txt
-  logged "$logs/$name-test.log" ctest --preset "$name" -j "$test_jobs" --no-tests=error
-  totals=$(sed -n 's/^[0-9]*% tests passed, \([0-9]*\) tests* failed out of \([0-9]*\)$/\1 \2/p' \
-    "$logs/$name-test.log")
-  if [ -z "$totals" ]; then
-    failed=$((failed + 1))
-    echo "$name: tests did not run to the end (log: $logs/$name-test.log)" >>"$summary"
-    return
-  fi
-  set -- $totals
-  bad=$1 all=$2
-  skip=$(grep -c '(Skipped)$' "$logs/$name-test.log")
-  good=$((all - bad - skip))
-  passed=$((passed + good))
-  failed=$((failed + bad))
-  skipped=$((skipped + skip))
-  echo "$name: $good passed, $bad failed, $skip skipped, of $all tests" >>"$summary"
-  sed -n '/^The following tests FAILED:/,/^Errors while running CTest/s/^[[:space:]]*[0-9]* - /  FAILED: /p' \
-    "$logs/$name-test.log" >>"$summary"
-  for f in build/"$name"/*-figures.txt; do
-    [ -f "$f" ] && sed 's/^/  /' "$f" >>"$summary"
-  done
+  begin=$(date +%s)
+  "$@" >"$logs/$name.log" 2>&1 </dev/null
+  rc=$?
+  end=$(date +%s)
+  echo "$rc $((end - begin))" >"$logs/$name.status"
+  if [ "$rc" = 0 ]; then verdict=ok; else verdict="FAILED (log: $logs/$name.log)"; fi
+  echo "[$((end - started)) s] $name: $verdict"
+  return "$rc"
 }
 
-check "format (clang-format)" "$logs/format.log" \
-  sh -c 'clang-format --dry-run -Werror $(git ls-files "*.cpp" "*.h")'
-preset default
-preset asan
-preset fuzz -DORVEK_FUZZ_SECONDS="$fuzz_seconds"
-for variant in release-gcc release-clang hardened-gcc hardened-clang; do
-  check "installer, $variant build" "$logs/$variant.log" \
-    sh -c 'cmake --preset "$0" && cmake --build --preset "$0"' "$variant"
-done
+format_check() {
+  clang-format --dry-run -Werror $(git ls-files '*.cpp' '*.h')
+}
+
+# PRESET JOBS [CONFIGURE OPTION ...]
+compile() {
+  preset=$1 j=$2
+  shift 2
+  cmake --preset "$preset" "$@" && nice -n 10 cmake --build --preset "$preset" -j "$j"
+}
+
+# PRESET: its tests, their results in ctest's JUnit file, their figures
+# kept afresh.
+run_tests() {
+  rm -f "build/$1/figures/"*.lines
+  ctest --preset "$1" -j "$test_jobs" --no-tests=error --output-junit "$PWD/$logs/$1.xml"
+}
+
+package() {
+  deb=$(JOBS=$jobs nice -n 10 scripts/deb.sh $werror | tail -n 1) && sh tests/package_test.sh "$deb"
+}
+
+step format format_check &
+step asan-build compile asan "$jobs" && step asan-tests run_tests asan &
+half=$(((jobs + 1) / 2))
+step fuzz-build compile fuzz "$half" -DORVEK_FUZZ_SECONDS="$fuzz_seconds" &&
+  step fuzz-tests run_tests fuzz &
+if step default-build compile default "$jobs" $werror; then
+  step default-tests run_tests default &
+fi
+{
+  step package package
+  for v in $variants; do step "$v" compile "$v" "$jobs" $werror; done
+} &
+wait
 
 echo
-echo "==== summary"
-cat "$summary"
-[ "$skipped" = 0 ] || echo "($skipped skipped, counted in neither)"
-echo "$passed passed, $failed failed"
-[ "$failed" = 0 ]
+python3 scripts/test_summary.py "$logs"
+status=$?
+echo "(make test took $(($(date +%s) - started)) s)"
+exit "$status"

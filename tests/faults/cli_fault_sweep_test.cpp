@@ -13,7 +13,6 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <fstream>
 #include <functional>
 #include <optional>
 #include <regex>
@@ -22,6 +21,7 @@
 #include <vector>
 
 #include "faults/fault_run.h"
+#include "support/figures.h"
 #include "support/stored_form.h"
 
 namespace {
@@ -64,28 +64,15 @@ Figures& totals() {
   return f;
 }
 
-// Its text holds no digits but the figures, which are summed over the cases.
-std::string figures_line(const char* what, const Figures& f) {
-  char line[300];
-  std::snprintf(line, sizeof line,
-                "[fault sweep] commands, %s: %d runs, %d faults injected, %d refused at a "
-                "probe, %d files checked, %d killed with LORD's registry rewritten and not yet "
-                "cut to its new length",
-                what, f.runs, f.faults, f.checks_failed, f.files, f.killed_part_way);
-  return line;
+std::vector<Figure> figures_of(const Figures& f) {
+  return {count_figure("runs", f.runs), count_figure("faults_injected", f.faults),
+          count_figure("refused_at_a_probe", f.checks_failed),
+          count_figure("files_checked", f.files),
+          count_figure("killed_with_the_registry_rewritten_not_yet_cut", f.killed_part_way)};
 }
 
-class PrintTotals : public ::testing::Environment {
- public:
-  void TearDown() override {
-    std::printf("%s\n", figures_line("total", totals()).c_str());
-    // Appended: the cases may run in processes of their own, side by side,
-    // and the test run sums their lines when it ends.
-    std::ofstream(ORVEK_FIGURES_FILE, std::ios::app) << figures_line("total", totals()) << '\n';
-  }
-};
-
-const auto* const kPrintTotals = ::testing::AddGlobalTestEnvironment(new PrintTotals);
+[[maybe_unused]] const bool kKept =
+    keep_figures_at_end("command_fault_sweep", [] { return figures_of(totals()); });
 
 // Where a command starts from, and what each file may hold once it ends.
 struct Case {
@@ -211,7 +198,8 @@ class CommandFaultSweep : public ::testing::Test {
   void sweep_all(const Case& c) {
     for (const Kind& kind : kKinds) sweep(c, kind);
     sweep(c, kKilled);
-    std::printf("%s\n", figures_line(c.args[0].c_str(), figures_).c_str());
+    std::printf("%s:\n%s", c.args[0].c_str(),
+                figure_lines("command_fault_sweep", figures_of(figures_)).c_str());
   }
 
   void TearDown() override {

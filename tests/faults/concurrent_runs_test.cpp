@@ -12,13 +12,13 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <fstream>
 #include <functional>
 #include <optional>
 #include <string>
 #include <thread>
 
 #include "faults/fault_run.h"
+#include "support/figures.h"
 #include "support/stored_form.h"
 #include "support/temp_dir.h"
 
@@ -47,26 +47,13 @@ Figures& figures() {
   return f;
 }
 
-std::string figures_line() {
+[[maybe_unused]] const bool kKept = keep_figures_at_end("concurrent_runs", [] {
   const Figures& f = figures();
-  char line[300];
-  std::snprintf(line, sizeof line,
-                "[concurrent runs] concurrent writers: %d runs, %d foreign lines lost; two "
-                "installers at once: %d runs, %d runs whose status or screen misstated their data",
-                f.writer_runs, f.foreign_lost, f.instance_runs, f.untruthful);
-  return line;
-}
-
-class PrintFigures : public ::testing::Environment {
- public:
-  void TearDown() override {
-    std::printf("%s\n", figures_line().c_str());
-    // Beside the fault sweep's lines, appended as they are.
-    std::ofstream(ORVEK_FIGURES_FILE, std::ios::app) << figures_line() << '\n';
-  }
-};
-
-const auto* const kPrintFigures = ::testing::AddGlobalTestEnvironment(new PrintFigures);
+  return std::vector<Figure>{count_figure("writer_runs", f.writer_runs),
+                             count_figure("foreign_lines_lost", f.foreign_lost),
+                             count_figure("two_installer_runs", f.instance_runs),
+                             count_figure("runs_misstating_their_data", f.untruthful)};
+});
 
 std::size_t count_of(const std::string& text, const std::string& what) {
   std::size_t n = 0;
