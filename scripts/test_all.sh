@@ -7,8 +7,9 @@
 #
 # Steps that do not wait on each other run side by side. The compiles run
 # at a lower priority than the tests, so that a test already running keeps
-# its timers while the next preset builds; the installer-only builds start
-# once the default preset is built, when the cores are no longer all busy.
+# its timers while another preset builds; the package and the installer-only
+# builds, which no test waits for, at a lower one still, so that they fill
+# the cores the presets leave idle.
 # Each step's output goes to its log in build/logs and a line says when it
 # ends; scripts/test_summary.py closes the run with one summary. The exit
 # status is 1 when anything failed.
@@ -58,11 +59,13 @@ format_check() {
   clang-format --dry-run -Werror $(git ls-files '*.cpp' '*.h')
 }
 
-# PRESET JOBS [CONFIGURE OPTION ...]
+# PRESET JOBS [CONFIGURE OPTION ...], at the priority `nice` gives (5 below
+# the tests' unless set).
+nice=5
 compile() {
   preset=$1 j=$2
   shift 2
-  cmake --preset "$preset" "$@" && nice -n 10 cmake --build --preset "$preset" -j "$j"
+  cmake --preset "$preset" "$@" && nice -n "$nice" cmake --build --preset "$preset" -j "$j"
 }
 
 # PRESET: its tests, their results in ctest's JUnit file, their figures
@@ -73,21 +76,18 @@ run_tests() {
 }
 
 package() {
-  deb=$(JOBS=$jobs nice -n 10 scripts/deb.sh $werror | tail -n 1) && sh tests/package_test.sh "$deb"
+  deb=$(JOBS=$jobs nice -n "$nice" scripts/deb.sh $werror | tail -n 1) &&
+    sh tests/package_test.sh "$deb"
 }
 
 step format format_check &
 step asan-build compile asan "$jobs" && step asan-tests run_tests asan &
-half=$(((jobs + 1) / 2))
-step fuzz-build compile fuzz "$half" -DORVEK_FUZZ_SECONDS="$fuzz_seconds" &&
+step default-build compile default "$jobs" $werror && step default-tests run_tests default &
+step fuzz-build compile fuzz "$(((jobs + 1) / 2))" -DORVEK_FUZZ_SECONDS="$fuzz_seconds" &&
   step fuzz-tests run_tests fuzz &
-if step default-build compile default "$jobs" $werror; then
-  step default-tests run_tests default &
-fi
-{
-  step package package
-  for v in $variants; do step "$v" compile "$v" "$jobs" $werror; done
-} &
+nice=15
+step package package
+for v in $variants; do step "$v" compile "$v" "$jobs" $werror; done
 wait
 
 echo
