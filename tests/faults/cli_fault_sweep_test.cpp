@@ -22,6 +22,7 @@
 
 #include "faults/fault_run.h"
 #include "support/figures.h"
+#include "support/lord_bytes.h"
 #include "support/stored_form.h"
 
 namespace {
@@ -47,9 +48,6 @@ constexpr int kMostOperations = 200;
 const std::string kOtherEntry = "C:\\DOORS\\DRAGON\\DRAGON.EXE * C:\\LORD\\\r\n`2Dragon's Lair\r\n";
 const std::string kLaterEntry = "C:\\DOORS\\LATER\\LATER.EXE * C:\\LORD\\\r\n`2Later \xfa\r\n";
 const std::string kOldLog = "  `2The bard sang of a dragon.\r\n";
-const std::string kAnnouncement =
-    "  `8A crazed old man spread rumors about an old `%Q`7u`8or`7i`%x O`7r`8v`7e`%k ..\r\n"
-    "                                 `8\xFA`7\xF9`%\xFE`7\xF9`8\xFA\r\n";
 
 struct Figures {
   int runs = 0;
@@ -93,9 +91,7 @@ class CommandFaultSweep : public ::testing::Test {
     return stored_form(sysop + "\r\n" + bbs + "\r\n" + box_.lord_dir() + "\r\n" +
                        box_.module_dir() + "\r\n");
   }
-  std::string entry() const {
-    return box_.module_dir() + "ORVEK.EXE * " + box_.lord_dir() + "\r\n`%Qu`7or`8ix O`7rv`%ek\r\n";
-  }
+  std::string entry() const { return expected_entry(box_.module_dir(), box_.lord_dir()); }
   std::string registry_file() const { return box_.lord_dir() + "3RDPARTY.DAT"; }
   std::string log_file() const { return box_.lord_dir() + "LOGNOW.TXT"; }
   std::string settings_file() const { return box_.work_dir() + "/ORVEK.DAT"; }
@@ -262,8 +258,7 @@ TEST_F(CommandFaultSweep, Uninstall) {
 // rewritten bytes. Either way the line is kept.
 TEST(UninstallOnALiveBoard, AnotherProgramsLineAppendedMeanwhileIsKept) {
   Sandbox box;
-  const std::string entry =
-      box.module_dir() + "ORVEK.EXE * " + box.lord_dir() + "\r\n`%Qu`7or`8ix O`7rv`%ek\r\n";
+  const std::string entry = expected_entry(box.module_dir(), box.lord_dir());
   const std::string plain =
       "SYSOP\r\nBBS\r\n" + box.lord_dir() + "\r\n" + box.module_dir() + "\r\n";
   const std::string foreign = "  `2NODE2: Barak entered the realm.\r\n";

@@ -19,6 +19,7 @@
 
 #include "faults/fault_run.h"
 #include "support/figures.h"
+#include "support/lord_bytes.h"
 #include "support/stored_form.h"
 #include "support/temp_dir.h"
 
@@ -30,9 +31,6 @@ const std::string kOldRegistryCut =
     "C:\\DOORS\\DRAGON\\DRAGON.EXE * C:\\LORD\\\r\n`2Dragon's Lair\r\n";
 const std::string kOldLog = "  `2The bard sang of a dragon.\r\n\x1a";
 const std::string kOldLogCut = "  `2The bard sang of a dragon.\r\n";
-const std::string kAnnouncement =
-    "  `8A crazed old man spread rumors about an old `%Q`7u`8or`7i`%x O`7r`8v`7e`%k ..\r\n"
-    "                                 `8\xFA`7\xF9`%\xFE`7\xF9`8\xFA\r\n";
 const std::string kForeign = "  `2NODE2: Barak entered the realm.\r\n";
 
 struct Figures {
@@ -65,8 +63,7 @@ class ConcurrentRuns : public ::testing::Test {
  protected:
   void SetUp() override {
     plain_ = "SYSOP\r\nBBS\r\n" + box_.lord_dir() + "\r\n" + box_.module_dir() + "\r\n";
-    entry_ =
-        box_.module_dir() + "ORVEK.EXE * " + box_.lord_dir() + "\r\n`%Qu`7or`8ix O`7rv`%ek\r\n";
+    entry_ = expected_entry(box_.module_dir(), box_.lord_dir());
   }
   std::string registry() const { return *box_.read(box_.lord_dir() + "3RDPARTY.DAT"); }
   std::string log() const { return *box_.read(box_.lord_dir() + "LOGNOW.TXT"); }

@@ -19,6 +19,7 @@
 
 #include "faults/fault_run.h"
 #include "support/figures.h"
+#include "support/lord_bytes.h"
 
 namespace {
 
@@ -103,12 +104,9 @@ const std::string kOldRegistry =
 const std::string kOldRegistryCut =
     "C:\\DOORS\\DRAGON\\DRAGON.EXE * C:\\LORD\\\r\n`2Dragon's Lair\r\n";
 const std::string kOldLog = "  `2The bard sang of a dragon.\r\n";
-const std::string kAnnouncement =
-    "  `8A crazed old man spread rumors about an old `%Q`7u`8or`7i`%x O`7r`8v`7e`%k ..\r\n"
-    "                                 `8\xFA`7\xF9`%\xFE`7\xF9`8\xFA\r\n";
 
 std::string entry_for(const Sandbox& box) {
-  return box.module_dir() + "ORVEK.EXE * " + box.lord_dir() + "\r\n`%Qu`7or`8ix O`7rv`%ek\r\n";
+  return expected_entry(box.module_dir(), box.lord_dir());
 }
 
 bool has_temporary(const Sandbox& box) {
