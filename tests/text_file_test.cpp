@@ -413,7 +413,7 @@ TEST_F(TextFileTest, AnAppendWaitsForAnotherHolderOfTheLock) {
     EXPECT_EQ(dir.read("3RDPARTY.DAT"), "list\r\n\x1a") << "nothing written";
   }
   // A holder that lets go within the wait is waited for.
-  const HeldLock brief(dir / "3RDPARTY.DAT", LockKind::Record, 100);
+  const HeldLock brief(dir / "3RDPARTY.DAT", LockKind::Record, LockHold::UntilWaitedFor);
   append_line("3RDPARTY.DAT", "NEW");
   EXPECT_EQ(dir.read("3RDPARTY.DAT"), "list\r\nNEW\r\n");
 }
@@ -437,7 +437,7 @@ TEST_F(TextFileTest, AWriterHonouringTheLockAppendsAfterUs) {
     return ::write(fd, line, sizeof line - 1) == sizeof line - 1 ? 0 : 2;
   });
   ASSERT_TRUE(trying.await());
-  ::usleep(100 * 1000);  // the other writer is waiting on the lock by now
+  ASSERT_TRUE(wait_until_waiting_on(other.pid(), dir / "LOGNOW.TXT")) << "the other writer waits";
   text_write_line(f, "NEW");
   text_sync(f);
   text_close(f);

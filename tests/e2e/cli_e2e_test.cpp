@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "e2e/orvek_session.h"
+#include "support/child_process.h"
 #include "support/command_run.h"
 #include "support/lord_bytes.h"
 #include "support/stored_form.h"
@@ -483,7 +484,7 @@ TEST(CommandsEndToEnd, ALockAnotherProgramKeepsIsWaitedForThenError33) {
 
   // A signal while it waits ends it as that signal, with nothing written.
   const Started waiting = start_command(b.work(), {"install", "--again"});
-  ::usleep(300 * 1000);
+  EXPECT_TRUE(wait_until_waiting_on(waiting.pid, b.lord() + "3RDPARTY.DAT")) << "it waits";
   ::kill(waiting.pid, SIGTERM);
   const Result r = finish_command(waiting);
   EXPECT_EQ(r.status, 128 + SIGTERM);

@@ -155,8 +155,7 @@ TEST(ClosedPipe, ARuntimeErrorStillEndsWithItsNumberAndItsLine) {
   dir.mkdir("out");
   write_file(dir / "work/ORVEK.DAT", stored_form("S\r\nB\r\n/no/such/lord/\r\n/m/\r\n"));
   PtyOptions pty;
-  pty.argv = {"/bin/sh", "-c",
-              "{ \"$BIN\" 2>\"$OUT/stderr\"; echo $? >\"$OUT/status\"; } | true; sleep 1"};
+  pty.argv = {"/bin/sh", "-c", "{ \"$BIN\" 2>\"$OUT/stderr\"; echo $? >\"$OUT/status\"; } | true"};
   pty.env = {"PATH=/usr/bin:/bin",    "TERM=xterm-256color",  "LANG=C.UTF-8",      "LC_ALL=C.UTF-8",
              "BIN=" + orvek_binary(), "OUT=" + (dir / "out"), "HOME=" + dir.path()};
   for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
