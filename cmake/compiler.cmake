@@ -1,5 +1,5 @@
-# What the compiler must offer, checked before anything is built, and how a
-# build may cache its compiles.
+# What the compiler must offer, checked before anything is built, how a
+# build may cache its compiles, and how it links.
 
 # The runtime error names where it was raised through std::source_location:
 # GCC 11 and clang 15 have it, Debian 12's default clang++ (14) does not.
@@ -35,4 +35,11 @@ endif()
 # is left off there rather than the code bent around it.
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
   add_compile_options(-Wno-restrict)
+endif()
+
+# Every program and shared library is linked under a temporary name and
+# renamed into place, so that a test running one while another build in the
+# same tree relinks it never finds it half written (cmake/link_whole.sh).
+if(NOT CMAKE_CXX_LINKER_LAUNCHER)
+  set(CMAKE_CXX_LINKER_LAUNCHER ${CMAKE_CURRENT_LIST_DIR}/link_whole.sh)
 endif()
