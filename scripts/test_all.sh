@@ -18,6 +18,14 @@
 # presets always do)
 set -u
 cd "$(dirname "$0")/.."
+# One run at a time in a tree: a second waits for the first rather than
+# rebuilding what the first is testing. The lock is held by flock alone,
+# not passed down to the programs the tests start.
+if [ "${ORVEK_TEST_TREE_LOCKED:-}" != 1 ]; then
+  mkdir -p build
+  flock -n build/.test-lock true || echo "Another make test is running in this tree: waiting for it"
+  ORVEK_TEST_TREE_LOCKED=1 exec flock -o build/.test-lock "$0" "$@"
+fi
 jobs=${JOBS:-$(nproc)}
 # Most tests wait on a pseudo-terminal or a timer rather than compute, so
 # twice as many run as there are cores; each test of the real binary in a
@@ -90,8 +98,6 @@ step package package
 for v in $variants; do step "$v" compile "$v" "$jobs" $werror; done
 wait
 
+echo "[$(($(date +%s) - started)) s] every step has ended"
 echo
-python3 scripts/test_summary.py "$logs"
-status=$?
-echo "(make test took $(($(date +%s) - started)) s)"
-exit "$status"
+exec python3 scripts/test_summary.py "$logs"
