@@ -68,7 +68,8 @@ format_check() {
 }
 
 # PRESET JOBS [CONFIGURE OPTION ...], at the priority `nice` gives (5 below
-# the tests' unless set).
+# the tests' unless set). The sanitizer build comes a little before the
+# other presets': its tests take longest, and end the run.
 nice=5
 compile() {
   preset=$1 j=$2
@@ -89,7 +90,7 @@ package() {
 }
 
 step format format_check &
-step asan-build compile asan "$jobs" && step asan-tests run_tests asan &
+(nice=2 && step asan-build compile asan "$jobs" && step asan-tests run_tests asan) &
 step default-build compile default "$jobs" $werror && step default-tests run_tests default &
 step fuzz-build compile fuzz "$(((jobs + 1) / 2))" -DORVEK_FUZZ_SECONDS="$fuzz_seconds" &&
   step fuzz-tests run_tests fuzz &
