@@ -24,7 +24,7 @@ cd "$(dirname "$0")/.."
 if [ "${ORVEK_TEST_TREE_LOCKED:-}" != 1 ]; then
   mkdir -p build
   flock -n build/.test-lock true || echo "Another make test is running in this tree: waiting for it"
-  ORVEK_TEST_TREE_LOCKED=1 exec flock -o build/.test-lock "$0" "$@"
+  ORVEK_TEST_TREE_LOCKED=1 exec flock -o build/.test-lock "$(pwd)/scripts/test_all.sh" "$@"
 fi
 jobs=${JOBS:-$(nproc)}
 # Most tests wait on a pseudo-terminal or a timer rather than compute, so
