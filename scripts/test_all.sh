@@ -67,10 +67,11 @@ format_check() {
   clang-format --dry-run -Werror $(git ls-files '*.cpp' '*.h')
 }
 
-# PRESET JOBS [CONFIGURE OPTION ...], at the priority `nice` gives (5 below
-# the tests' unless set). The sanitizer build comes a little before the
-# other presets': its tests take longest, and end the run.
-nice=5
+# PRESET JOBS [CONFIGURE OPTION ...], at the priority `nice` gives (10
+# below the tests' unless set: far enough that a test waking from a timer
+# runs at once). The sanitizer build comes a little before the other
+# presets': its tests take longest, and end the run.
+nice=10
 compile() {
   preset=$1 j=$2
   shift 2
@@ -90,11 +91,11 @@ package() {
 }
 
 step format format_check &
-(nice=2 && step asan-build compile asan "$jobs" && step asan-tests run_tests asan) &
+(nice=8 && step asan-build compile asan "$jobs" && step asan-tests run_tests asan) &
 step default-build compile default "$jobs" $werror && step default-tests run_tests default &
 step fuzz-build compile fuzz "$(((jobs + 1) / 2))" -DORVEK_FUZZ_SECONDS="$fuzz_seconds" &&
   step fuzz-tests run_tests fuzz &
-nice=15
+nice=19
 step package package
 for v in $variants; do step "$v" compile "$v" "$jobs" $werror; done
 wait
