@@ -9,10 +9,12 @@ JOBS ?= $(shell nproc)
 
 all: build
 
+# The installer with what `make install` puts beside it: its manual page
+# and changelog.
 build:
 	@scripts/deps.sh build
 	cmake --preset default
-	cmake --build --preset default --target orvek-install
+	cmake --build --preset default --target orvek-install manpage
 
 run: build
 	@scripts/demo.sh
@@ -37,22 +39,26 @@ fuzz:
 	cmake --preset fuzz -DORVEK_FUZZ_SECONDS=$(FUZZ_SECONDS)
 	cmake --build --preset fuzz
 	ctest --preset fuzz -j $(JOBS)
-	@cat build/fuzz/*-figures.txt 2>/dev/null || true
+	@tests/sum_figures.py build/fuzz/figures/*.lines
 
 # Installs the stripped binary, its manual page and its completion under
-# PREFIX (/usr/local by default, which needs root), below DESTDIR if set:
+# PREFIX (/usr/local by default, which needs root), below DESTDIR if set,
+# and records what it put where:
 #   make install PREFIX=/usr DESTDIR=/tmp/stage
 PREFIX ?=
 install: build
-	DESTDIR="$(DESTDIR)" cmake --install build/default --strip $(if $(PREFIX),--prefix "$(PREFIX)")
+	@DESTDIR="$(DESTDIR)" scripts/install.sh build/default $(PREFIX)
 
-# Removes what the last `make install` installed, as listed in its manifest.
+# Removes what the last `make install` put in place, and nothing else; a
+# DESTDIR given must be the one it used.
 uninstall:
-	@DESTDIR="$(DESTDIR)" scripts/uninstall.sh build/default/install_manifest.txt
+	@DESTDIR="$(DESTDIR)" scripts/uninstall.sh build/default
 
-# A Debian package of the binary and its manual page, in build/default.
-deb: build
-	cd build/default && cpack -G DEB
+# A Debian package of the binary, its manual page and completion, built
+# with the distribution's flags: build/deb/orvek-install_VERSION_ARCH.deb.
+deb:
+	@scripts/deps.sh deb
+	@scripts/deb.sh
 
 # The benchmarks, in a build of their own; they print each figure beside its
 # goal and never fail.
@@ -71,7 +77,7 @@ screens:
 	@scripts/deps.sh test
 	cmake --preset default
 	cmake --build --preset default --target screen_pictures
-	build/default/tests/e2e/screen_pictures docs/screens
+	build/default/tools/screens/screen_pictures docs/screens
 
 clean:
 	rm -rf build

@@ -1,18 +1,20 @@
 #!/bin/sh
 # Makes sure the Debian packages a target needs are installed: installs the
 # missing ones when run as root (or with sudo at hand), otherwise names them.
-# Usage: scripts/deps.sh build|test|bench
+# Usage: scripts/deps.sh build|deb|test|bench
 set -eu
 
 build="cmake ninja-build g++ pkg-config libncurses-dev"
-test="$build libgtest-dev libvterm-dev clang-16 libclang-rt-16-dev dpkg-dev clang-format lintian"
+deb="$build dpkg-dev file"
+test="$deb libgtest-dev libvterm-dev clang-16 libclang-rt-16-dev clang-format lintian python3 ccache"
 bench="$build libvterm-dev"
 
 case "${1:-build}" in
   build) wanted=$build ;;
+  deb) wanted=$deb ;;
   test) wanted=$test ;;
   bench) wanted=$bench ;;
-  *) echo "usage: $0 build|test|bench" >&2; exit 2 ;;
+  *) echo "usage: $0 build|deb|test|bench" >&2; exit 2 ;;
 esac
 
 missing=""

@@ -1,98 +1,105 @@
 #!/bin/sh
-# Everything `make test` runs, one step after another, each step going on
-# when an earlier one failed: the layout check, the default, sanitizer and
-# fuzzing presets with their tests, and the installer alone in a plain
+# Everything `make test` runs, each step going on when another failed: the
+# layout check, the default, sanitizer and fuzzing presets with their tests,
+# the Debian package with its checks, and the installer alone in a plain
 # Release build and with a distribution's hardened flags, each with GCC and
-# with clang. It ends with one summary: each step's totals, the figures of
-# the end-to-end, fault and fuzz runs, and a closing "N passed, M failed"
-# over everything. The exit status is 1 when anything failed.
-# Usage: scripts/test_all.sh   (JOBS, TEST_JOBS and FUZZ_TEST_SECONDS may be set)
+# with clang.
+#
+# Steps that do not wait on each other run side by side. The compiles run
+# at a lower priority than the tests, so that a test already running keeps
+# its timers while another preset builds; the package and the installer-only
+# builds, which no test waits for, at a lower one still, so that they fill
+# the cores the presets leave idle.
+# Each step's output goes to its log in build/logs and a line says when it
+# ends; scripts/test_summary.py closes the run with one summary. The exit
+# status is 1 when anything failed.
+# Usage: scripts/test_all.sh   (JOBS, TEST_JOBS and FUZZ_TEST_SECONDS may be
+# set; CI=true makes every warning an error, as the sanitizer and fuzz
+# presets always do)
 set -u
 cd "$(dirname "$0")/.."
+# One run at a time in a tree: a second waits for the first rather than
+# rebuilding what the first is testing. The lock is held by flock alone,
+# not passed down to the programs the tests start.
+if [ "${ORVEK_TEST_TREE_LOCKED:-}" != 1 ]; then
+  mkdir -p build
+  flock -n build/.test-lock true || echo "Another make test is running in this tree: waiting for it"
+  ORVEK_TEST_TREE_LOCKED=1 exec flock -o build/.test-lock "$(pwd)/scripts/test_all.sh" "$@"
+fi
 jobs=${JOBS:-$(nproc)}
 # Most tests wait on a pseudo-terminal or a timer rather than compute, so
 # twice as many run as there are cores; each test of the real binary in a
 # pseudo-terminal counts as two, so that their timers are not starved.
 test_jobs=${TEST_JOBS:-$((2 * jobs))}
 fuzz_seconds=${FUZZ_TEST_SECONDS:-20}
+werror=
+[ "${CI:-}" = true ] && werror=-DCMAKE_COMPILE_WARNING_AS_ERROR=ON
 logs=build/logs
+rm -rf "$logs"
 mkdir -p "$logs"
-summary="$logs/summary.txt"
-: >"$summary"
-passed=0
-failed=0
-skipped=0
 
-# Runs a command with its output shown and kept in a log; the command's own
-# exit status, not the pipe's, is returned.
-logged() {
-  log=$1
-  shift
-  { "$@"; echo $? >"$log.rc"; } 2>&1 | tee "$log"
-  return "$(cat "$log.rc")"
-}
+variants="release-gcc release-clang hardened-gcc hardened-clang"
+{
+  echo "format|check|format (clang-format)"
+  for preset in default asan fuzz; do echo "$preset|preset|$preset"; done
+  echo "package|check|package (make deb, its contents, lintian)"
+  for v in $variants; do echo "$v|check|installer, $v build"; done
+} >"$logs/steps"
 
-# A check that is one item of the totals.
-check() {
-  name=$1 log=$2
-  shift 2
-  if "$@" >"$log" 2>&1; then
-    passed=$((passed + 1))
-    echo "$name: ok" | tee -a "$summary"
-  else
-    failed=$((failed + 1))
-    tail -n 40 "$log"
-    echo "$name: FAILED (log: $log)" | tee -a "$summary"
-  fi
-}
+started=$(date +%s)
 
-# Configures and builds a preset, runs its tests and adds their totals.
-preset() {
+# Runs a command as the step NAME: its output in NAME.log, its exit status
+# and seconds in NAME.status, and a line when it ends.
+step() {
   name=$1
   shift
-  if ! logged "$logs/$name-build.log" sh -c \
-    'cmake --preset "$0" "$@" && cmake --build --preset "$0"' "$name" "$@"; then
-    failed=$((failed + 1))
-    echo "$name: build FAILED (log: $logs/$name-build.log)" >>"$summary"
-    return
-  fi
-  rm -f build/"$name"/*-figures.txt
-  logged "$logs/$name-test.log" ctest --preset "$name" -j "$test_jobs" --no-tests=error
-  totals=$(sed -n 's/^[0-9]*% tests passed, \([0-9]*\) tests* failed out of \([0-9]*\)$/\1 \2/p' \
-    "$logs/$name-test.log")
-  if [ -z "$totals" ]; then
-    failed=$((failed + 1))
-    echo "$name: tests did not run to the end (log: $logs/$name-test.log)" >>"$summary"
-    return
-  fi
-  set -- $totals
-  bad=$1 all=$2
-  skip=$(grep -c '(Skipped)$' "$logs/$name-test.log")
-  good=$((all - bad - skip))
-  passed=$((passed + good))
-  failed=$((failed + bad))
-  skipped=$((skipped + skip))
-  echo "$name: $good passed, $bad failed, $skip skipped, of $all tests" >>"$summary"
-  sed -n '/^The following tests FAILED:/,/^Errors while running CTest/s/^[[:space:]]*[0-9]* - /  FAILED: /p' \
-    "$logs/$name-test.log" >>"$summary"
-  for f in build/"$name"/*-figures.txt; do
-    [ -f "$f" ] && sed 's/^/  /' "$f" >>"$summary"
-  done
+  begin=$(date +%s)
+  "$@" >"$logs/$name.log" 2>&1 </dev/null
+  rc=$?
+  end=$(date +%s)
+  echo "$rc $((end - begin))" >"$logs/$name.status"
+  if [ "$rc" = 0 ]; then verdict=ok; else verdict="FAILED (log: $logs/$name.log)"; fi
+  echo "[$((end - started)) s] $name: $verdict"
+  return "$rc"
 }
 
-check "format (clang-format)" "$logs/format.log" \
-  sh -c 'clang-format --dry-run -Werror $(git ls-files "*.cpp" "*.h")'
-preset default
-preset asan
-preset fuzz -DORVEK_FUZZ_SECONDS="$fuzz_seconds"
-for variant in release-gcc release-clang hardened-gcc hardened-clang; do
-  check "installer, $variant build" "$logs/$variant.log" \
-    sh -c 'cmake --preset "$0" && cmake --build --preset "$0"' "$variant"
-done
+format_check() {
+  clang-format --dry-run -Werror $(git ls-files '*.cpp' '*.h')
+}
 
+# PRESET JOBS [CONFIGURE OPTION ...], at the priority `nice` gives (10
+# below the tests' unless set: far enough that a test waking from a timer
+# runs at once). The sanitizer build comes a little before the other
+# presets': its tests take longest, and end the run.
+nice=10
+compile() {
+  preset=$1 j=$2
+  shift 2
+  cmake --preset "$preset" "$@" && nice -n "$nice" cmake --build --preset "$preset" -j "$j"
+}
+
+# PRESET: its tests, their results in ctest's JUnit file, their figures
+# kept afresh.
+run_tests() {
+  rm -f "build/$1/figures/"*.lines
+  ctest --preset "$1" -j "$test_jobs" --no-tests=error --output-junit "$PWD/$logs/$1.xml"
+}
+
+package() {
+  deb=$(JOBS=$jobs nice -n "$nice" scripts/deb.sh $werror | tail -n 1) &&
+    sh tests/package_test.sh "$deb"
+}
+
+step format format_check &
+(nice=8 && step asan-build compile asan "$jobs" && step asan-tests run_tests asan) &
+step default-build compile default "$jobs" $werror && step default-tests run_tests default &
+step fuzz-build compile fuzz "$(((jobs + 1) / 2))" -DORVEK_FUZZ_SECONDS="$fuzz_seconds" &&
+  step fuzz-tests run_tests fuzz &
+nice=19
+step package package
+for v in $variants; do step "$v" compile "$v" "$jobs" $werror; done
+wait
+
+echo "[$(($(date +%s) - started)) s] every step has ended"
 echo
-echo "==== summary"
-cat "$summary"
-[ "$skipped" = 0 ] || echo "($skipped skipped, counted in neither)"
-echo "$passed passed, $failed failed"
-[ "$failed" = 0 ]
+exec python3 scripts/test_summary.py "$logs"

@@ -1,21 +1,45 @@
 #!/bin/sh
-# Removes the files a `make install` put in place, as listed in the install
-# manifest it left in the build directory, below DESTDIR when that is set as
-# it was for the install. Directories are left: they may hold other files.
-# Usage: scripts/uninstall.sh MANIFEST
+# Removes the files the last `make install` put in place, as it recorded
+# them in the build directory: only those, only where it put them, and only
+# while they hold what it wrote (a file replaced since, by a package or by
+# hand, is left). DESTDIR, when given, must be the one that install used.
+# Directories are left: they may hold other files.
+# Usage: [DESTDIR=DIR] scripts/uninstall.sh BUILD_DIR
 set -eu
-manifest=$1
-if [ ! -f "$manifest" ]; then
-  echo "Nothing to uninstall: $manifest not found (run make install first)" >&2
+build=$1
+record="$build/installed.txt"
+if [ ! -f "$record" ]; then
+  echo "Nothing to uninstall: no make install is recorded in $build" >&2
+  exit 1
+fi
+installed_in=$(sed -n '1s/^destdir=//p' "$record")
+asked=${DESTDIR:-}
+case $asked in
+  "" | /*) ;;
+  *) asked=$(pwd)/$asked ;;
+esac
+if [ "$asked" != "$installed_in" ]; then
+  echo "The last make install put its files under DESTDIR=\"$installed_in\", not \"$asked\":" >&2
+  echo "  make uninstall DESTDIR=\"$installed_in\"" >&2
   exit 1
 fi
 status=0
-while IFS= read -r file || [ -n "$file" ]; do
-  [ -n "$file" ] || continue
-  target="${DESTDIR:-}$file"
-  if [ -e "$target" ] || [ -L "$target" ]; then
+while IFS= read -r line; do
+  [ -n "$line" ] || continue
+  sum=${line%% *}
+  target=${line#* }
+  if [ ! -e "$target" ] && [ ! -L "$target" ]; then
+    echo "Already gone: $target"
+  elif [ -L "$target" ] || [ ! -f "$target" ] ||
+    [ "$(sha256sum <"$target" | cut -d ' ' -f 1)" != "$sum" ]; then
+    echo "Left: $target is not the file make install put there" >&2
+    status=1
+  else
     echo "Removing $target"
     rm -f "$target" || status=1
   fi
-done <"$manifest"
+done <<EOF_RECORD
+$(sed 1d "$record")
+EOF_RECORD
+[ "$status" != 0 ] || rm -f "$record"
 exit "$status"

@@ -28,11 +28,7 @@ void PrintTo(const DiffCase& c, std::ostream* os) {
 
 std::string lines(int from, int to) {
   std::string s;
-  for (int i = from; i <= to; ++i) {
-    s += 'l';
-    s += std::to_string(i);
-    s += "\r\n";
-  }
+  for (int i = from; i <= to; ++i) s += "l" + std::to_string(i) + "\r\n";
   return s;
 }
 

@@ -61,7 +61,7 @@ TEST_F(FileLockTest, AnAppendWaitsForAnotherHolderOfTheLock) {
     EXPECT_EQ(dir.read("3RDPARTY.DAT"), "list\r\n\x1a") << "nothing written";
   }
   // A holder that lets go within the wait is waited for.
-  const HeldLock brief(dir / "3RDPARTY.DAT", LockKind::Record, 100);
+  const HeldLock brief(dir / "3RDPARTY.DAT", LockKind::Record, LockHold::UntilWaitedFor);
   append_line("3RDPARTY.DAT", "NEW");
   EXPECT_EQ(dir.read("3RDPARTY.DAT"), "list\r\nNEW\r\n");
 }

@@ -11,17 +11,12 @@
 #include "rules/settings_file.h"
 #include "screens/main_menu.h"
 #include "support/child_process.h"
+#include "support/lord_bytes.h"
 #include "support/scripted_console.h"
 #include "support/stored_form.h"
 #include "support/temp_dir.h"
 
 namespace {
-
-// The bytes LORD gets, written out by hand.
-const std::string kAnnouncement =
-    "  `8A crazed old man spread rumors about an old `%Q`7u`8or`7i`%x O`7r`8v`7e`%k ..\r\n"
-    "                                 "
-    "`8\xFA`7\xF9`%\xFE`7\xF9`8\xFA\r\n";
 
 class InstallModule : public ConsoleTest {
  protected:
@@ -53,7 +48,7 @@ TEST_F(InstallModule, AppendsTheEntryAndTheAnnouncementByteForByte) {
   const RunResult r = install();
   EXPECT_FALSE(r.ended);
   EXPECT_EQ(dir.read("LORD/3RDPARTY.DAT"),
-            kRegistry + "C:\\DOORS\\ORVEK\\ORVEK.EXE * lord/\r\n`%Qu`7or`8ix O`7rv`%ek\r\n");
+            kRegistry + expected_entry("C:\\DOORS\\ORVEK\\", "lord/"));
   EXPECT_EQ(dir.read("LORD/LOGNOW.TXT"), kLog + kAnnouncement);
   ASSERT_EQ(kAnnouncement.size(), 81u + 2 + 48 + 2);
   EXPECT_EQ(dir.read("ORVEK.DAT"), stored_form(settings)) << "the settings are left as they were";
@@ -71,7 +66,7 @@ TEST_F(InstallModule, TwoInstallsLeaveTwoEntries) {
   configure("S\r\nB\r\nLORD\\\r\n/m/\r\n");
   install();
   install();
-  const std::string entry = "/m/ORVEK.EXE * LORD\\\r\n`%Qu`7or`8ix O`7rv`%ek\r\n";
+  const std::string entry = expected_entry("/m/", "LORD\\");
   EXPECT_EQ(dir.read("LORD/3RDPARTY.DAT"), kRegistry + entry + entry);
   EXPECT_EQ(dir.read("LORD/LOGNOW.TXT"), kLog + kAnnouncement + kAnnouncement);
 }
@@ -82,8 +77,7 @@ TEST_F(InstallModule, ACtrlZNearTheEndIsOverwrittenAndOneFurtherBackKept) {
   dir.write("LORD/LOGNOW.TXT", far_back);
   configure("S\r\nB\r\nLORD/\r\n\r\n");
   install();
-  EXPECT_EQ(dir.read("LORD/3RDPARTY.DAT"),
-            "list\r\nORVEK.EXE * LORD/\r\n`%Qu`7or`8ix O`7rv`%ek\r\n");
+  EXPECT_EQ(dir.read("LORD/3RDPARTY.DAT"), "list\r\n" + expected_entry("", "LORD/"));
   EXPECT_EQ(dir.read("LORD/LOGNOW.TXT"), far_back + kAnnouncement);
 }
 
@@ -117,13 +111,12 @@ TEST_F(InstallModule, ShortSettingsFilesUseTheCurrentDirectory) {
   dir.write("LOGNOW.TXT", "");
   configure("S\r\nB\r\n");  // no LORD directory: LORD's files are looked for here
   install();
-  EXPECT_EQ(dir.read("3RDPARTY.DAT"), "ORVEK.EXE * \r\n`%Qu`7or`8ix O`7rv`%ek\r\n");
+  EXPECT_EQ(dir.read("3RDPARTY.DAT"), expected_entry("", ""));
   EXPECT_EQ(dir.read("LOGNOW.TXT"), kAnnouncement);
 
   configure("S\r\nB\r\nLORD/\r\n");  // three lines: no module directory
   install();
-  EXPECT_EQ(dir.read("LORD/3RDPARTY.DAT"),
-            kRegistry + "ORVEK.EXE * LORD/\r\n`%Qu`7or`8ix O`7rv`%ek\r\n");
+  EXPECT_EQ(dir.read("LORD/3RDPARTY.DAT"), kRegistry + expected_entry("", "LORD/"));
 }
 
 TEST_F(InstallModule, AMissingLordFileEndsWithError2AndChangesNeitherFile) {
@@ -158,8 +151,7 @@ TEST_F(InstallModule, TheEntryLineIsCutTo255Bytes) {
   const Settings s{"S", "B", std::string(126, 'l'), std::string(126, 'm')};
   const std::string entry = lord_entry(s);
   // 126 + 12 + 117 = 255: the LORD directory loses its last 9 bytes.
-  EXPECT_EQ(entry, std::string(126, 'm') + "ORVEK.EXE * " + std::string(117, 'l') +
-                       "\r\n`%Qu`7or`8ix O`7rv`%ek\r\n");
+  EXPECT_EQ(entry, expected_entry(std::string(126, 'm'), std::string(117, 'l')));
 }
 
 // LOGNOW.TXT as a second name of 3RDPARTY.DAT: appending to both would cut

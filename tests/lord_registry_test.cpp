@@ -5,11 +5,12 @@
 #include <gtest/gtest.h>
 
 #include "files/text_file.h"
+#include "support/lord_bytes.h"
 #include "support/temp_dir.h"
 
 namespace {
 
-const std::string kEntry = "/igm/ORVEK.EXE * /lord/\r\n`%Qu`7or`8ix O`7rv`%ek\r\n";
+const std::string kEntry = expected_entry("/igm/", "/lord/");
 
 TEST(LordRegistry, TheEntryCountsOnlyWhereItStartsALine) {
   const std::string other = "OTHER.EXE * C:\\LORD\\\r\n`2Other\r\n";
@@ -21,8 +22,7 @@ TEST(LordRegistry, TheEntryCountsOnlyWhereItStartsALine) {
   EXPECT_EQ(entry_positions("X" + kEntry, kEntry).size(), 0u);
   EXPECT_EQ(entry_positions(other + kEntry.substr(0, kEntry.size() - 1), kEntry).size(), 0u);
   // Another directory's entry is another entry.
-  EXPECT_EQ(
-      entry_positions("/igm2/ORVEK.EXE * /lord/\r\n`%Qu`7or`8ix O`7rv`%ek\r\n", kEntry).size(), 0u);
+  EXPECT_EQ(entry_positions(expected_entry("/igm2/", "/lord/"), kEntry).size(), 0u);
 }
 
 TEST(LordRegistry, TakingTheEntryOutKeepsEveryOtherByte) {

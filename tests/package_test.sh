@@ -1,14 +1,16 @@
 #!/bin/sh
-# Builds the Debian package from a build directory and checks what it holds:
-# the binary, its manual page, changelog and copyright notice where a Debian
-# system looks for them, a summary line with a description below it, a
-# maintainer to write to, the ncurses runtime among its dependencies, and a
-# binary that runs. Then runs lintian on it and prints what it says: any
-# error fails the test, except about the licence, which is not chosen yet.
-# Usage: package_test.sh BUILD_DIR
+# Checks what the Debian package that scripts/deb.sh built holds: the
+# binary, its manual page, completion, changelog and copyright notice where
+# a Debian system looks for them, a summary line with a description below
+# it, a maintainer to write to, the ncurses runtime among its dependencies,
+# and a binary that runs. Then runs lintian on it, informational tags
+# included, and prints what it says: a hardening tag (a feature of the
+# distribution's flags missing from the binary) fails the test, as does any
+# error but the one about the licence, which is not chosen yet.
+# Usage: package_test.sh PACKAGE.deb
 set -u
-build=$1
-for tool in cpack dpkg-deb dpkg-shlibdeps gzip lintian; do
+deb=$1
+for tool in dpkg-deb gzip lintian; do
   if ! command -v "$tool" >/dev/null 2>&1; then
     echo "skipped: $tool is not installed"
     exit 77
@@ -17,12 +19,7 @@ done
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
-
-cmake --build "$build" --target manpage >"$work/log" 2>&1 || { cat "$work/log"; fail "manual page not built"; }
-cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work" >"$work/log" 2>&1 ||
-  { cat "$work/log"; fail "cpack failed"; }
-deb=$(ls "$work"/*.deb 2>/dev/null | head -n 1)
-[ -n "$deb" ] || fail "no .deb made"
+[ -f "$deb" ] || fail "no package at $deb"
 
 dpkg-deb -c "$deb" >"$work/contents"
 grep -Eq '^-rwxr-xr-x .* \./usr/bin/orvek-install$' "$work/contents" ||
@@ -69,9 +66,11 @@ version=$("$work/root/usr/bin/orvek-install" --version | head -n 1)
 grep -q "^Version: ${version#orvek-install }" "$work/info" ||
   fail "binary says \"$version\", package says $(grep Version "$work/info")"
 
-lintian "$deb" >"$work/lintian" 2>/dev/null
+lintian --display-info "$deb" >"$work/lintian" 2>/dev/null
 echo "lintian says:"
 if [ -s "$work/lintian" ]; then sed 's/^/  /' "$work/lintian"; else echo "  nothing"; fi
 errors=$(grep '^E: ' "$work/lintian" | grep -v -i 'licen[cs]e' || true)
 [ -z "$errors" ] || fail "lintian errors: $errors"
+hardening=$(grep ' hardening-' "$work/lintian" || true)
+[ -z "$hardening" ] || fail "built without the distribution's hardening: $hardening"
 echo "package ok: $(basename "$deb"), Depends: $depends"

@@ -1,30 +1,34 @@
 #!/bin/sh
-# The figures of cases run apart must add up to those of one whole run:
-# numbers summed place by place, each kind of line on its own, a list of
-# names made a union (names holding parentheses included) and counted.
+# The figures of cases run apart add up to those of one whole run: counts
+# summed, sets of words joined with each word once and sorted, keys in the
+# order first met, a hostile byte shown escaped, a missing file adding
+# nothing and a line that is no key=value refused.
 set -u
 here=$(dirname "$0")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+fail() { echo "FAIL: $*"; exit 1; }
 
-cat >"$work/lines" <<'LINES'
-end-to-end: 2 runs in 2 terminal types (xterm (unset)), 1 signals delivered, 0 raw-output checks
-[fault sweep] total: 12 runs, 11 faults injected, 0 killed with its Ctrl-Z cut
-end-to-end: 3 runs in 2 terminal types (linux xterm), 0 signals delivered, 4 raw-output checks
-[fault sweep] total: 1 runs, 0 faults injected, 2 killed with its Ctrl-Z cut
-end-to-end: 0 runs in 0 terminal types (), 0 signals delivered, 0 raw-output checks
-LINES
+printf '%s\n' 'e2e.runs=2' 'e2e.terminal_types=xterm (unset)' 'e2e.signals_delivered=1' >"$work/a"
+printf '%s\n' 'e2e.runs=3' 'e2e.terminal_types=linux xterm' 'e2e.signals_delivered=0' \
+  'fault_sweep.runs=12' >>"$work/a"
+printf 'fault_sweep.runs=-2\ne2e.terminal_types=\033]0;owned\007\n\n' >"$work/b"
 cat >"$work/expected" <<'EXPECTED'
-end-to-end: 5 runs in 3 terminal types (xterm (unset) linux), 1 signals delivered, 4 raw-output checks
-[fault sweep] total: 13 runs, 11 faults injected, 2 killed with its Ctrl-Z cut
+e2e.runs=5
+e2e.terminal_types=\x1B]0;owned\x07 (unset) linux xterm
+e2e.signals_delivered=1
+fault_sweep.runs=10
 EXPECTED
+python3 "$here/sum_figures.py" "$work/a" "$work/missing" "$work/b" >"$work/out" ||
+  fail "sum_figures.py failed"
+cmp -s "$work/out" "$work/expected" || { diff "$work/expected" "$work/out"; fail "the sums differ"; }
 
-sh "$here/sum_figures.sh" "$work/lines" "$work/out" >/dev/null || { echo "FAIL: sum_figures.sh failed"; exit 1; }
-if ! cmp -s "$work/out" "$work/expected"; then
-  echo "FAIL: the sums differ from the expected lines"
-  diff "$work/expected" "$work/out"
-  exit 1
+python3 "$here/sum_figures.py" "$work/missing" >"$work/none" || fail "no files is an error"
+[ ! -s "$work/none" ] || fail "figures summed from no file"
+
+printf 'e2e.runs=1\nend-to-end: 2 runs\n' >"$work/prose"
+if python3 "$here/sum_figures.py" "$work/prose" >/dev/null 2>"$work/err"; then
+  fail "a prose line was taken for a figure"
 fi
-sh "$here/sum_figures.sh" "$work/missing" "$work/none" >/dev/null || { echo "FAIL: no lines is an error"; exit 1; }
-[ ! -e "$work/none" ] || { echo "FAIL: a summary was written without lines"; exit 1; }
+grep -q 'prose:2: not a key=value line' "$work/err" || { cat "$work/err"; fail "no line named"; }
 echo "figures sum ok"

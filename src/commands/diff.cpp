@@ -1,7 +1,6 @@
 #include "commands/diff.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <vector>
 
 #include "commands/report.h"
@@ -82,14 +81,10 @@ std::vector<Step> edit_script(const std::vector<std::string_view>& a,
 // "-3,2" or "+7": where a hunk starts on one side and how many lines it
 // has there; an empty side names the line before it.
 std::string range(char side, std::size_t before, std::size_t count) {
-  char text[48];
-  const std::size_t start = count == 0 ? before : before + 1;
-  if (count == 1) {
-    std::snprintf(text, sizeof text, "%c%zu", side, start);
-  } else {
-    std::snprintf(text, sizeof text, "%c%zu,%zu", side, start, count);
-  }
-  return text;
+  std::string s(1, side);
+  s += std::to_string(count == 0 ? before : before + 1);
+  if (count != 1) s += "," + std::to_string(count);
+  return s;
 }
 
 }  // namespace

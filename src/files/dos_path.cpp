@@ -87,14 +87,12 @@ HostName resolve_dos_name(std::string_view name) {
     return out;
   }
   std::string_view rest = name;
-  // A flag rather than a string assigned "/": GCC 12 warns falsely (-Wrestrict)
-  // on that assignment at -O2 and above.
-  bool rooted = false;
+  std::string prefix;
   if (rest.size() >= 2 && rest[1] == ':' && std::isalpha(static_cast<unsigned char>(rest[0]))) {
     rest.remove_prefix(2);
-    rooted = true;  // this host has one root
+    prefix = "/";  // this host has one root
   }
-  if (!rest.empty() && is_separator(rest.front())) rooted = true;
+  if (!rest.empty() && is_separator(rest.front())) prefix = "/";
 
   // The program's names are code page 437, as typed text is stored; the
   // host's names are in the locale's characters.
@@ -114,7 +112,7 @@ HostName resolve_dos_name(std::string_view name) {
   const bool trailing_separator = current.empty() && !rest.empty() && is_separator(rest.back());
   if (!current.empty()) parts.push_back(std::move(current));
 
-  std::string path(rooted ? 1 : 0, '/');
+  std::string path = prefix;
   for (std::size_t i = 0; i < parts.size() && out.dos_error == 0; ++i) {
     const std::string& part = parts[i];
     if (i + 1 == parts.size() && !trailing_separator) {

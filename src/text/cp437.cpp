@@ -64,24 +64,19 @@ char cp437_to_ascii(std::uint8_t byte) {
 }
 
 void append_utf8(std::string& s, char32_t ch) {
-  // Built in a small array first: GCC 12 warns wrongly about overlapping
-  // copies when a string grows one pushed byte at a time.
-  char b[4];
-  std::size_t n = 0;
   if (ch < 0x80) {
-    b[n++] = static_cast<char>(ch);
+    s.push_back(static_cast<char>(ch));
   } else if (ch < 0x800) {
-    b[n++] = static_cast<char>(0xC0 | (ch >> 6));
-    b[n++] = static_cast<char>(0x80 | (ch & 0x3F));
+    s.push_back(static_cast<char>(0xC0 | (ch >> 6)));
+    s.push_back(static_cast<char>(0x80 | (ch & 0x3F)));
   } else if (ch < 0x10000) {
-    b[n++] = static_cast<char>(0xE0 | (ch >> 12));
-    b[n++] = static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
-    b[n++] = static_cast<char>(0x80 | (ch & 0x3F));
+    s.push_back(static_cast<char>(0xE0 | (ch >> 12)));
+    s.push_back(static_cast<char>(0x80 | ((ch >> 6) & 0x3F)));
+    s.push_back(static_cast<char>(0x80 | (ch & 0x3F)));
   } else {
-    b[n++] = static_cast<char>(0xF0 | (ch >> 18));
-    b[n++] = static_cast<char>(0x80 | ((ch >> 12) & 0x3F));
-    b[n++] = static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
-    b[n++] = static_cast<char>(0x80 | (ch & 0x3F));
+    s.push_back(static_cast<char>(0xF0 | (ch >> 18)));
+    s.push_back(static_cast<char>(0x80 | ((ch >> 12) & 0x3F)));
+    s.push_back(static_cast<char>(0x80 | ((ch >> 6) & 0x3F)));
+    s.push_back(static_cast<char>(0x80 | (ch & 0x3F)));
   }
-  s.append(b, n);
 }

@@ -19,7 +19,9 @@
 #include <vector>
 
 #include "e2e/orvek_session.h"
+#include "support/child_process.h"
 #include "support/command_run.h"
+#include "support/lord_bytes.h"
 #include "support/stored_form.h"
 #include "support/temp_dir.h"
 
@@ -30,9 +32,6 @@ namespace {
 const std::string kOtherEntry = "DRAGON.EXE * C:\\LORD\\\r\n`2Dragon's Lair\r\n";
 const std::string kOldRegistry = kOtherEntry + "\x1a";
 const std::string kOldLog = "  `2The bard sang of a dragon.\r\n";
-const std::string kAnnouncement =
-    "  `8A crazed old man spread rumors about an old `%Q`7u`8or`7i`%x O`7r`8v`7e`%k ..\r\n"
-    "                                 `8\xFA`7\xF9`%\xFE`7\xF9`8\xFA\r\n";
 
 using Result = CommandResult;
 using Started = StartedCommand;
@@ -68,9 +67,7 @@ class Board {
   std::string lord() const { return root_ + "/lord/"; }
   std::string registry() const { return read_file(lord() + "3RDPARTY.DAT"); }
   std::string log() const { return read_file(lord() + "LOGNOW.TXT"); }
-  std::string entry() const {
-    return work() + "ORVEK.EXE * " + lord() + "\r\n`%Qu`7or`8ix O`7rv`%ek\r\n";
-  }
+  std::string entry() const { return expected_entry(work(), lord()); }
 
   Result run(const std::vector<std::string>& args) const { return run_command(work(), args); }
 
@@ -156,7 +153,7 @@ TEST(CommandsEndToEnd, UninstallAfterThreeMenuInstallsLeavesNoneAndEveryOtherByt
   t.send("qy");
   EXPECT_EQ(s.wait_end(), 0);
 
-  const std::string entry = work + "ORVEK.EXE * " + b.lord() + "\r\n`%Qu`7or`8ix O`7rv`%ek\r\n";
+  const std::string entry = expected_entry(work, b.lord());
   ASSERT_EQ(b.registry(), kOtherEntry + entry + entry + entry);
   const std::string later = "LATER.EXE * C:\\LORD\\\r\n`2Later \xfa\r\n\x1a";
   write_file(b.lord() + "3RDPARTY.DAT", b.registry() + later);
@@ -487,7 +484,7 @@ TEST(CommandsEndToEnd, ALockAnotherProgramKeepsIsWaitedForThenError33) {
 
   // A signal while it waits ends it as that signal, with nothing written.
   const Started waiting = start_command(b.work(), {"install", "--again"});
-  ::usleep(300 * 1000);
+  EXPECT_TRUE(wait_until_waiting_on(waiting.pid, b.lord() + "3RDPARTY.DAT")) << "it waits";
   ::kill(waiting.pid, SIGTERM);
   const Result r = finish_command(waiting);
   EXPECT_EQ(r.status, 128 + SIGTERM);

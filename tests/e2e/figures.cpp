@@ -1,24 +1,12 @@
 #include "e2e/figures.h"
 
-#include <gtest/gtest.h>
+#include <algorithm>
 
-#include <cstdio>
-#include <fstream>
+#include "support/figures.h"
 
 void Figures::terminal_tried(const std::string& term) {
   ++runs_;
-  if ((" " + terms_ + " ").find(" " + term + " ") == std::string::npos) {
-    terms_ += terms_.empty() ? term : " " + term;
-  }
-}
-
-std::string Figures::summary() const {
-  int distinct = terms_.empty() ? 0 : 1;
-  for (char c : terms_) distinct += c == ' ';
-  return "end-to-end: " + std::to_string(runs_) + " runs in " + std::to_string(distinct) +
-         " terminal types (" + terms_ + "), " + std::to_string(signals_) + " signals delivered, " +
-         std::to_string(ends_) + " ends observed, " + std::to_string(raw_checks_) +
-         " raw-output checks";
+  if (std::find(terms_.begin(), terms_.end(), term) == terms_.end()) terms_.push_back(term);
 }
 
 Figures& figures() {
@@ -28,20 +16,15 @@ Figures& figures() {
 
 namespace {
 
-class FiguresPrinter : public testing::Environment {
- public:
-  // Also kept in a file beside the build, since the test runner shows a
-  // passing test's output only when asked. Appended: the cases may run in
-  // processes of their own, side by side, and the test run sums their lines
-  // when it ends.
-  void TearDown() override {
-    const std::string line = figures().summary();
-    std::printf("%s\n", line.c_str());
-    std::ofstream(ORVEK_FIGURES_FILE, std::ios::app) << line << '\n';
-  }
-};
-
-[[maybe_unused]] testing::Environment* const printer =
-    testing::AddGlobalTestEnvironment(new FiguresPrinter);
+[[maybe_unused]] const bool kKept = keep_figures_at_end("e2e", [] {
+  const Figures& f = figures();
+  return std::vector<Figure>{
+      count_figure("runs", f.runs()),
+      words_figure("terminal_types", f.terminal_types()),
+      count_figure("signals_delivered", f.signals()),
+      count_figure("ends_observed", f.ends()),
+      count_figure("raw_output_checks", f.raw_checks()),
+  };
+});
 
 }  // namespace

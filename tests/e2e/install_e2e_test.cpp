@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "e2e/orvek_session.h"
+#include "support/lord_bytes.h"
 #include "support/stored_form.h"
 #include "support/temp_dir.h"
 
@@ -44,13 +45,10 @@ TEST(InstallEndToEnd, ConfigureInstallAndQuit) {
   ASSERT_TRUE(t.wait_for_text(1, "Quorix Orvek IGM successfully installed ...", 5000));
   EXPECT_EQ(t.cell(1, 1).fg, 12) << "light blue";
   ASSERT_TRUE(s.wait_for_menu(5000));
-  EXPECT_EQ(read_file(work + "/Lord/3RDPARTY.DAT"), "OTHER.EXE * /bbs/lord/\r\n`2Other\r\n" + work +
-                                                        "/orvek/ORVEK.EXE * " + work +
-                                                        "/LORD/\r\n`%Qu`7or`8ix O`7rv`%ek\r\n");
-  EXPECT_EQ(read_file(work + "/Lord/LOGNOW.TXT"),
-            "`2Day 1\r\n  `8A crazed old man spread rumors about an old "
-            "`%Q`7u`8or`7i`%x O`7r`8v`7e`%k ..\r\n" +
-                std::string(33, ' ') + "`8\xFA`7\xF9`%\xFE`7\xF9`8\xFA\r\n");
+  EXPECT_EQ(
+      read_file(work + "/Lord/3RDPARTY.DAT"),
+      "OTHER.EXE * /bbs/lord/\r\n`2Other\r\n" + expected_entry(work + "/orvek/", work + "/LORD/"));
+  EXPECT_EQ(read_file(work + "/Lord/LOGNOW.TXT"), "`2Day 1\r\n" + kAnnouncement);
 
   t.send("qy");
   EXPECT_EQ(s.wait_end(), 0);

@@ -173,10 +173,7 @@ TEST(AltKeys, HaveNoCharacterOnTheMenuOrInALine) {
 
 TEST(AltKeys, InAnAsciiLocaleTheMetaKeysEighthBitIsAlt) {
   SessionOptions o;
-  // xterm's description says its meta key sets the eighth bit. (Assigned
-  // from a string, not a one-letter literal, which GCC 12 at -O3 takes for
-  // an overlapping copy.)
-  o.locale = std::string("C");
+  o.locale = "C";  // xterm's description says its meta key sets the eighth bit
   OrvekSession s(o);
   PtyTerminal& t = s.term();
   ASSERT_TRUE(open_name_dialogue(s)) << t.row_text(1);

@@ -7,7 +7,6 @@
 
 #include "e2e/figures.h"
 #include "process/runtime_error.h"
-#include "text/printable_text.h"
 
 namespace {
 
@@ -44,10 +43,9 @@ OrvekSession::OrvekSession(const SessionOptions& options) {
   pty.alternate_screen = options.alternate_screen;
   pty.background = options.background;
   term_ = std::make_unique<PtyTerminal>(pty);
-  // Shown escaped: a test's TERM may hold control bytes.
   figures().terminal_tried(!options.term           ? "(unset)"
                            : options.term->empty() ? "(empty)"
-                                                   : printable_text(*options.term));
+                                                   : *options.term);
 }
 
 bool OrvekSession::wait_for_menu(int timeout_ms) {

@@ -70,8 +70,7 @@ TEST(TerminalSafety, TypedLinesAreEchoedAsTextOnly) {
   std::size_t before = t.raw_output().size();
   int marker = 0;
   for (const auto& bytes : kHostile) {
-    std::string mark = std::to_string(marker++);
-    mark.insert(0, 1, 'm');  // not "m" + ...: GCC 12 at -O3 warns of a false overlap
+    const std::string mark = "m" + std::to_string(marker++);
     t.send(bytes + mark);
     ASSERT_TRUE(t.wait_for_text(11, mark, 5000)) << t.row_text(11);
     t.send("\x01");  // Ctrl-A empties the line for the next piece
@@ -156,8 +155,7 @@ TEST(ClosedPipe, ARuntimeErrorStillEndsWithItsNumberAndItsLine) {
   dir.mkdir("out");
   write_file(dir / "work/ORVEK.DAT", stored_form("S\r\nB\r\n/no/such/lord/\r\n/m/\r\n"));
   PtyOptions pty;
-  pty.argv = {"/bin/sh", "-c",
-              "{ \"$BIN\" 2>\"$OUT/stderr\"; echo $? >\"$OUT/status\"; } | true; sleep 1"};
+  pty.argv = {"/bin/sh", "-c", "{ \"$BIN\" 2>\"$OUT/stderr\"; echo $? >\"$OUT/status\"; } | true"};
   pty.env = {"PATH=/usr/bin:/bin",    "TERM=xterm-256color",  "LANG=C.UTF-8",      "LC_ALL=C.UTF-8",
              "BIN=" + orvek_binary(), "OUT=" + (dir / "out"), "HOME=" + dir.path()};
   for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {

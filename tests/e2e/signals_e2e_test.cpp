@@ -15,6 +15,7 @@
 #include "e2e/figures.h"
 #include "e2e/orvek_session.h"
 #include "e2e/output_check.h"
+#include "support/lord_bytes.h"
 #include "support/stored_form.h"
 #include "support/temp_dir.h"
 
@@ -22,7 +23,6 @@ namespace {
 
 const std::string kOldRegistry = "OLD.EXE * C:\\LORD\\\r\n`%Old\r\n";
 const std::string kOldLog = "  old news\r\n";
-const std::string kEntryTail = "`%Qu`7or`8ix O`7rv`%ek\r\n";
 
 // What the settings file holds once the signal has ended the run.
 enum class Settings { Old, Emptied, Absent };
@@ -122,8 +122,7 @@ TEST_P(SignalInScreen, EndsCleanlyWithTheFilesWhole) {
       break;
   }
   if (screen.installed) {
-    EXPECT_EQ(read_file(lord + "3RDPARTY.DAT"),
-              kOldRegistry + module + "ORVEK.EXE * " + lord + "\r\n" + kEntryTail);
+    EXPECT_EQ(read_file(lord + "3RDPARTY.DAT"), kOldRegistry + expected_entry(module, lord));
     EXPECT_EQ(read_file(lord + "LOGNOW.TXT").substr(0, kOldLog.size()), kOldLog);
     EXPECT_EQ(read_file(lord + "LOGNOW.TXT").size(), kOldLog.size() + 81 + 2 + 48 + 2);
   } else {

@@ -16,7 +16,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <fstream>
 #include <functional>
 #include <optional>
 #include <regex>
@@ -25,6 +24,8 @@
 #include <vector>
 
 #include "faults/fault_run.h"
+#include "support/figures.h"
+#include "support/lord_bytes.h"
 #include "support/stored_form.h"
 
 namespace {
@@ -50,9 +51,6 @@ constexpr int kMostOperations = 200;
 const std::string kOtherEntry = "C:\\DOORS\\DRAGON\\DRAGON.EXE * C:\\LORD\\\r\n`2Dragon's Lair\r\n";
 const std::string kLaterEntry = "C:\\DOORS\\LATER\\LATER.EXE * C:\\LORD\\\r\n`2Later \xfa\r\n";
 const std::string kOldLog = "  `2The bard sang of a dragon.\r\n";
-const std::string kAnnouncement =
-    "  `8A crazed old man spread rumors about an old `%Q`7u`8or`7i`%x O`7r`8v`7e`%k ..\r\n"
-    "                                 `8\xFA`7\xF9`%\xFE`7\xF9`8\xFA\r\n";
 
 struct Figures {
   int runs = 0;
@@ -68,29 +66,18 @@ Figures& totals() {
   return f;
 }
 
-// Its text holds no digits but the figures, which are summed over the cases.
-std::string figures_line(const char* what, const Figures& f) {
-  char line[400];
-  std::snprintf(line, sizeof line,
-                "[fault sweep] commands, %s: %d runs, %d faults injected, %d refused at a "
-                "probe, %d files checked, %d killed with LORD's registry rewritten and not yet "
-                "cut to its new length, %d runs failing a read, %d a seek, %d a stat",
-                what, f.runs, f.faults, f.checks_failed, f.files, f.killed_part_way, f.looks.reads,
-                f.looks.seeks, f.looks.stats);
-  return line;
+std::vector<Figure> figures_of(const Figures& f) {
+  return {count_figure("runs", f.runs), count_figure("faults_injected", f.faults),
+          count_figure("refused_at_a_probe", f.checks_failed),
+          count_figure("files_checked", f.files),
+          count_figure("killed_with_the_registry_rewritten_not_yet_cut", f.killed_part_way),
+          count_figure("runs_failing_a_read", f.looks.reads),
+          count_figure("runs_failing_a_seek", f.looks.seeks),
+          count_figure("runs_failing_a_stat", f.looks.stats)};
 }
 
-class PrintTotals : public ::testing::Environment {
- public:
-  void TearDown() override {
-    std::printf("%s\n", figures_line("total", totals()).c_str());
-    // Appended: the cases may run in processes of their own, side by side,
-    // and the test run sums their lines when it ends.
-    std::ofstream(ORVEK_FIGURES_FILE, std::ios::app) << figures_line("total", totals()) << '\n';
-  }
-};
-
-const auto* const kPrintTotals = ::testing::AddGlobalTestEnvironment(new PrintTotals);
+[[maybe_unused]] const bool kKept =
+    keep_figures_at_end("command_fault_sweep", [] { return figures_of(totals()); });
 
 // Where a command starts from, and what each file may hold once it ends.
 struct Case {
@@ -111,9 +98,7 @@ class CommandFaultSweep : public ::testing::Test {
     return stored_form(sysop + "\r\n" + bbs + "\r\n" + box_.lord_dir() + "\r\n" +
                        box_.module_dir() + "\r\n");
   }
-  std::string entry() const {
-    return box_.module_dir() + "ORVEK.EXE * " + box_.lord_dir() + "\r\n`%Qu`7or`8ix O`7rv`%ek\r\n";
-  }
+  std::string entry() const { return expected_entry(box_.module_dir(), box_.lord_dir()); }
   std::string registry_file() const { return box_.lord_dir() + "3RDPARTY.DAT"; }
   std::string log_file() const { return box_.lord_dir() + "LOGNOW.TXT"; }
   std::string settings_file() const { return box_.work_dir() + "/ORVEK.DAT"; }
@@ -215,7 +200,8 @@ class CommandFaultSweep : public ::testing::Test {
   void sweep_all(const Case& c) {
     for (const Kind& kind : kKinds) sweep(c, kind);
     sweep(c, kKilled);
-    std::printf("%s\n", figures_line(c.args[0].c_str(), figures_).c_str());
+    std::printf("%s:\n%s", c.args[0].c_str(),
+                figure_lines("command_fault_sweep", figures_of(figures_)).c_str());
   }
 
   void TearDown() override {
@@ -279,8 +265,7 @@ TEST_F(CommandFaultSweep, Uninstall) {
 // rewritten bytes. Either way the line is kept.
 TEST(UninstallOnALiveBoard, AnotherProgramsLineAppendedMeanwhileIsKept) {
   Sandbox box;
-  const std::string entry =
-      box.module_dir() + "ORVEK.EXE * " + box.lord_dir() + "\r\n`%Qu`7or`8ix O`7rv`%ek\r\n";
+  const std::string entry = expected_entry(box.module_dir(), box.lord_dir());
   const std::string plain =
       "SYSOP\r\nBBS\r\n" + box.lord_dir() + "\r\n" + box.module_dir() + "\r\n";
   const std::string foreign = "  `2NODE2: Barak entered the realm.\r\n";

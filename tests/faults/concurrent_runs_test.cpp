@@ -12,13 +12,14 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <fstream>
 #include <functional>
 #include <optional>
 #include <string>
 #include <thread>
 
 #include "faults/fault_run.h"
+#include "support/figures.h"
+#include "support/lord_bytes.h"
 #include "support/stored_form.h"
 #include "support/temp_dir.h"
 
@@ -30,9 +31,6 @@ const std::string kOldRegistryCut =
     "C:\\DOORS\\DRAGON\\DRAGON.EXE * C:\\LORD\\\r\n`2Dragon's Lair\r\n";
 const std::string kOldLog = "  `2The bard sang of a dragon.\r\n\x1a";
 const std::string kOldLogCut = "  `2The bard sang of a dragon.\r\n";
-const std::string kAnnouncement =
-    "  `8A crazed old man spread rumors about an old `%Q`7u`8or`7i`%x O`7r`8v`7e`%k ..\r\n"
-    "                                 `8\xFA`7\xF9`%\xFE`7\xF9`8\xFA\r\n";
 const std::string kForeign = "  `2NODE2: Barak entered the realm.\r\n";
 
 struct Figures {
@@ -47,26 +45,13 @@ Figures& figures() {
   return f;
 }
 
-std::string figures_line() {
+[[maybe_unused]] const bool kKept = keep_figures_at_end("concurrent_runs", [] {
   const Figures& f = figures();
-  char line[300];
-  std::snprintf(line, sizeof line,
-                "[concurrent runs] concurrent writers: %d runs, %d foreign lines lost; two "
-                "installers at once: %d runs, %d runs whose status or screen misstated their data",
-                f.writer_runs, f.foreign_lost, f.instance_runs, f.untruthful);
-  return line;
-}
-
-class PrintFigures : public ::testing::Environment {
- public:
-  void TearDown() override {
-    std::printf("%s\n", figures_line().c_str());
-    // Beside the fault sweep's lines, appended as they are.
-    std::ofstream(ORVEK_FIGURES_FILE, std::ios::app) << figures_line() << '\n';
-  }
-};
-
-const auto* const kPrintFigures = ::testing::AddGlobalTestEnvironment(new PrintFigures);
+  return std::vector<Figure>{count_figure("writer_runs", f.writer_runs),
+                             count_figure("foreign_lines_lost", f.foreign_lost),
+                             count_figure("two_installer_runs", f.instance_runs),
+                             count_figure("runs_misstating_their_data", f.untruthful)};
+});
 
 std::size_t count_of(const std::string& text, const std::string& what) {
   std::size_t n = 0;
@@ -78,8 +63,7 @@ class ConcurrentRuns : public ::testing::Test {
  protected:
   void SetUp() override {
     plain_ = "SYSOP\r\nBBS\r\n" + box_.lord_dir() + "\r\n" + box_.module_dir() + "\r\n";
-    entry_ =
-        box_.module_dir() + "ORVEK.EXE * " + box_.lord_dir() + "\r\n`%Qu`7or`8ix O`7rv`%ek\r\n";
+    entry_ = expected_entry(box_.module_dir(), box_.lord_dir());
   }
   std::string registry() const { return *box_.read(box_.lord_dir() + "3RDPARTY.DAT"); }
   std::string log() const { return *box_.read(box_.lord_dir() + "LOGNOW.TXT"); }

@@ -14,7 +14,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <fstream>
 #include <functional>
 #include <optional>
 #include <regex>
@@ -22,6 +21,8 @@
 #include <vector>
 
 #include "faults/fault_run.h"
+#include "support/figures.h"
+#include "support/lord_bytes.h"
 
 namespace {
 
@@ -63,36 +64,27 @@ Figures& totals() {
   return f;
 }
 
-std::string figures_line(const char* what, const Figures& f) {
-  char line[500];
-  std::snprintf(line, sizeof line,
-                "[fault sweep] %s: %d runs, %d faults injected, %d ends observed, %d files "
-                "checked, %d probe misses, %d runs installed before their error, %d runs killed "
-                "with one LORD file appended, %d killed with its Ctrl-Z cut, %d runs leaving a "
-                "temporary file, %d runs failing a read, %d a seek, %d a stat",
-                what, f.runs, f.faults, f.ends, f.files, f.probes_missed, f.installed_then_failed,
-                f.partly_installed, f.left_cut, f.temporaries_left, f.looks.reads, f.looks.seeks,
-                f.looks.stats);
-  return line;
+std::vector<Figure> figures_of(const Figures& f) {
+  return {count_figure("runs", f.runs),
+          count_figure("faults_injected", f.faults),
+          count_figure("ends_observed", f.ends),
+          count_figure("files_checked", f.files),
+          count_figure("probe_misses", f.probes_missed),
+          count_figure("installed_before_their_error", f.installed_then_failed),
+          count_figure("killed_with_one_lord_file_appended", f.partly_installed),
+          count_figure("killed_with_ctrl_z_cut", f.left_cut),
+          count_figure("runs_leaving_a_temporary_file", f.temporaries_left),
+          count_figure("runs_failing_a_read", f.looks.reads),
+          count_figure("runs_failing_a_seek", f.looks.seeks),
+          count_figure("runs_failing_a_stat", f.looks.stats)};
 }
 
-void print_figures(const char* what, const Figures& f) {
-  std::printf("%s\n", figures_line(what, f).c_str());
+void print_figures(const std::string& what, const Figures& f) {
+  std::printf("%s:\n%s", what.c_str(), figure_lines("fault_sweep", figures_of(f)).c_str());
 }
 
-// The totals are also kept in a file beside the build, since the test
-// runner shows a passing test's output only when asked.
-class PrintTotals : public ::testing::Environment {
- public:
-  void TearDown() override {
-    print_figures("total", totals());
-    // Appended: the cases may run in processes of their own, side by side,
-    // and the test run sums their lines when it ends.
-    std::ofstream(ORVEK_FIGURES_FILE, std::ios::app) << figures_line("total", totals()) << '\n';
-  }
-};
-
-const auto* const kPrintTotals = ::testing::AddGlobalTestEnvironment(new PrintTotals);
+[[maybe_unused]] const bool kKept =
+    keep_figures_at_end("fault_sweep", [] { return figures_of(totals()); });
 
 // The runtime error a fault ends the program with: the host's error number
 // mapped to DOS's, a full disk for a short write, and for an I/O error a
@@ -117,12 +109,9 @@ const std::string kOldRegistry =
 const std::string kOldRegistryCut =
     "C:\\DOORS\\DRAGON\\DRAGON.EXE * C:\\LORD\\\r\n`2Dragon's Lair\r\n";
 const std::string kOldLog = "  `2The bard sang of a dragon.\r\n";
-const std::string kAnnouncement =
-    "  `8A crazed old man spread rumors about an old `%Q`7u`8or`7i`%x O`7r`8v`7e`%k ..\r\n"
-    "                                 `8\xFA`7\xF9`%\xFE`7\xF9`8\xFA\r\n";
 
 std::string entry_for(const Sandbox& box) {
-  return box.module_dir() + "ORVEK.EXE * " + box.lord_dir() + "\r\n`%Qu`7or`8ix O`7rv`%ek\r\n";
+  return expected_entry(box.module_dir(), box.lord_dir());
 }
 
 bool has_temporary(const Sandbox& box) {
@@ -318,7 +307,7 @@ TEST_P(FaultSweepOfKind, ConfigurationSaveUnderEveryFault) {
       },
       first(), 2);
   EXPECT_GT(operations, kind.short_write ? 0 : 8) << label();
-  print_figures(("configuration save, " + label()).c_str(), figures_);
+  print_figures("configuration save, " + label(), figures_);
 }
 
 TEST_P(FaultSweepOfKind, InstallUnderEveryFault) {
@@ -357,7 +346,7 @@ TEST_P(FaultSweepOfKind, InstallUnderEveryFault) {
       },
       first(), 2);
   EXPECT_GT(operations, kind.short_write ? 1 : 10) << label();
-  print_figures(("install, " + label()).c_str(), figures_);
+  print_figures("install, " + label(), figures_);
 }
 
 INSTANTIATE_TEST_SUITE_P(EachKind, FaultSweepOfKind, ::testing::ValuesIn(halves()),

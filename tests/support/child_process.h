@@ -9,9 +9,42 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
+#include <system_error>
+#include <thread>
+
+// Waits until process `pid` has `path` open and is asleep: waiting for it,
+// in a blocking call or between two tries. True once it is; false after
+// `timeout_ms` or when the process is gone.
+inline bool wait_until_waiting_on(pid_t pid, const std::string& path, int timeout_ms = 10000) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const fs::path file = fs::weakly_canonical(path, ec);
+  const fs::path proc = "/proc/" + std::to_string(pid);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  while (std::chrono::steady_clock::now() < deadline) {
+    std::ifstream stat(proc / "stat");
+    std::string line;
+    if (!std::getline(stat, line)) return false;
+    // The state follows the command's name, which is in parentheses.
+    const auto close = line.rfind(')');
+    const bool asleep =
+        close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'S';
+    bool open = false;
+    for (fs::directory_iterator fd(proc / "fd", ec), end; asleep && !ec && fd != end;
+         fd.increment(ec)) {
+      open = open || fs::read_symlink(fd->path(), ec) == file;
+    }
+    if (asleep && open) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return false;
+}
 
 // Runs `body` in a forked child; its result (0-255) is the child's exit
 // status, returned here once the child has ended; -1 if it did not end
@@ -46,6 +79,7 @@ class ChildProcess {
   ~ChildProcess() { wait(); }
   ChildProcess(const ChildProcess&) = delete;
   ChildProcess& operator=(const ChildProcess&) = delete;
+  pid_t pid() const { return pid_; }
   int wait() {
     if (pid_ > 0) {
       int status = 0;
@@ -95,19 +129,21 @@ enum class LockKind {
   Directory,  // an flock on a directory, as another installer takes
 };
 
-// A lock held by another process on `path` from construction until
-// release() or the end of the scope, or for `hold_ms` if that is given.
+// How long another process holds a lock.
+enum class LockHold {
+  UntilReleased,   // until release() or the end of the scope
+  UntilWaitedFor,  // until this process waits for it (then let go within the wait)
+};
+
+// A lock held by another process on `path` from construction on.
 class HeldLock {
  public:
-  HeldLock(const std::string& path, LockKind kind, int hold_ms = -1)
-      : child_([this, path, kind, hold_ms] {
+  HeldLock(const std::string& path, LockKind kind, LockHold hold = LockHold::UntilReleased)
+      : child_([this, path, kind, hold, waiter = ::getpid()] {
           if (!take(path, kind)) return 1;
           locked_.tell();
-          if (hold_ms >= 0) {
-            ::usleep(static_cast<useconds_t>(hold_ms) * 1000);
-          } else {
-            release_.await();
-          }
+          if (hold == LockHold::UntilWaitedFor) return wait_until_waiting_on(waiter, path) ? 0 : 2;
+          release_.await();
           return 0;
         }) {
     locked_.await();

@@ -1,0 +1,132 @@
+#!/usr/bin/env python3
+"""The summary that ends `make test`, read from what its steps left.
+
+scripts/test_all.sh writes, in the log directory, `steps` (one line a step,
+in the order shown: NAME|KIND|LABEL) and for each step NAME.status ("RC
+SECONDS", once it ended). A `check` is one item that passed or failed. A
+`preset` was built (NAME-build.status), then tested (NAME-tests.status):
+its totals come from ctest's own JUnit results (NAME.xml), its figures from
+build/NAME/figures, summed by tests/sum_figures.py. Everything shown that a
+test or a log could have written is escaped as the figures are.
+
+Usage: test_summary.py LOG_DIR   (exit status 1 when anything failed)
+"""
+
+import os
+import sys
+import xml.etree.ElementTree as ElementTree
+
+sys.dont_write_bytecode = True  # nothing left in the source tree
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests"))
+from sum_figures import escaped, sum_figures  # noqa: E402
+
+
+def status(logs, name):
+    """(exit status, seconds) of a step, or None when it did not end."""
+    try:
+        with open(os.path.join(logs, name + ".status")) as f:
+            rc, seconds = f.read().split()
+        return int(rc), int(seconds)
+    except (OSError, ValueError):
+        return None
+
+
+def test_results(path):
+    """(passed, failed, skipped, names of the failed) from ctest's JUnit file."""
+    passed, failed, skipped, failures = 0, 0, 0, []
+    for case in ElementTree.parse(path).getroot().iter("testcase"):
+        outcome = case.get("status")
+        if outcome == "run":
+            passed += 1
+        elif outcome == "fail":
+            failed += 1
+            failures.append(case.get("name", "?"))
+        else:  # "notrun" or "disabled": skipped
+            skipped += 1
+    return passed, failed, skipped, failures
+
+
+def text(s):
+    return escaped(s.encode("utf-8", "surrogateescape"))
+
+
+class Summary:
+    def __init__(self, logs):
+        self.logs = logs
+        self.passed = self.failed = self.skipped = 0
+        self.lines = []
+
+    def say(self, line):
+        self.lines.append(line)
+
+    def took(self, name):
+        ended = status(self.logs, name)
+        return f" ({ended[1]} s)" if ended else ""
+
+    def check(self, name, label):
+        ended = status(self.logs, name)
+        if ended and ended[0] == 0:
+            self.passed += 1
+            self.say(f"{label}: ok{self.took(name)}")
+        else:
+            self.failed += 1
+            why = "FAILED" if ended else "did not end"
+            self.say(f"{label}: {why} (log: {self.logs}/{name}.log)")
+
+    def preset(self, name, label, build_dir):
+        built = status(self.logs, name + "-build")
+        if not built or built[0] != 0:
+            self.failed += 1
+            self.say(f"{label}: build FAILED (log: {self.logs}/{name}-build.log)")
+            return
+        try:
+            passed, failed, skipped, failures = test_results(os.path.join(self.logs, name + ".xml"))
+        except (OSError, ElementTree.ParseError):
+            self.failed += 1
+            self.say(f"{label}: tests did not run to the end (log: {self.logs}/{name}-tests.log)")
+            return
+        tested = status(self.logs, name + "-tests")
+        if tested and tested[0] != 0 and failed == 0:
+            failed, failures = 1, ["(ctest itself: see the log)"]
+        self.passed += passed
+        self.failed += failed
+        self.skipped += skipped
+        seconds = f", built in {built[1]} s, tested in {tested[1]} s" if tested else ""
+        self.say(f"{label}: {passed} passed, {failed} failed, {skipped} skipped, "
+                 f"of {passed + failed + skipped} tests{seconds}")
+        for failure in failures:
+            self.say(f"  FAILED: {text(failure)}")
+        if failed:
+            self.say(f"  (log: {self.logs}/{name}-tests.log)")
+        figures_dir = os.path.join(build_dir, "figures")
+        files = sorted(os.listdir(figures_dir)) if os.path.isdir(figures_dir) else []
+        paths = [os.path.join(figures_dir, f) for f in files if f.endswith(".lines")]
+        try:
+            for key, value in sum_figures(paths):
+                self.say(f"  {key}={value}")
+        except ValueError as e:
+            self.failed += 1
+            self.say(f"  figures FAILED: {e}")
+
+
+def main(argv):
+    logs = argv[1]
+    summary = Summary(logs)
+    with open(os.path.join(logs, "steps")) as f:
+        for line in f:
+            name, kind, label = line.rstrip("\n").split("|", 2)
+            if kind == "preset":
+                summary.preset(name, label, os.path.join("build", name))
+            else:
+                summary.check(name, label)
+    print("==== summary")
+    for line in summary.lines:
+        print(line)
+    if summary.skipped:
+        print(f"({summary.skipped} skipped, counted in neither)")
+    print(f"{summary.passed} passed, {summary.failed} failed")
+    return 0 if summary.failed == 0 else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))

@@ -1,0 +1,63 @@
+#!/usr/bin/env python3
+"""Sums the figures a test run kept (support/figures.h, fuzz/run_fuzz.sh).
+
+Every file holds key=value lines, appended by the processes of one test
+program. A key whose values are all whole numbers is a count, and its
+values are added; any other value is a set of words separated by spaces,
+and the sets are joined, each word kept once and the words sorted, as the
+processes end in no set order. The sums are printed as key=value lines,
+keys in the order first met, with every byte that is not
+printable ASCII shown as \\xHH: a figure may carry a test's hostile TERM.
+
+Usage: sum_figures.py FILE...   (a file that does not exist adds nothing)
+"""
+
+import re
+import sys
+
+_WHOLE = re.compile(rb"-?[0-9]+")
+
+
+def escaped(raw: bytes) -> str:
+    return "".join(chr(b) if 0x20 <= b < 0x7F else f"\\x{b:02X}" for b in raw)
+
+
+def sum_figures(paths):
+    """The summed figures of the files, as (key, value) pairs of text."""
+    values = {}  # key -> every value met, in order; dicts keep the keys' order
+    for path in paths:
+        try:
+            with open(path, "rb") as f:
+                data = f.read()
+        except FileNotFoundError:
+            continue
+        for number, line in enumerate(data.split(b"\n"), 1):
+            if not line:
+                continue
+            key, equals, value = line.partition(b"=")
+            if not equals or not key:
+                raise ValueError(f"{path}:{number}: not a key=value line: {escaped(line)}")
+            values.setdefault(key, []).append(value)
+    sums = []
+    for key, given in values.items():
+        if all(_WHOLE.fullmatch(v) for v in given):
+            total = str(sum(int(v) for v in given)).encode()
+        else:
+            total = b" ".join(sorted({w for v in given for w in v.split(b" ") if w}))
+        sums.append((escaped(key), escaped(total)))
+    return sums
+
+
+def main(argv):
+    try:
+        sums = sum_figures(argv[1:])
+    except (OSError, ValueError) as e:
+        print(f"sum_figures: {e}", file=sys.stderr)
+        return 1
+    for key, value in sums:
+        print(f"{key}={value}")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
