@@ -67,7 +67,8 @@ Figures& totals() {
 }
 
 std::vector<Figure> figures_of(const Figures& f) {
-  return {count_figure("runs", f.runs), count_figure("faults_injected", f.faults),
+  return {count_figure("runs", f.runs),
+          count_figure("faults_injected", f.faults),
           count_figure("refused_at_a_probe", f.checks_failed),
           count_figure("files_checked", f.files),
           count_figure("killed_with_the_registry_rewritten_not_yet_cut", f.killed_part_way),

@@ -69,9 +69,7 @@ class FailingDisk : public HostDisk {
   int rename(const char* from, const char* to) override {
     return due("rename") ? fail() : HostDisk::rename(from, to);
   }
-  int unlink(const char* path) override {
-    return due("unlink") ? fail() : HostDisk::unlink(path);
-  }
+  int unlink(const char* path) override { return due("unlink") ? fail() : HostDisk::unlink(path); }
 
  private:
   bool due(const char* call) {
