@@ -45,6 +45,11 @@ int io_open(const std::string& path, int flags, mode_t mode, int* fd) {
   return outcome(*fd);
 }
 
+int io_open_at(int dir, const std::string& name, int flags, mode_t mode, int* fd) {
+  *fd = again_if_interrupted([&] { return disk().openat(dir, name.c_str(), flags, mode); });
+  return outcome(*fd);
+}
+
 int io_close(int fd) {
   if (disk().close(fd) == 0 || errno == EINTR) return 0;
   return errno;
@@ -137,6 +142,19 @@ int io_rename(const std::string& from, const std::string& to) {
 
 int io_unlink(const std::string& path) {
   return outcome(again_if_interrupted([&] { return disk().unlink(path.c_str()); }));
+}
+
+int io_rename_at(int dir, const std::string& from, const std::string& to) {
+  return outcome(
+      again_if_interrupted([&] { return disk().renameat(dir, from.c_str(), to.c_str()); }));
+}
+
+int io_unlink_at(int dir, const std::string& name) {
+  return outcome(again_if_interrupted([&] { return disk().unlinkat(dir, name.c_str()); }));
+}
+
+int io_chmod(int fd, mode_t mode) {
+  return outcome(again_if_interrupted([&] { return disk().fchmod(fd, mode); }));
 }
 
 int io_clear_flags(int fd, int flags) {

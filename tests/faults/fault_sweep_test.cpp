@@ -52,8 +52,8 @@ struct Figures {
   int files = 0;
   int probes_missed = 0;          // a probe's open failed: shown as a miss, no error
   int installed_then_failed = 0;  // both LORD files kept their lines, yet an error
-  int partly_installed = 0;       // killed with one LORD file appended, not the other
-  int left_cut = 0;               // killed with 3RDPARTY.DAT cut at its Ctrl-Z
+  int partly_installed = 0;       // killed, then one LORD file new and not the other
+  int left_cut = 0;               // killed part-way through LORD's files' change
   int temporaries_left = 0;       // runs that left "encode.$$$" or "decode.$$$"
   LookFaults looks;               // faults that hit a read, a seek or a stat
 };
@@ -68,7 +68,8 @@ std::string figures_line(const char* what, const Figures& f) {
   std::snprintf(line, sizeof line,
                 "[fault sweep] %s: %d runs, %d faults injected, %d ends observed, %d files "
                 "checked, %d probe misses, %d runs installed before their error, %d runs killed "
-                "with one LORD file appended, %d killed with its Ctrl-Z cut, %d runs leaving a "
+                "and then run again with one LORD file changed, %d killed part-way through "
+                "LORD's files' change, %d runs leaving a "
                 "temporary file, %d runs failing a read, %d a seek, %d a stat",
                 what, f.runs, f.faults, f.ends, f.files, f.probes_missed, f.installed_then_failed,
                 f.partly_installed, f.left_cut, f.temporaries_left, f.looks.reads, f.looks.seeks,
@@ -390,36 +391,42 @@ TEST_F(FaultSweep, ConfigurationSaveKilledBeforeEveryOperation) {
   print_figures("configuration save, killed", figures_);
 }
 
-// Killed, the program cannot take back what it appended: each of LORD's
-// files still holds its old bytes or its old bytes and the complete new
-// lines, but one may have them while the other has not. A file whose text
-// ended in a Ctrl-Z may also be left cut at it: the text is the same, only
-// the end mark is gone (the cut is made just before the new lines go out).
+// Killed, the program cannot take back what it wrote: LORD's files may be
+// left part-way through the change (its journal beside them). The next
+// run, whatever it is, finishes the change first: both files then hold
+// their new lines, or both their old ones, never one without the other.
 TEST_F(FaultSweep, InstallKilledBeforeEveryOperation) {
   const std::string new_registry = kOldRegistryCut + entry_for(*box_);
   const std::string new_log = kOldLog + kAnnouncement;
-  const int operations =
-      sweep(Script::Install, kKilled, "", "", new_settings_,
-            [&](const RunOutcome& run, const Operation* failed, const std::string& where) {
-              const std::string registry = box_->lord_dir() + "3RDPARTY.DAT";
-              const std::string log = box_->lord_dir() + "LOGNOW.TXT";
-              if (failed) {
-                EXPECT_EQ(run.status, kKilledStatus) << where;
-                EXPECT_EQ(run.stdout_text, "") << where;
-                expect_one_of(registry, {&kOldRegistry, &kOldRegistryCut, &new_registry},
-                              "3RDPARTY.DAT", where);
-                expect_one_of(log, {&kOldLog, &new_log}, "LOGNOW.TXT", where);
-                if (box_->read(registry) == kOldRegistryCut) ++figures_.left_cut;
-                if ((box_->read(registry) == new_registry) != (box_->read(log) == new_log)) {
-                  ++figures_.partly_installed;
-                }
-              } else {
-                expect_clean_end(run, where);
-                expect_one_of(registry, {&new_registry}, "3RDPARTY.DAT", where);
-                expect_one_of(log, {&new_log}, "LOGNOW.TXT", where);
-              }
-              expect_one_of(box_->work_dir() + "/ORVEK.DAT", {&new_settings_}, "ORVEK.DAT", where);
-            });
+  const int operations = sweep(
+      Script::Install, kKilled, "", "", new_settings_,
+      [&](const RunOutcome& run, const Operation* failed, const std::string& where) {
+        const std::string registry = box_->lord_dir() + "3RDPARTY.DAT";
+        const std::string log = box_->lord_dir() + "LOGNOW.TXT";
+        if (failed) {
+          EXPECT_EQ(run.status, kKilledStatus) << where;
+          EXPECT_EQ(run.stdout_text, "") << where;
+          const bool whole =
+              (box_->read(registry) == kOldRegistry || box_->read(registry) == new_registry) &&
+              (box_->read(log) == kOldLog || box_->read(log) == new_log);
+          if (!whole) ++figures_.left_cut;
+          const RunOutcome next = box_->run(Script::Command, Fault{}, "", "", {"status"});
+          EXPECT_TRUE(next.status == 0 || next.status == 1)
+              << where << ": the next run ended " << next.status.value_or(-1) << "\n"
+              << next.stderr_text;
+          expect_one_of(registry, {&kOldRegistry, &new_registry}, "3RDPARTY.DAT", where);
+          expect_one_of(log, {&kOldLog, &new_log}, "LOGNOW.TXT", where);
+          const bool registry_new = box_->read(registry) == new_registry;
+          const bool log_new = box_->read(log) == new_log;
+          EXPECT_EQ(registry_new, log_new) << where << ": one LORD file changed without the other";
+          if (registry_new != log_new) ++figures_.partly_installed;
+        } else {
+          expect_clean_end(run, where);
+          expect_one_of(registry, {&new_registry}, "3RDPARTY.DAT", where);
+          expect_one_of(log, {&new_log}, "LOGNOW.TXT", where);
+        }
+        expect_one_of(box_->work_dir() + "/ORVEK.DAT", {&new_settings_}, "ORVEK.DAT", where);
+      });
   EXPECT_GT(operations, 10);
   print_figures("install, killed", figures_);
 }
