@@ -164,12 +164,15 @@ int io_clear_flags(int fd, int flags) {
   return outcome(again_if_interrupted([&] { return disk().set_flags(fd, now & ~flags); }));
 }
 
+// A try at a lock is made once: one cut short by a signal answers EINTR,
+// and the wait around it (file_lock) decides whether to try again, so that
+// its deadline holds however many signals arrive.
 int io_lock_record(int fd, bool exclusive) {
-  return outcome(again_if_interrupted([&] { return disk().lock_record(fd, exclusive); }));
+  return outcome(disk().lock_record(fd, exclusive));
 }
 
 int io_lock_flock(int fd) {
-  return outcome(again_if_interrupted([&] { return disk().lock_flock(fd); }));
+  return outcome(disk().lock_flock(fd));
 }
 
 int io_list(const std::string& dir, std::vector<std::string>* names) {

@@ -53,7 +53,8 @@ int io_chmod(int fd, mode_t mode);
 int io_clear_flags(int fd, int flags);
 
 // The locks, not waiting: EAGAIN, EACCES or EWOULDBLOCK while another
-// program holds them.
+// program holds them, EINTR when a signal cut the try short (not tried
+// again here: the waits of file_lock.h keep their deadline).
 int io_lock_record(int fd, bool exclusive);
 int io_lock_flock(int fd);
 
