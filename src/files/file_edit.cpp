@@ -1,9 +1,16 @@
 #include "files/file_edit.h"
 
-#include "files/disk_io.h"
+#include <algorithm>
+#include <cstdint>
 
-std::optional<std::size_t> edit_extent(std::string_view tail, std::string_view before,
-                                       std::string_view after) {
+#include "files/disk_io.h"
+#include "files/end_mark.h"
+
+namespace {
+
+// The states that are not an append's cut, as write_edit leaves them.
+std::optional<std::size_t> written_extent(std::string_view tail, std::string_view before,
+                                          std::string_view after) {
   // How far the new bytes stand written; bytes beyond may match by chance,
   // and then read the same whichever way they are taken.
   std::size_t k = 0;
@@ -27,6 +34,56 @@ std::optional<std::size_t> edit_extent(std::string_view tail, std::string_view b
   }
   if (k == after.size()) return after.size();  // cut
   return std::nullopt;
+}
+
+bool is_end_mark(std::string_view bytes, std::size_t at) {
+  return at < bytes.size() && static_cast<std::uint8_t>(bytes[at]) == END_OF_TEXT;
+}
+
+// A state cut at `p` by an append: its bytes up to `p` are `tail`'s, a
+// Ctrl-Z stands at `p`, within its last 128 bytes.
+bool cut_at(std::string_view tail, std::size_t p, std::string_view state) {
+  return p < state.size() && is_end_mark(state, p) && p >= append_window_start(state.size()) &&
+         tail.substr(0, p) == state.substr(0, p);
+}
+
+// The states write_edit leaves, cut at `p` by a program appending as LORD
+// does: written up to the first difference from `after`, the rest still
+// the old bytes (or the new room), at the length of that instant.
+bool cut_state_at(std::string_view tail, std::size_t p, std::string_view before,
+                  std::string_view after) {
+  if (p > tail.size()) return false;
+  const bool grows = after.size() > before.size();
+  std::string room(before);
+  if (grows) room.resize(after.size(), '\0');
+  std::size_t q = 0;
+  while (q < p && q < after.size() && tail[q] == after[q]) ++q;
+  // Written up to q only; or wholly written (then cut, if it shrank); or not begun.
+  std::string partial(after.substr(0, q));
+  if (q < room.size()) partial.append(room.substr(q));
+  return cut_at(tail, p, partial) || cut_at(tail, p, after) || cut_at(tail, p, before);
+}
+
+}  // namespace
+
+std::optional<EditExtent> edit_extent(std::string_view tail, std::string_view before,
+                                      std::string_view after) {
+  if (const std::optional<std::size_t> e = written_extent(tail, before, after))
+    return EditExtent{*e};
+  // Where a Ctrl-Z can stand in any state: where the old or the new bytes hold one.
+  const std::size_t longest = std::max(before.size(), after.size());
+  for (std::size_t p = 0; p < longest; ++p) {
+    if ((is_end_mark(before, p) || is_end_mark(after, p)) && cut_state_at(tail, p, before, after)) {
+      return EditExtent{p, true};
+    }
+  }
+  return std::nullopt;
+}
+
+std::string cut_for_append(std::string_view bytes) {
+  const std::size_t start = append_window_start(bytes.size());
+  const std::size_t cut = append_cut_in_tail(bytes.substr(start));
+  return std::string(bytes.substr(0, cut == std::string_view::npos ? bytes.size() : start + cut));
 }
 
 int write_edit(const FileEdit& edit, bool* writing, bool* moved) {

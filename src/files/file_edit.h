@@ -34,10 +34,20 @@ struct FileEdit {
 // How many of `tail`'s bytes (the file's bytes from the edit's offset to
 // its end, as they stand now) an edit from `before` to `after` accounts
 // for, whatever instant a run writing it was stopped at: the rest was
-// appended by other programs since. Nothing when `tail` is none of those
-// states: something else has changed the file.
-std::optional<std::size_t> edit_extent(std::string_view tail, std::string_view before,
-                                       std::string_view after);
+// appended by other programs since. A program that appends as LORD does
+// first cuts the file at a Ctrl-Z in its last 128 bytes (files/end_mark.h):
+// `cut` tells that it did, at `extent`. Nothing when `tail` is none of
+// those states: something else has changed the file.
+struct EditExtent {
+  std::size_t extent = 0;
+  bool cut = false;
+};
+std::optional<EditExtent> edit_extent(std::string_view tail, std::string_view before,
+                                      std::string_view after);
+
+// `bytes` as an append by LORD's rule leaves them before its text: cut at
+// the first Ctrl-Z of their last 128 bytes.
+std::string cut_for_append(std::string_view bytes);
 
 // Writes an edit as described above and waits until the disk holds it.
 // 0, or the host error of the step that failed, with *writing telling a

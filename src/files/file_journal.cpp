@@ -99,7 +99,7 @@ int sync_directory(const JournalPlace& place) {
 
 // Writes the journal of `edits` under the temporary name and puts it in
 // place in one step, over any journal there.
-void write_journal(const JournalPlace& place, const std::vector<FileEdit>& edits,
+void write_journal(const JournalPlace& place, const std::vector<FileEdit>& edits, bool* in_place,
                    const Site& where) {
   std::string bytes(kMagic);
   put(bytes, edits.size());
@@ -133,6 +133,7 @@ void write_journal(const JournalPlace& place, const std::vector<FileEdit>& edits
   if (e == 0) e = io_sync(fd);
   if (const int c = io_close(fd); e == 0) e = c;
   if (e == 0 && (e = io_rename_at(place.dir(), place.temporary(), place.journal())) == 0) {
+    *in_place = true;
     if ((e = sync_directory(place)) != 0)
       file_fail(e, true, "write the directory of", temporary, where);
     return;
@@ -159,25 +160,42 @@ void remove_journal(const JournalPlace& place, const Site& where) {
 struct Change {
   std::vector<FileEdit> stated;
   std::vector<std::string> kept;  // bytes others appended since, each file's
+  std::vector<char> cut;          // another program cut the file at its Ctrl-Z to append
   bool journaled = false;         // a journal of it is in place
 };
 
 Change change_of(std::vector<FileEdit> edits) {
   Change c;
   c.kept.resize(edits.size());
+  c.cut.resize(edits.size());
   c.stated = std::move(edits);
   return c;
 }
 
 // How far file `i` got, and what others appended behind: the bytes
-// appended since the edit was last stated, added to c.kept.
+// appended since the edit was last stated, added to c.kept. A program that
+// appended as LORD does cut the file at its Ctrl-Z first: c.cut says so,
+// and the change is then to end as such an append would have left it.
 int catch_up(Change& c, std::size_t i, std::string* tail, bool* explained) {
   const FileEdit& e = c.stated[i];
+  off_t size = 0;
+  if (const int error = io_size(e.fd, &size); error != 0) return error;
+  *explained = false;
+  if (size < e.at) return 0;  // cut short of the edit by another program
   if (const int error = read_tail(e.fd, e.at, tail); error != 0) return error;
-  const std::optional<std::size_t> extent = edit_extent(*tail, e.before, e.after);
+  const std::optional<EditExtent> extent = edit_extent(*tail, e.before, e.after);
   *explained = extent.has_value();
-  if (extent) c.kept[i] += tail->substr(*extent);
+  if (!extent) return 0;
+  if (extent->cut) c.cut[i] = true;
+  c.kept[i] += tail->substr(extent->extent);
   return 0;
+}
+
+// What a file is to hold: `target` (as decided, or as before), cut as an
+// append by LORD's rule cuts it where another program appended that way,
+// then what others appended.
+std::string ending(const Change& c, std::size_t i, const std::string& target) {
+  return (c.cut[i] ? cut_for_append(target) : target) + c.kept[i];
 }
 
 // Journals the change and writes it, stating it again (journaled again) as
@@ -186,8 +204,7 @@ int catch_up(Change& c, std::size_t i, std::string* tail, bool* explained) {
 void write_edits(const JournalPlace& place, Change& c, const std::vector<std::string>& after,
                  const Site& where) {
   for (int round = 1;; ++round) {
-    write_journal(place, c.stated, where);
-    c.journaled = true;
+    write_journal(place, c.stated, &c.journaled, where);
     bool any_moved = false;
     for (const FileEdit& e : c.stated) {
       bool writing = false;
@@ -216,7 +233,7 @@ void write_edits(const JournalPlace& place, Change& c, const std::vector<std::st
                       where);
       }
       c.stated[i].before = std::move(tail);
-      c.stated[i].after = after[i] + c.kept[i];
+      c.stated[i].after = ending(c, i, after[i]);
     }
   }
 }
@@ -244,7 +261,7 @@ void take_back(const JournalPlace& place, Change& c, const std::vector<std::stri
       runtime_note("left " + c.stated[i].name + " as another program rewrote it");
       continue;
     }
-    FileEdit edit{c.stated[i].fd, c.stated[i].name, c.stated[i].at, tail, before[i] + c.kept[i]};
+    FileEdit edit{c.stated[i].fd, c.stated[i].name, c.stated[i].at, tail, ending(c, i, before[i])};
     if (!edit.changes()) continue;
     targets.push_back(edit.after);
     back.push_back(std::move(edit));
@@ -356,7 +373,7 @@ bool journal_finish(const JournalPlace& place, const std::vector<JournalFile>& f
     }
     if (!explained) refuse(place, file->name + " has been changed since by another program", where);
     edits.push_back(
-        FileEdit{file->fd, file->name, found.stated[0].at, tail, r.after + found.kept[0]});
+        FileEdit{file->fd, file->name, found.stated[0].at, tail, ending(found, 0, r.after)});
   }
   // Finished as any change is made, journaled (the new journal takes the
   // old one's place in one step), but never taken back: on a failure the
