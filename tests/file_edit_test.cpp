@@ -62,6 +62,8 @@ TEST(FileEdit, EveryInstantOfAnEditIsToldFromWhatWasAppendedBehindIt) {
       {"an append over a long Ctrl-Z tail", "\x1a" + std::string(100, 'j'), entry},
       {"an entry taken out near the start", entry + big, big},
       {"an entry taken out of a file ending in a Ctrl-Z", entry + big + "\x1a", big + "\x1a"},
+      {"entries taken out around another, far from the end mark",
+       entry + lines(0, 1) + entry + entry + "\x1a", lines(0, 1) + "\x1a"},
       {"the last entry taken out", entry, ""},
       {"an entry replaced by a longer one", entry + big, longer + big},
       {"an entry replaced by one as long", entry + big,

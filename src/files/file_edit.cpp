@@ -68,16 +68,20 @@ bool cut_state_at(std::string_view tail, std::size_t p, std::string_view before,
 
 std::optional<EditExtent> edit_extent(std::string_view tail, std::string_view before,
                                       std::string_view after) {
+  // Of the states that fit, the one that accounts for most of the tail is
+  // taken: bytes appended since would have to repeat the edit's own, byte
+  // for byte, for a shorter one to fit as well.
+  std::optional<EditExtent> found;
   if (const std::optional<std::size_t> e = written_extent(tail, before, after))
-    return EditExtent{*e};
-  // Where a Ctrl-Z can stand in any state: where the old or the new bytes hold one.
+    found = EditExtent{*e};
+  // A Ctrl-Z can stand where the old or the new bytes hold one.
   const std::size_t longest = std::max(before.size(), after.size());
-  for (std::size_t p = 0; p < longest; ++p) {
+  for (std::size_t p = longest; p-- > 0 && (!found || p > found->extent);) {
     if ((is_end_mark(before, p) || is_end_mark(after, p)) && cut_state_at(tail, p, before, after)) {
       return EditExtent{p, true};
     }
   }
-  return std::nullopt;
+  return found;
 }
 
 std::string cut_for_append(std::string_view bytes) {
