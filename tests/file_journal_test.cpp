@@ -72,6 +72,14 @@ class KillingDisk : public HostDisk {
   std::size_t partial_;
 };
 
+// A program that takes no lock appends `line`.
+void append_without_lock(const std::string& path, const std::string& line) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND);
+  ASSERT_GE(fd, 0) << path;
+  ASSERT_EQ(::write(fd, line.data(), line.size()), static_cast<ssize_t>(line.size()));
+  ::close(fd);
+}
+
 std::string lines(int count) {
   std::string text;
   for (int i = 0; i < count; ++i) {
@@ -205,28 +213,6 @@ TEST_F(FileJournalTest, AKillAtAnyInstantIsFinishedByTheNextRunKeepingLinesAppen
 // them, however the failed call fails.
 TEST_F(FileJournalTest, AFailureTakesTheChangeBackKeepingLinesAppendedWithoutTheLock) {
   const Shape s = shapes()[1];
-  // Appends a line, as a program that takes no lock, just before the call.
-  class AppendingThenFailing : public FailingDisk {
-   public:
-    using FailingDisk::FailingDisk;
-    std::string path;
-    int ftruncate(int fd, off_t n) override { return before(), FailingDisk::ftruncate(fd, n); }
-    int fsync(int fd) override { return before(), FailingDisk::fsync(fd); }
-    int fstat(int fd, struct stat* st) override { return before(), FailingDisk::fstat(fd, st); }
-    ssize_t pwrite(int fd, const void* b, std::size_t n, off_t at) override {
-      return before(), FailingDisk::pwrite(fd, b, n, at);
-    }
-
-   private:
-    void before() {
-      if (appended_ || path.empty() || failed() == 0) return;
-      appended_ = true;
-      const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND);
-      [[maybe_unused]] const ssize_t n = ::write(fd, kForeign.data(), kForeign.size());
-      ::close(fd);
-    }
-    bool appended_ = false;
-  };
   struct Case {
     const char* call;
     int nth;
@@ -234,8 +220,8 @@ TEST_F(FileJournalTest, AFailureTakesTheChangeBackKeepingLinesAppendedWithoutThe
   for (const Case& c : cases) {
     SCOPED_TRACE(c.call);
     lay_out(s);
-    AppendingThenFailing failing(c.call, EIO, c.nth);
-    failing.path = dir / "A.DAT";
+    FailingDisk failing(c.call, EIO, c.nth);
+    failing.before_failing = [&] { append_without_lock(dir / "A.DAT", kForeign); };
     const DiskInUse use(failing);
     EXPECT_NE(quiet_end_status([&] { change(s); }), -1);
     EXPECT_EQ(failing.failed(), 1);

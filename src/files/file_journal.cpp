@@ -11,79 +11,15 @@
 #include "files/disk_io.h"
 #include "files/dos_error.h"
 #include "files/dos_path.h"
+#include "files/journal_record.h"
 #include "files/safe_path.h"
 #include "process/runtime_error.h"
 
 namespace {
 
-// The journal's layout: the magic line, the number of files, for each its
-// device, inode, offset, the lengths of its bytes before and after and
-// those bytes, then an FNV-1a check sum of everything before it. Numbers
-// are 64-bit, least significant byte first.
-constexpr std::string_view kMagic = "ORVEK JOURNAL 1\n";
 // How many times an edit is stated again because a program that takes no
 // lock keeps appending, before the change gives up.
 constexpr int kMostRounds = 8;
-
-struct Record {
-  std::uint64_t dev = 0;
-  std::uint64_t ino = 0;
-  std::uint64_t at = 0;
-  std::string before;
-  std::string after;
-};
-
-std::uint64_t check_sum(std::string_view bytes) {
-  std::uint64_t h = 14695981039346656037ull;
-  for (const unsigned char c : bytes) {
-    h ^= c;
-    h *= 1099511628211ull;
-  }
-  return h;
-}
-
-void put(std::string& out, std::uint64_t n) {
-  for (int i = 0; i < 8; ++i) out.push_back(static_cast<char>((n >> (8 * i)) & 0xFF));
-}
-
-bool take(std::string_view& in, std::uint64_t* n) {
-  if (in.size() < 8) return false;
-  *n = 0;
-  for (int i = 0; i < 8; ++i) *n |= std::uint64_t{static_cast<unsigned char>(in[i])} << (8 * i);
-  in.remove_prefix(8);
-  return true;
-}
-
-bool take_bytes(std::string_view& in, std::uint64_t n, std::string* bytes) {
-  if (in.size() < n) return false;
-  bytes->assign(in.substr(0, n));
-  in.remove_prefix(n);
-  return true;
-}
-
-std::optional<std::vector<Record>> decode(std::string_view bytes) {
-  if (bytes.size() < kMagic.size() + 16 || bytes.substr(0, kMagic.size()) != kMagic) return {};
-  std::string_view sum_bytes = bytes.substr(bytes.size() - 8);
-  std::uint64_t sum = 0;
-  take(sum_bytes, &sum);
-  std::string_view in = bytes.substr(0, bytes.size() - 8);
-  if (sum != check_sum(in)) return {};
-  in.remove_prefix(kMagic.size());
-  std::uint64_t count = 0;
-  if (!take(in, &count) || count > 16) return {};
-  std::vector<Record> records(count);
-  for (Record& r : records) {
-    std::uint64_t before = 0;
-    std::uint64_t after = 0;
-    if (!take(in, &r.dev) || !take(in, &r.ino) || !take(in, &r.at) || !take(in, &before) ||
-        !take(in, &after) || !take_bytes(in, before, &r.before) ||
-        !take_bytes(in, after, &r.after)) {
-      return {};
-    }
-  }
-  if (!in.empty()) return {};
-  return records;
-}
 
 [[noreturn]] void refuse(const JournalPlace& place, const std::string& why, const Site& where) {
   runtime_error(ERROR_ACCESS_DENIED,
@@ -101,21 +37,15 @@ int sync_directory(const JournalPlace& place) {
 // place in one step, over any journal there.
 void write_journal(const JournalPlace& place, const std::vector<FileEdit>& edits, bool* in_place,
                    const Site& where) {
-  std::string bytes(kMagic);
-  put(bytes, edits.size());
+  std::vector<JournalRecord> records;
   for (const FileEdit& e : edits) {
     struct stat st;
-    if (const int error = io_stat(e.fd, &st); error != 0)
+    if (const int error = io_stat(e.fd, &st); error != 0) {
       file_fail(error, false, "look at", e.name, where);
-    put(bytes, st.st_dev);
-    put(bytes, st.st_ino);
-    put(bytes, static_cast<std::uint64_t>(e.at));
-    put(bytes, e.before.size());
-    put(bytes, e.after.size());
-    bytes += e.before;
-    bytes += e.after;
+    }
+    records.push_back({st.st_dev, st.st_ino, static_cast<std::uint64_t>(e.at), e.before, e.after});
   }
-  put(bytes, check_sum(bytes));
+  const std::string bytes = encode_journal(records);
 
   const std::string temporary = place.shown(place.temporary());
   constexpr int kCreate = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
@@ -278,7 +208,8 @@ void take_back(const JournalPlace& place, Change& c, const std::vector<std::stri
 }
 
 // The trusted journal's records, or nothing when there is no journal.
-std::optional<std::vector<Record>> read_journal(const JournalPlace& place, const Site& where) {
+std::optional<std::vector<JournalRecord>> read_journal(const JournalPlace& place,
+                                                       const Site& where) {
   int fd;
   const int e = io_open_at(place.dir(), place.journal(),
                            O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0, &fd);
@@ -297,7 +228,7 @@ std::optional<std::vector<Record>> read_journal(const JournalPlace& place, const
     refuse(place, "it is not a journal of this user's (a regular file of its own, mode 0600)",
            where);
   }
-  std::optional<std::vector<Record>> records = decode(bytes);
+  std::optional<std::vector<JournalRecord>> records = decode_journal(bytes);
   if (!records) refuse(place, "it is not a whole journal", where);
   return records;
 }
@@ -353,10 +284,10 @@ bool journal_present(const JournalPlace& place, Site where) {
 }
 
 bool journal_finish(const JournalPlace& place, const std::vector<JournalFile>& files, Site where) {
-  const std::optional<std::vector<Record>> records = read_journal(place, where);
+  const std::optional<std::vector<JournalRecord>> records = read_journal(place, where);
   if (!records) return false;
   std::vector<FileEdit> edits;
-  for (const Record& r : *records) {
+  for (const JournalRecord& r : *records) {
     const JournalFile* file = nullptr;
     for (const JournalFile& f : files) {
       struct stat st;

@@ -6,6 +6,7 @@
 // read, nothing may be written to it, and each run must say why it
 // stopped. Then 15 installs at once from 15 directories, 40 rounds: one
 // entry and one announcement each round.
+#include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <pwd.h>
@@ -13,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -240,6 +242,12 @@ TEST_F(SharedBoard, RootInstallsAndUninstallsInTheBoardsDirectories) {
   EXPECT_EQ(read_file(box_.lord_dir() + "3RDPARTY.DAT"), kRegistry);
 }
 
+// Printed, and kept beside the kill sweep's figures.
+void figure_lines(const std::string& lines) {
+  std::printf("%s\n", lines.c_str());
+  std::ofstream(ORVEK_FIGURES_FILE, std::ios::app) << lines << '\n';
+}
+
 std::size_t count_of(const std::string& text, const std::string& what) {
   std::size_t n = 0;
   for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
@@ -278,8 +286,64 @@ TEST(ConcurrentInstalls, FifteenAtOnceFromFifteenDirectoriesLeaveOneEntry) {
     EXPECT_EQ(count_of(log, "A crazed old man"), 1u) << "round " << round;
     rounds_with_one += count_of(registry, entry) == 1 && count_of(log, "A crazed old man") == 1;
   }
-  std::printf("concurrent_install_rounds=%d\nconcurrent_install_rounds_with_one_entry=%d\n",
-              kRounds, rounds_with_one);
+  figure_lines("concurrent_install_rounds=" + std::to_string(kRounds) +
+               "\nconcurrent_install_rounds_with_one_entry=" + std::to_string(rounds_with_one));
+}
+
+// A program that takes no lock appends a line every few milliseconds to
+// 3RDPARTY.DAT while uninstall rewrites it, run after run: how many of its
+// lines are lost (the README states the figure).
+TEST(LocklessWriter, LinesLostDuringUninstalls) {
+  Sandbox box;
+  const std::string plain =
+      "SYSOP\r\nBBS\r\n" + box.lord_dir() + "\r\n" + box.module_dir() + "\r\n";
+  const std::string entry =
+      box.module_dir() + "ORVEK.EXE * " + box.lord_dir() + "\r\n`%Qu`7or`8ix O`7rv`%ek\r\n";
+  std::string filler;
+  for (int i = 0; i < 2000; ++i)
+    filler += "C:\\DOORS\\GAME" + std::to_string(i) + "\\G.EXE * C:\\LORD\\\r\n`2G\r\n";
+  constexpr int kRuns = 60;
+  int written = 0;
+  int lost = 0;
+  int failed = 0;
+  for (int run = 0; run < kRuns; ++run) {
+    box.reset(kRegistry + entry + filler + entry, kLog, stored_form(plain));
+    std::atomic<bool> running = true;
+    std::vector<std::string> lines;
+    std::thread writer([&] {
+      while (running) {
+        lines.push_back("  `2NODE9: line " + std::to_string(lines.size()) + " of run " +
+                        std::to_string(run) + ".\r\n");
+        const int fd = ::open((box.lord_dir() + "3RDPARTY.DAT").c_str(), O_WRONLY | O_APPEND);
+        if (fd >= 0) {
+          [[maybe_unused]] const ssize_t n = ::write(fd, lines.back().data(), lines.back().size());
+          ::close(fd);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      }
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(3));
+    const CommandResult r = run_command(orvek_binary(), {"uninstall"}, {.cwd = box.work_dir()});
+    std::this_thread::sleep_for(std::chrono::milliseconds(3));
+    running = false;
+    writer.join();
+    failed += r.status != 0;
+    const std::string registry = read_file(box.lord_dir() + "3RDPARTY.DAT");
+    for (const std::string& line : lines) {
+      ++written;
+      lost += count_of(registry, line) != 1;
+    }
+    if (r.status == 0) {
+      EXPECT_EQ(count_of(registry, entry), 0u);
+    }
+  }
+  figure_lines("lockless_writer_uninstall_runs=" + std::to_string(kRuns) +
+               "\nlockless_writer_uninstall_failed=" + std::to_string(failed) +
+               "\nlockless_writer_lines=" + std::to_string(written) +
+               "\nlockless_writer_lines_lost=" + std::to_string(lost));
+  // At most one line a run, in the instant between the last look at the
+  // file's length and the cut.
+  EXPECT_LE(lost, kRuns);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cerrno>
+#include <functional>
 #include <map>
 #include <string>
 
@@ -26,6 +27,9 @@ class FailingDisk : public HostDisk {
   }
   // How many calls were failed.
   int failed() const { return failed_; }
+  // Called just before the first chosen call fails: another program acting
+  // at that instant (appending a line without the lock, say).
+  std::function<void()> before_failing;
 
   int open(const char* path, int flags, mode_t mode) override {
     return due("open") ? fail() : HostDisk::open(path, flags, mode);
@@ -89,6 +93,7 @@ class FailingDisk : public HostDisk {
   bool due(const char* call) {
     const int n = ++seen_[call];
     const bool chosen = call == call_ && n >= nth_ && n < nth_ + times_;
+    if (chosen && failed_ == 0 && before_failing) before_failing();
     failed_ += chosen;
     return chosen;
   }
