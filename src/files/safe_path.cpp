@@ -136,6 +136,26 @@ int walk_to_parent(const std::string& path, Place& place, std::string* last) {
   return 0;
 }
 
+// The directory holding `path`'s last name, and that name, or the failure.
+SafeOpen walked(const std::string& path, Place& place, std::string* last) {
+  SafeOpen out;
+  out.error = path.empty() ? ENOENT : walk_to_parent(path, place, last);
+  if (out.error != 0 && !path.empty()) out.stage = OpenStage::Directory;
+  return out;
+}
+
+// What was opened, looked at through its descriptor; closed on a failure.
+SafeOpen looked_at(int fd) {
+  SafeOpen out;
+  if ((out.error = io_stat(fd, &out.st)) != 0) {
+    io_close(fd);
+    out.stage = OpenStage::Look;
+    return out;
+  }
+  out.fd = fd;
+  return out;
+}
+
 }  // namespace
 
 bool owner_is_trusted(uid_t owner) {
@@ -143,61 +163,40 @@ bool owner_is_trusted(uid_t owner) {
 }
 
 SafeOpen safe_open(const std::string& path, int flags, mode_t mode) {
-  SafeOpen out;
-  if (path.empty()) {
-    out.error = ENOENT;  // as the host answers for an empty name
-    return out;
-  }
   Place place;
   std::string last;
-  if ((out.error = walk_to_parent(path, place, &last)) != 0) {
-    out.stage = OpenStage::Directory;
-    return out;
-  }
+  SafeOpen out = walked(path, place, &last);  // an empty name: ENOENT, as the host answers
+  if (out.error != 0) return out;
   int fd;
   out.error = io_open_at(place.fd(), last, flags | O_NOFOLLOW, mode, &fd);
   if (out.error == ELOOP) out.error = follow_link(place.fd(), last, flags, mode, false, &fd);
   if (out.error != 0) return out;
-  if ((out.error = io_stat(fd, &out.st)) != 0) {
-    io_close(fd);
-    out.stage = OpenStage::Look;
-    return out;
-  }
+  out = looked_at(fd);
   // A second name of a file, made in a directory of another user.
-  if (S_ISREG(out.st.st_mode) && out.st.st_nlink > 1) {
+  if (out.fd >= 0 && S_ISREG(out.st.st_mode) && out.st.st_nlink > 1) {
     uid_t owner = 0;
     out.error = owner_of(place.fd(), &owner);
     if (out.error == 0 && !owner_is_trusted(owner) && out.st.st_uid != owner) {
       out.error = CAUSE_UNSAFE_PATH;
     }
     if (out.error != 0) {
-      io_close(fd);
+      io_close(out.fd);
+      out.fd = -1;
       out.stage = OpenStage::Look;
-      return out;
     }
   }
-  out.fd = fd;
   return out;
 }
 
 SafeOpen safe_open_directory_of(const std::string& path) {
-  SafeOpen out;
   Place place;
   std::string last;
-  if ((out.error = walk_to_parent(path, place, &last)) != 0) {
-    out.stage = OpenStage::Directory;
-    return out;
-  }
+  SafeOpen out = walked(path, place, &last);
+  if (out.error != 0) return out;
   int fd;
   if ((out.error = io_open_at(place.fd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0, &fd)) != 0) {
     out.stage = OpenStage::Directory;
     return out;
   }
-  if ((out.error = io_stat(fd, &out.st)) != 0) {
-    io_close(fd);
-    out.stage = OpenStage::Look;
-    return out;
-  }
-  out.fd = fd;
-  return out;
+  return looked_at(fd);
 }
