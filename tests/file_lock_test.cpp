@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <string>
 
+#include "files/disk.h"
 #include "files/text_file.h"
 #include "support/child_process.h"
 #include "support/program_end.h"
@@ -117,6 +118,39 @@ TEST_F(FileLockTest, ALockOnAFileOpenForReadingIsShared) {
   EXPECT_EQ(try_lock(F_RDLCK), 0);
   text_close(f);
   EXPECT_EQ(try_lock(F_WRLCK), 0) << "let go at close";
+}
+
+// Every try at a lock is cut short by a signal (a shim or a busy signal
+// source can make it so): the wait still ends when its time is up, rather
+// than trying again for ever. The disk gives in after many tries, so that
+// a wait that ignores its deadline shows as a lock had, not as a hang.
+class InterruptedLocks : public HostDisk {
+ public:
+  int tries = 0;
+  int lock_record(int fd, bool exclusive) override { return interrupted(fd, exclusive); }
+  int lock_flock(int fd) override { return interrupted(fd, true); }
+
+ private:
+  int interrupted(int fd, bool exclusive) {
+    if (++tries > 100000) return HostDisk::lock_record(fd, exclusive);
+    errno = EINTR;
+    return -1;
+  }
+};
+
+TEST_F(FileLockTest, AWaitCutShortBySignalsEndsWithinItsTime) {
+  dir.write("F.DAT", "x");
+  const int fd = ::open((dir / "F.DAT").c_str(), O_RDWR);
+  ASSERT_GE(fd, 0);
+  const LockWait wait(100);
+  for (const bool record : {true, false}) {
+    InterruptedLocks disk;
+    const DiskInUse use(disk);
+    EXPECT_EQ(record ? lock_whole_file(fd, true) : lock_exclusive(fd), LockResult::Busy)
+        << (record ? "fcntl" : "flock");
+    EXPECT_LT(disk.tries, 100000);
+  }
+  ::close(fd);
 }
 
 }  // namespace

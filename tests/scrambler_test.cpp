@@ -76,6 +76,20 @@ TEST(ShiftCopy, ALinkPlantedUnderTheCopysNameIsNotFollowed) {
   EXPECT_TRUE(S_ISREG(st.st_mode));
 }
 
+// The unscrambled copy is for the eyes of the user running the program:
+// run by root in a directory of the board's, it is no copy the board's
+// account can read, whatever the umask.
+TEST(ShiftCopy, TheCopyIsReadableByItsOwnerAlone) {
+  TempDir dir;
+  const mode_t saved = ::umask(0);
+  dir.write("f", stored_form("SYSOP\r\n", SCRAMBLE_KEY));
+  shift_copy("f", "decode.$$$", UNSCRAMBLE_SHIFT);
+  ::umask(saved);
+  struct stat st;
+  ASSERT_EQ(::stat((dir / "decode.$$$").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+}
+
 TEST(ShiftCopy, AMissingSourceEndsWithError2AndMakesNoCopy) {
   TempDir dir;
   EXPECT_EQ(quiet_end_status([] { shift_copy("ORVEK.DAT", "encode.$$$", SCRAMBLE_KEY); }), 2);

@@ -17,6 +17,10 @@ int HostDisk::open(const char* path, int flags, mode_t mode) {
   return ::open(path, flags, mode);
 }
 
+int HostDisk::openat(int dir, const char* path, int flags, mode_t mode) {
+  return ::openat(dir, path, flags, mode);
+}
+
 int HostDisk::close(int fd) {
   return ::close(fd);
 }
@@ -67,6 +71,18 @@ int HostDisk::rename(const char* from, const char* to) {
 
 int HostDisk::unlink(const char* path) {
   return ::unlink(path);
+}
+
+int HostDisk::renameat(int dir, const char* from, const char* to) {
+  return ::renameat(dir, from, dir, to);
+}
+
+int HostDisk::unlinkat(int dir, const char* path) {
+  return ::unlinkat(dir, path, 0);
+}
+
+int HostDisk::fchmod(int fd, mode_t mode) {
+  return ::fchmod(fd, mode);
 }
 
 int HostDisk::get_flags(int fd) {

@@ -22,6 +22,8 @@ class Disk {
   virtual ~Disk() = default;
 
   virtual int open(const char* path, int flags, mode_t mode) = 0;
+  // A name opened in the directory `dir` is open on (AT_FDCWD: the current one).
+  virtual int openat(int dir, const char* path, int flags, mode_t mode) = 0;
   virtual int close(int fd) = 0;
   virtual ssize_t read(int fd, void* buf, std::size_t n) = 0;
   virtual ssize_t pread(int fd, void* buf, std::size_t n, off_t at) = 0;
@@ -36,6 +38,10 @@ class Disk {
   virtual int lstat(const char* path, struct stat* st) = 0;
   virtual int rename(const char* from, const char* to) = 0;
   virtual int unlink(const char* path) = 0;
+  // Names in the directory `dir` is open on.
+  virtual int renameat(int dir, const char* from, const char* to) = 0;
+  virtual int unlinkat(int dir, const char* path) = 0;
+  virtual int fchmod(int fd, mode_t mode) = 0;
   // The descriptor's status flags (fcntl F_GETFL and F_SETFL).
   virtual int get_flags(int fd) = 0;
   virtual int set_flags(int fd, int flags) = 0;
@@ -53,6 +59,7 @@ class Disk {
 class HostDisk : public Disk {
  public:
   int open(const char* path, int flags, mode_t mode) override;
+  int openat(int dir, const char* path, int flags, mode_t mode) override;
   int close(int fd) override;
   ssize_t read(int fd, void* buf, std::size_t n) override;
   ssize_t pread(int fd, void* buf, std::size_t n, off_t at) override;
@@ -66,6 +73,9 @@ class HostDisk : public Disk {
   int lstat(const char* path, struct stat* st) override;
   int rename(const char* from, const char* to) override;
   int unlink(const char* path) override;
+  int renameat(int dir, const char* from, const char* to) override;
+  int unlinkat(int dir, const char* path) override;
+  int fchmod(int fd, mode_t mode) override;
   int get_flags(int fd) override;
   int set_flags(int fd, int flags) override;
   int lock_record(int fd, bool exclusive) override;

@@ -45,6 +45,11 @@ int io_open(const std::string& path, int flags, mode_t mode, int* fd) {
   return outcome(*fd);
 }
 
+int io_open_at(int dir, const std::string& name, int flags, mode_t mode, int* fd) {
+  *fd = again_if_interrupted([&] { return disk().openat(dir, name.c_str(), flags, mode); });
+  return outcome(*fd);
+}
+
 int io_close(int fd) {
   if (disk().close(fd) == 0 || errno == EINTR) return 0;
   return errno;
@@ -139,6 +144,19 @@ int io_unlink(const std::string& path) {
   return outcome(again_if_interrupted([&] { return disk().unlink(path.c_str()); }));
 }
 
+int io_rename_at(int dir, const std::string& from, const std::string& to) {
+  return outcome(
+      again_if_interrupted([&] { return disk().renameat(dir, from.c_str(), to.c_str()); }));
+}
+
+int io_unlink_at(int dir, const std::string& name) {
+  return outcome(again_if_interrupted([&] { return disk().unlinkat(dir, name.c_str()); }));
+}
+
+int io_chmod(int fd, mode_t mode) {
+  return outcome(again_if_interrupted([&] { return disk().fchmod(fd, mode); }));
+}
+
 int io_clear_flags(int fd, int flags) {
   const int now = again_if_interrupted([&] { return disk().get_flags(fd); });
   if (now < 0) return errno;
@@ -146,12 +164,15 @@ int io_clear_flags(int fd, int flags) {
   return outcome(again_if_interrupted([&] { return disk().set_flags(fd, now & ~flags); }));
 }
 
+// A try at a lock is made once: one cut short by a signal answers EINTR,
+// and the wait around it (file_lock) decides whether to try again, so that
+// its deadline holds however many signals arrive.
 int io_lock_record(int fd, bool exclusive) {
-  return outcome(again_if_interrupted([&] { return disk().lock_record(fd, exclusive); }));
+  return outcome(disk().lock_record(fd, exclusive));
 }
 
 int io_lock_flock(int fd) {
-  return outcome(again_if_interrupted([&] { return disk().lock_flock(fd); }));
+  return outcome(disk().lock_flock(fd));
 }
 
 int io_list(const std::string& dir, std::vector<std::string>* names) {

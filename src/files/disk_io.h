@@ -18,6 +18,8 @@
 #include <vector>
 
 int io_open(const std::string& path, int flags, mode_t mode, int* fd);
+// A name opened in the directory `dir` is open on (AT_FDCWD: the current one).
+int io_open_at(int dir, const std::string& name, int flags, mode_t mode, int* fd);
 int io_close(int fd);
 
 // One read of up to `n` bytes: *got is 0 only at the end of the file.
@@ -43,11 +45,16 @@ int io_size(int fd, off_t* size);
 int io_look(const std::string& path, struct stat* st, bool follow_links);
 int io_rename(const std::string& from, const std::string& to);
 int io_unlink(const std::string& path);
+// Names in the directory `dir` is open on.
+int io_rename_at(int dir, const std::string& from, const std::string& to);
+int io_unlink_at(int dir, const std::string& name);
+int io_chmod(int fd, mode_t mode);
 // Clears status flags (O_NONBLOCK, O_APPEND ...) on an open descriptor.
 int io_clear_flags(int fd, int flags);
 
 // The locks, not waiting: EAGAIN, EACCES or EWOULDBLOCK while another
-// program holds them.
+// program holds them, EINTR when a signal cut the try short (not tried
+// again here: the waits of file_lock.h keep their deadline).
 int io_lock_record(int fd, bool exclusive);
 int io_lock_flock(int fd);
 

@@ -18,6 +18,9 @@ std::string reason(int code, int cause) {
       return "the name holds a NUL byte";
     case CAUSE_LOCK_BUSY:
       return "another program holds its lock";
+    case CAUSE_UNSAFE_PATH:
+      return "unsafe path: a link or a second name in a directory of another user leads to a "
+             "file that user does not own";
     default:
       break;
   }

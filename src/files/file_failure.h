@@ -11,6 +11,9 @@ using Site = std::source_location;
 inline constexpr int CAUSE_NOT_REGULAR = -1;  // a FIFO, a device or a socket under the name
 inline constexpr int CAUSE_NUL_IN_NAME = -2;  // the name holds a NUL byte
 inline constexpr int CAUSE_LOCK_BUSY = -3;    // another program kept its lock
+// A link, or a file of several names, in a directory another user owns,
+// leads to a file that user does not own (see safe_path.h).
+inline constexpr int CAUSE_UNSAFE_PATH = -4;
 
 // Ends the program with runtime error `code`: "cannot open NAME for
 // reading: no such file" from the verb, the name, what the file was wanted

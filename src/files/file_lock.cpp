@@ -31,9 +31,12 @@ LockResult wait_for_lock(Attempt attempt) {
     signals_end_if_pending();
     const int e = attempt();
     if (e == 0) return LockResult::Held;
-    // Only these say that someone holds the lock; the rest (ENOLCK,
-    // EOPNOTSUPP, EINVAL ...) that this file system keeps no such locks.
-    if (e != EAGAIN && e != EACCES && e != EWOULDBLOCK) return LockResult::Unsupported;
+    // Only these say that someone holds the lock, or that a signal cut the
+    // try short; the rest (ENOLCK, EOPNOTSUPP, EINVAL ...) that this file
+    // system keeps no such locks.
+    if (e != EAGAIN && e != EACCES && e != EWOULDBLOCK && e != EINTR) {
+      return LockResult::Unsupported;
+    }
     const std::uint64_t now = now_ms();
     if (now >= deadline) return LockResult::Busy;
     const int nap = static_cast<int>(deadline - now < kRetryMs ? deadline - now : kRetryMs);

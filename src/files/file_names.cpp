@@ -9,6 +9,7 @@
 #include "files/dos_error.h"
 #include "files/dos_path.h"
 #include "files/file_lock.h"
+#include "files/safe_path.h"
 
 namespace {
 
@@ -53,35 +54,37 @@ int open_regular(std::string_view name, int flags, int* code, int* cause) {
     *cause = h.cause;
     return -1;
   }
-  int fd;
-  if (const int e = io_open(h.path, flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666, &fd); e != 0) {
+  const SafeOpen opened = safe_open(h.path, flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+  int problem = opened.error;
+  if (problem == 0 && S_ISDIR(opened.st.st_mode)) {
+    problem = EISDIR;
+  } else if (problem == 0 && !S_ISREG(opened.st.st_mode)) {
+    problem = CAUSE_NOT_REGULAR;
+  }
+  if (problem == 0) problem = io_clear_flags(opened.fd, O_NONBLOCK);
+  if (problem == 0) return opened.fd;
+  if (opened.fd >= 0) io_close(opened.fd);
+  *cause = problem;
+  if (problem < 0) {
+    *code = ERROR_ACCESS_DENIED;  // not a regular file, or an unsafe path
+  } else if (opened.stage == OpenStage::Directory) {
+    // A directory on the way that went missing or became something else.
+    *code = problem == ENOENT || problem == ENOTDIR ? ERROR_PATH_NOT_FOUND
+                                                    : dos_error_code(problem, false);
+  } else if (opened.stage == OpenStage::Look || opened.fd >= 0) {
+    *code = dos_error_code(problem, false);
+  } else {
     struct stat st;
     // A FIFO without a reader refuses a writer with ENXIO.
-    if (e == ENXIO && io_look(h.path, &st, true) == 0 && !S_ISREG(st.st_mode)) {
+    if (problem == ENXIO && io_look(h.path, &st, true) == 0 && !S_ISREG(st.st_mode)) {
       *code = ERROR_ACCESS_DENIED;
       *cause = CAUSE_NOT_REGULAR;
       return -1;
     }
-    *cause = e;
     // An I/O error while creating or opening for writing is a write fault.
-    *code = dos_error_code(e, (flags & O_ACCMODE) != O_RDONLY);
-    return -1;
+    *code = dos_error_code(problem, (flags & O_ACCMODE) != O_RDONLY);
   }
-  struct stat st;
-  int problem = io_stat(fd, &st);
-  if (problem == 0 && S_ISDIR(st.st_mode)) {
-    problem = EISDIR;
-  } else if (problem == 0 && !S_ISREG(st.st_mode)) {
-    problem = CAUSE_NOT_REGULAR;
-  }
-  if (problem == 0) problem = io_clear_flags(fd, O_NONBLOCK);
-  if (problem != 0) {
-    io_close(fd);
-    *cause = problem;
-    *code = problem > 0 ? dos_error_code(problem, false) : ERROR_ACCESS_DENIED;
-    return -1;
-  }
-  return fd;
+  return -1;
 }
 
 void file_erase(std::string_view name, Site where) {

@@ -100,10 +100,13 @@ void text_open_read(TextFile& f, Site where) {
   open_checked(f, O_RDONLY, FileMode::Read, "for reading", where);
 }
 
-int text_try_open_read(TextFile& f) {
+int text_try_open_read(TextFile& f, Site where) {
   int code = 0;
   int cause = 0;
   const int fd = open_regular(f.name, O_RDONLY, &code, &cause);
+  if (fd < 0 && cause == CAUSE_UNSAFE_PATH) {
+    file_fail_with(code, cause, "open", f.name, "for reading", where);
+  }
   if (fd < 0) return code;
   attach(f, fd, FileMode::Read);
   return 0;
@@ -113,14 +116,14 @@ void text_create(TextFile& f, Site where) {
   open_checked(f, O_WRONLY | O_CREAT | O_TRUNC, FileMode::Write, "", where);
 }
 
-void text_create_fresh(TextFile& f, Site where) {
+void text_create_fresh(TextFile& f, mode_t mode, Site where) {
   const HostName h = resolve_dos_name(f.name);
   if (h.dos_error != 0) file_fail_with(h.dos_error, h.cause, "create", f.name, "", where);
   if (const int e = io_unlink(h.path); e != 0 && e != ENOENT) {
     file_fail(e, true, "create", f.name, where);
   }
   int fd;
-  const int e = io_open(h.path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666, &fd);
+  const int e = io_open(h.path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode, &fd);
   if (e != 0) file_fail(e, true, "create", f.name, where);
   attach(f, fd, FileMode::Write);
 }
@@ -140,6 +143,11 @@ void text_open_append(TextFile& f, Site where) {
   // honours it can change them before the new text is on the disk.
   text_lock(f, where);
   append_start(f.append, f.fd, f.name, where);
+}
+
+void text_open_change(TextFile& f, Site where) {
+  open_checked(f, O_RDWR, FileMode::Write, "for appending", where);
+  text_lock(f, where);
 }
 
 bool text_same_file(const TextFile& a, const TextFile& b, Site where) {

@@ -44,17 +44,26 @@ inline constexpr std::size_t TEXT_MAX_LENGTH = 255;
 
 void text_bind(TextFile& f, std::string_view name);
 void text_open_read(TextFile& f, Site where = Site::current());
-int text_try_open_read(TextFile& f);
+// Answers the runtime error number rather than ending the program, but for
+// a path refused as unsafe (see safe_path.h): that ends the program, since
+// no answer would tell the sysop why.
+int text_try_open_read(TextFile& f, Site where = Site::current());
 void text_create(TextFile& f, Site where = Site::current());
-// Creates a new file under the bound name; a file or link of that name is
-// removed first, never followed or written through.
-void text_create_fresh(TextFile& f, Site where = Site::current());
+// Creates a new file under the bound name, with `mode` (less the umask); a
+// file or link of that name is removed first, never followed or written
+// through.
+void text_create_fresh(TextFile& f, mode_t mode = 0666, Site where = Site::current());
 // Opens an existing file for appending, under an exclusive lock (see
 // text_lock) held until it is closed. A Ctrl-Z within its last 128 bytes is
 // overwritten by the new text: the file is cut there when the text is
 // written, not before, and only if that tail is still the file's end, so a
 // run that ends first leaves the file as it was.
 void text_open_append(TextFile& f, Site where = Site::current());
+// Opens an existing file for reading and writing in place, under an
+// exclusive lock (see text_lock) held until it is closed. Nothing is
+// appended or taken back by the file layer: the caller writes through the
+// descriptor (see file_journal.h).
+void text_open_change(TextFile& f, Site where = Site::current());
 
 // Takes the advisory lock other Unix programs sharing the file honour
 // (fcntl, the whole file): exclusive on a file open for writing, shared on

@@ -1,7 +1,6 @@
 #include "files/whole_file.h"
 
 #include <algorithm>
-#include <cerrno>
 
 #include "files/disk_io.h"
 
@@ -25,50 +24,4 @@ FileTail text_read_tail(TextFile& f, std::size_t at_most, Site where) {
     file_fail(e, false, "read", f.name, where);
   }
   return tail;
-}
-
-void text_rewrite(TextFile& f, std::string_view before, std::string_view after, Site where) {
-  if (f.fd < 0 || f.mode != FileMode::Write || after.size() > before.size()) {
-    file_fail(EBADF, true, "write", f.name, where);
-  }
-  text_change_in_place(f, where);
-  const int fd = f.fd;
-
-  std::size_t first = 0;
-  while (first < before.size() && first < after.size() && before[first] == after[first]) ++first;
-  const off_t from = static_cast<off_t>(first);
-
-  // The new bytes go over the old ones: the file is no longer than before,
-  // so what lies beyond `before` is untouched until the cut. A program that
-  // takes no lock may have appended there meanwhile; its bytes are moved
-  // down behind ours before the file is cut.
-  std::string others;
-  off_t size = 0;
-  bool reading = false;  // the step that failed read the file rather than wrote it
-  int error = io_write_at(fd, from, after.substr(first));
-  if (error == 0) {
-    reading = true;
-    error = io_size(fd, &size);
-    if (error == 0 && size > static_cast<off_t>(before.size())) {
-      error = io_read_from(fd, static_cast<off_t>(before.size()), &others);
-    }
-  }
-  if (error == 0) {
-    reading = false;
-    error = io_write_at(fd, static_cast<off_t>(after.size()), others);
-  }
-  if (error == 0) error = io_truncate(fd, static_cast<off_t>(after.size() + others.size()));
-  if (error == 0) error = io_sync(fd);
-  if (error == 0) return;
-
-  {
-    // Put the old bytes back, the other program's after them.
-    const OnTheWayOut way_out;
-    if (io_write_at(fd, from, before.substr(first)) == 0 &&
-        io_write_at(fd, static_cast<off_t>(before.size()), others) == 0 &&
-        io_truncate(fd, static_cast<off_t>(before.size() + others.size())) == 0) {
-      io_sync(fd);
-    }
-  }
-  file_fail(error, !reading, reading ? "read" : "write", f.name, where);
 }

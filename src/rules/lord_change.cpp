@@ -1,25 +1,101 @@
 #include "rules/lord_change.h"
 
+#include <algorithm>
+#include <optional>
+
 #include "files/dos_error.h"
 #include "files/end_mark.h"
+#include "files/file_journal.h"
 #include "files/text_file.h"
 #include "files/whole_file.h"
 #include "process/runtime_error.h"
+#include "rules/file_exists.h"
 #include "rules/lord_files.h"
 
 namespace {
 
+// How many journals left by killed runs one run finishes before it gives
+// up on getting to the files (each needs another run to have died there).
+constexpr int kMostJournals = 4;
+
 struct LordFiles {
   TextFile registry;
   TextFile log;
+  bool log_open = false;
 };
+
+JournalPlace lord_journal_place(const std::string& lord_dir) {
+  return JournalPlace(lord_dir + LORD_REGISTRY_FILE, LORD_JOURNAL_FILE, LORD_JOURNAL_TEMPORARY);
+}
 
 void refuse_one_file_under_two_names(const LordFiles& files) {
   // Two names for one file (a link between them): writing the second would
   // cut or follow the first's new lines.
-  if (text_same_file(files.registry, files.log)) {
+  if (files.log_open && text_same_file(files.registry, files.log)) {
     runtime_error(ERROR_ACCESS_DENIED, "cannot open " + files.log.name + " for appending: it is " +
                                            files.registry.name + " under another name");
+  }
+}
+
+// Opened for reading, each under a shared lock, or for changing in place,
+// each under an exclusive one; the registry first, always, so that its lock
+// is the one every change holds.
+void open_lord_files(LordFiles& files, const std::string& lord_dir, bool with_log, bool change) {
+  text_bind(files.registry, lord_dir + LORD_REGISTRY_FILE);
+  text_bind(files.log, lord_dir + LORD_LOG_FILE);
+  if (change) {
+    text_open_change(files.registry);
+  } else {
+    text_open_read(files.registry);
+    text_lock(files.registry);
+  }
+  files.log_open = with_log;
+  if (!with_log) return;
+  if (change) {
+    text_open_change(files.log);
+  } else {
+    text_open_read(files.log);
+    text_lock(files.log);
+  }
+  refuse_one_file_under_two_names(files);
+}
+
+void close_lord_files(LordFiles& files) {
+  text_close(files.registry);
+  if (files.log_open) text_close(files.log);
+  files.log_open = false;
+}
+
+// Finishes a change a killed run left half made, under the exclusive locks
+// of both files (the log only when it is there: a journal that names it
+// finds it missing and is refused).
+void finish_earlier_change(const std::string& lord_dir) {
+  const JournalPlace place = lord_journal_place(lord_dir);
+  if (!journal_present(place)) return;
+  LordFiles files;
+  open_lord_files(files, lord_dir, file_exists(lord_dir + LORD_LOG_FILE), true);
+  std::vector<JournalFile> named = {{files.registry.fd, files.registry.name}};
+  if (files.log_open) named.push_back({files.log.fd, files.log.name});
+  journal_finish(place, named);
+  close_lord_files(files);
+}
+
+// Opens LORD's files as open_lord_files does, and `place`, their journal's,
+// with no journal there: one found under their locks is a killed run's,
+// and is finished first.
+void open_without_journal(LordFiles& files, std::optional<JournalPlace>& place,
+                          const std::string& lord_dir, bool with_log, bool change) {
+  for (int found = 0;; ++found) {
+    open_lord_files(files, lord_dir, with_log, change);
+    place.emplace(lord_dir + LORD_REGISTRY_FILE, LORD_JOURNAL_FILE, LORD_JOURNAL_TEMPORARY);
+    if (!journal_present(*place)) return;
+    if (found == kMostJournals) {
+      runtime_error(ERROR_LOCK_VIOLATION, "cannot change " + files.registry.name +
+                                              ": runs of this program keep dying in it");
+    }
+    place.reset();
+    close_lord_files(files);
+    finish_earlier_change(lord_dir);
   }
 }
 
@@ -35,26 +111,59 @@ LordFilesSeen read_seen(LordFiles& files, bool uses_log) {
   return seen;
 }
 
-// Opened for reading, each under a shared lock: nothing is opened for
-// writing unless there is something to write.
 LordFilesSeen look(const LordChangeRequest& request) {
   LordFiles files;
-  text_bind(files.registry, request.lord_dir + LORD_REGISTRY_FILE);
-  text_open_read(files.registry);
-  text_lock(files.registry);
-  if (request.uses_log) {
-    text_bind(files.log, request.lord_dir + LORD_LOG_FILE);
-    text_open_read(files.log);
-    text_lock(files.log);
-    refuse_one_file_under_two_names(files);
-  }
+  std::optional<JournalPlace> place;
+  open_without_journal(files, place, request.lord_dir, request.uses_log, false);
   LordFilesSeen seen = read_seen(files, request.uses_log);
-  text_close(files.registry);
-  if (request.uses_log) text_close(files.log);
+  close_lord_files(files);
   return seen;
 }
 
+// An append by LORD's rule (files/end_mark.h): from the first Ctrl-Z in
+// the last 128 bytes, or at the end. `tail` holds the file's last bytes,
+// `size` its length.
+FileEdit append_edit(const TextFile& f, std::uint64_t size, const std::string& tail,
+                     const std::string& text) {
+  const std::size_t tail_start = tail.size() - std::min<std::size_t>(tail.size(), APPEND_WINDOW);
+  const std::size_t cut = append_cut_in_tail(std::string_view(tail).substr(tail_start));
+  const std::size_t from = cut == std::string::npos ? tail.size() : tail_start + cut;
+  FileEdit e;
+  e.fd = f.fd;
+  e.name = f.name;
+  e.at = static_cast<off_t>(size - (tail.size() - from));
+  e.before = tail.substr(from);
+  e.after = text;
+  return e;
+}
+
+std::vector<FileEdit> edits_of(const LordFiles& files, const LordFilesSeen& seen,
+                               const LordChange& change) {
+  std::vector<FileEdit> edits;
+  if (change.registry_after) {
+    const std::size_t from = first_difference(seen.registry, *change.registry_after);
+    FileEdit e;
+    e.fd = files.registry.fd;
+    e.name = files.registry.name;
+    e.at = static_cast<off_t>(from);
+    e.before = seen.registry.substr(from);
+    e.after = change.registry_after->substr(from);
+    edits.push_back(std::move(e));
+  } else if (!change.registry_append.empty()) {
+    edits.push_back(
+        append_edit(files.registry, seen.registry.size(), seen.registry, change.registry_append));
+  }
+  if (!change.log_append.empty()) {
+    edits.push_back(append_edit(files.log, seen.log_size, seen.log_tail, change.log_append));
+  }
+  return edits;
+}
+
 }  // namespace
+
+void recover_lord_files(const std::string& lord_dir) {
+  finish_earlier_change(lord_dir);
+}
 
 LordChangeMade change_lord_files(const LordChangeRequest& request, const LordDecision& decide) {
   LordChangeMade made;
@@ -65,39 +174,20 @@ LordChangeMade change_lord_files(const LordChangeRequest& request, const LordDec
   }
 
   // Both files are opened, and locked, before either is written, and
-  // neither is closed before both hold their new bytes: a run that ends on
-  // the way (a missing file, a full disk, a lock another program keeps)
-  // takes back what it wrote.
+  // neither lock is let go before both hold their new bytes on the disk;
+  // the change is journaled beside them, so that a run killed on the way
+  // is finished by the next.
   LordFiles files;
-  text_bind(files.registry, request.lord_dir + LORD_REGISTRY_FILE);
-  text_open_append(files.registry);
-  if (request.uses_log) {
-    text_bind(files.log, request.lord_dir + LORD_LOG_FILE);
-    text_open_append(files.log);
-    refuse_one_file_under_two_names(files);
-  }
+  std::optional<JournalPlace> place;
+  open_without_journal(files, place, request.lord_dir, request.uses_log, true);
   // Another program may have changed them between the look and the locks.
   made.seen = read_seen(files, request.uses_log);
   made.change = decide(made.seen);
-  const LordChange& change = made.change;
-  if (!change.log_append.empty() && !request.uses_log) {
+  if (!made.change.log_append.empty() && !request.uses_log) {
     runtime_error(ERROR_FILE_NOT_OPEN, "cannot write " + request.lord_dir + LORD_LOG_FILE +
                                            ": it was not opened for the change");
   }
-
-  if (change.registry_after) {
-    text_rewrite(files.registry, made.seen.registry, *change.registry_after);
-  } else if (!change.registry_append.empty()) {
-    text_write(files.registry, change.registry_append);
-  }
-  if (!change.log_append.empty()) text_write(files.log, change.log_append);
-  text_sync(files.registry);  // each text reaches its file in one write
-  if (request.uses_log) text_sync(files.log);
-  // Both are on the disk now: a failed close of one must not take back the
-  // other's lines, or a retry would register the module twice.
-  text_keep_appended(files.registry);
-  if (request.uses_log) text_keep_appended(files.log);
-  text_close(files.registry);
-  if (request.uses_log) text_close(files.log);
+  journaled_change(*place, edits_of(files, made.seen, made.change));
+  close_lord_files(files);
   return made;
 }

@@ -55,7 +55,19 @@ using LordDecision = std::function<LordChange(const LordFilesSeen&)>;
 // reading, and asks `decide`. When it asks for a change (and the run is not
 // dry), the files are opened for writing under exclusive locks, read again
 // and `decide` asked again on what they hold now, and that change is
-// written: both files get their new bytes, or the program ends with a
-// runtime error and neither keeps any. Lines other programs wrote are kept.
-// A failure ends the program with its runtime error.
+// written, journaled beside them (files/file_journal.h): both files get
+// their new bytes, or the program ends with a runtime error and neither
+// keeps any; a run killed on the way is finished by the next. Lines other
+// programs wrote are kept. Before anything else, a change a killed run left
+// half made is finished (see recover_lord_files). A failure ends the
+// program with its runtime error.
 LordChangeMade change_lord_files(const LordChangeRequest& request, const LordDecision& decide);
+
+// Finishes the change a run killed part-way left in the LORD directory
+// `lord_dir` (its journal beside LORD's files), so that both files stand
+// wholly after it, with lines other programs appended since kept; nothing
+// when there is none. A journal that is not this user's own, or that names
+// other files, or files changed since in a way the change cannot account
+// for, ends the program (runtime error 5) having changed nothing. Every
+// run that reads or changes LORD's files does this first.
+void recover_lord_files(const std::string& lord_dir);

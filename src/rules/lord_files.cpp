@@ -40,6 +40,9 @@ void append_to_lord(const Settings& s) {
 }
 
 std::string read_lord_file(std::string_view name) {
+  // LORD's files are named as the LORD directory and a file name joined.
+  const std::size_t slash = name.find_last_of("/\\");
+  recover_lord_files(std::string(name.substr(0, slash == std::string_view::npos ? 0 : slash + 1)));
   TextFile f;
   text_bind(f, name);
   text_open_read(f);

@@ -16,6 +16,10 @@
 // the LORD directory.
 inline constexpr const char* LORD_REGISTRY_FILE = "3RDPARTY.DAT";
 inline constexpr const char* LORD_LOG_FILE = "LOGNOW.TXT";
+// The journal of a change to them, beside them, while the change is made
+// (see files/file_journal.h), and the name it is written under first.
+inline constexpr const char* LORD_JOURNAL_FILE = "ORVEK.JNL";
+inline constexpr const char* LORD_JOURNAL_TEMPORARY = "ORVEKJNL.$$$";
 
 // What a directory typed as LORD's must hold, and one typed as this IGM's.
 inline constexpr const char* LORD_PROBE_FILE = "3RDParty.dat";

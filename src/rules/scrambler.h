@@ -30,5 +30,6 @@ inline constexpr char shift_byte(char b, std::uint8_t shift) {
 // Copies `from` into a fresh file `to`, every byte moved by `shift`. The copy
 // runs up to the end of the text: the first byte is always copied (an empty
 // file gives one byte, 26 shifted), and a later byte 26 ends it. The copy is
-// on the disk when this returns.
+// on the disk when this returns. The copy is made mode 0600: unscrambled,
+// it is for the eyes of the user running the program only.
 void shift_copy(std::string_view from, std::string_view to, std::uint8_t shift);

@@ -7,8 +7,8 @@
 // the fault maps to, told on standard error with standard output empty;
 // and every file holds its old bytes or its new ones, never a part of
 // either. The same sweep with the program killed before each operation
-// shows what a crash leaves. One file, longer than most: the cases share
-// the sweep loop and the LORD files' contents it checks against.
+// shows that the next run finishes what a crash leaves half made. One file, longer than most: the
+// cases share the sweep loop and the LORD files' contents it checks against.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -57,7 +57,7 @@ struct Figures {
   int faults = 0;
   int checks_failed = 0;  // a probe's open failed: status 1, nothing changed
   int files = 0;
-  int killed_part_way = 0;  // killed with 3RDPARTY.DAT between its old and new bytes
+  int killed_part_way = 0;  // killed with a LORD file between its old and new bytes
   LookFaults looks;         // faults that hit a read, a seek or a stat
 };
 
@@ -71,7 +71,7 @@ std::vector<Figure> figures_of(const Figures& f) {
           count_figure("faults_injected", f.faults),
           count_figure("refused_at_a_probe", f.checks_failed),
           count_figure("files_checked", f.files),
-          count_figure("killed_with_the_registry_rewritten_not_yet_cut", f.killed_part_way),
+          count_figure("killed_part_way_finished_by_the_next_run", f.killed_part_way),
           count_figure("runs_failing_a_read", f.looks.reads),
           count_figure("runs_failing_a_seek", f.looks.seeks),
           count_figure("runs_failing_a_stat", f.looks.stats)};
@@ -89,8 +89,6 @@ struct Case {
   std::string new_registry;
   std::string new_log;
   std::string new_settings;
-  // Killed, a file may also hold this (empty: nothing more).
-  std::vector<std::string> killed_registry;
 };
 
 class CommandFaultSweep : public ::testing::Test {
@@ -158,9 +156,23 @@ class CommandFaultSweep : public ::testing::Test {
         settings = {c.new_settings};
       } else if (kind.kill) {
         EXPECT_EQ(run.status, kKilledStatus) << where;
-        registry.insert(registry.end(), c.killed_registry.begin(), c.killed_registry.end());
         const std::optional<std::string> now = box_.read(registry_file());
-        for (const std::string& k : c.killed_registry) figures_.killed_part_way += now == k;
+        const std::optional<std::string> log_now = box_.read(log_file());
+        if ((now != old_registry && now != c.new_registry) ||
+            (log_now != kOldLog && log_now != c.new_log)) {
+          ++figures_.killed_part_way;
+        }
+        // The next run, whatever it is, first finishes what the killed one
+        // left half made.
+        const RunOutcome next = box_.run(Script::Command, Fault{}, "", "", {"status"});
+        EXPECT_TRUE(next.status == 0 || next.status == 1)
+            << where << ": the next run ended " << next.status.value_or(-1) << "\n"
+            << next.stderr_text;
+        if (c.new_registry != old_registry && c.new_log != kOldLog) {
+          EXPECT_EQ(box_.read(registry_file()) == c.new_registry,
+                    box_.read(log_file()) == c.new_log)
+              << where << ": killed and run again, one LORD file changed without the other";
+        }
       } else if (run.status == 1) {
         // A file looked for and not found: the command stops before any change.
         ++figures_.checks_failed;
@@ -239,9 +251,6 @@ TEST_F(CommandFaultSweep, Install) {
   c.new_registry = kOtherEntry + entry();
   c.new_log = kOldLog + kAnnouncement;
   c.new_settings = c.settings;
-  // Killed, the file may be left cut at its Ctrl-Z: the same text, the end
-  // mark gone, cut just before the new lines went out.
-  c.killed_registry = {kOtherEntry};
   sweep_all(c);
 }
 
@@ -253,10 +262,6 @@ TEST_F(CommandFaultSweep, Uninstall) {
   c.new_registry = kOtherEntry + kLaterEntry + "\x1a";
   c.new_log = kOldLog;
   c.new_settings = c.settings;
-  // Killed between the write of the new bytes and the cut to their length,
-  // the file holds them followed by the old file's last bytes; after the
-  // new Ctrl-Z, where LORD's text ends.
-  c.killed_registry = {c.new_registry + c.registry.substr(c.new_registry.size())};
   sweep_all(c);
 }
 

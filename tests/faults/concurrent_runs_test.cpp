@@ -124,38 +124,38 @@ TEST_F(ConcurrentRuns, AWriterTakingTheLockAddsItsLineAfterOurs) {
   expect_files(kOldRegistryCut + entry_ + kForeign, kOldLogCut + kAnnouncement);
 }
 
-// A program that takes no lock writes between the open and our first
-// write: the Ctrl-Z tail seen at the open is no longer the end, so it is
-// not cut, and our lines go after the other program's.
+// A program that takes no lock appends between our read and our first
+// write (while the journal is written): its line is kept, behind ours, and
+// the Ctrl-Z tail we read is overwritten as it would have been.
 TEST_F(ConcurrentRuns, AWriterIgnoringTheLockLosesNothing) {
-  RunOutcome run = install_while(window("open", "/LOGNOW.TXT", 500), [&] {
+  RunOutcome run = install_while(window("fsync", "/ORVEKJNL.$$$", 500), [&] {
     append_as_another_program(box_.lord_dir() + "3RDPARTY.DAT", kForeign, false);
   });
   EXPECT_EQ(run.status, 0) << run.stderr_text << run.stuck_screen;
-  expect_files(kOldRegistry + kForeign + entry_, kOldLogCut + kAnnouncement);
+  expect_files(kOldRegistryCut + entry_ + kForeign, kOldLogCut + kAnnouncement);
 
-  // Rewritten shorter: no gap of NUL bytes up to where the tail was.
+  // Rewritten shorter, under the bytes the change was to replace: the
+  // change cannot be made as decided, so it is taken back whole (the other
+  // file included) and the run says so; no gap of NUL bytes is left.
   const std::string rewritten = "  `2A new day.\r\n";
   run = install_while(window("fsync", "/3RDPARTY.DAT", 500),
                       [&] { write_file(box_.lord_dir() + "LOGNOW.TXT", rewritten); });
-  EXPECT_EQ(run.status, 0) << run.stderr_text << run.stuck_screen;
-  expect_files(kOldRegistryCut + entry_, rewritten + kAnnouncement);
+  EXPECT_EQ(run.status, 33) << run.stderr_text << run.stuck_screen;
+  EXPECT_NE(run.stderr_text.find("changed it without taking its lock"), std::string::npos)
+      << run.stderr_text;
+  expect_files(kOldRegistry, rewritten);
 }
 
-// The install fails after another program has written after our lines:
-// ours are kept there (standard error says so), and the other file, where
-// ours are still the last bytes, is taken back whole.
+// The install fails after another program has appended behind our lines:
+// ours are taken back from under theirs, which stay, and the other file
+// is taken back whole.
 TEST_F(ConcurrentRuns, ATakeBackLeavesAnotherProgramsLines) {
   Fault fault = window("fsync", "/LOGNOW.TXT", 500);
   fault.pause_error = 5;  // EIO
   const RunOutcome run = install_while(
       fault, [&] { append_as_another_program(box_.lord_dir() + "LOGNOW.TXT", kForeign, false); });
   EXPECT_EQ(run.status, 160) << run.stderr_text << run.stuck_screen;
-  EXPECT_NE(run.stderr_text.find("kept the " + std::to_string(kAnnouncement.size()) +
-                                 " bytes this run added to " + box_.lord_dir() + "LOGNOW.TXT"),
-            std::string::npos)
-      << run.stderr_text;
-  expect_files(kOldRegistry, kOldLogCut + kAnnouncement + kForeign);
+  expect_files(kOldRegistry, kOldLog + kForeign);
 }
 
 // Where the file system keeps no advisory locks the install goes on

@@ -221,6 +221,8 @@ bool Sandbox::wait_paused(int timeout_ms) const {
 void Sandbox::reset(const std::string& registry, const std::string& log,
                     const std::optional<std::string>& settings) {
   for (const auto& e : fs::directory_iterator(work_dir())) fs::remove_all(e.path());
+  // A journal an earlier run left beside LORD's files goes too.
+  for (const auto& e : fs::directory_iterator(lord_dir())) fs::remove_all(e.path());
   write_file(lord_dir() + "3RDPARTY.DAT", registry);
   write_file(lord_dir() + "LOGNOW.TXT", log);
   write_file(module_dir() + "ORVEKCFG.EXE", "MZ module configuration program");

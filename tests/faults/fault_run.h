@@ -93,7 +93,8 @@ class Sandbox {
 
   // Lays the files out afresh: LORD's two files with `registry` and `log`,
   // the module's executable, and "ORVEK.DAT" holding `settings` (none:
-  // absent). Anything else in the working directory is removed.
+  // absent). Anything else in the working directory and the LORD directory
+  // is removed.
   void reset(const std::string& registry, const std::string& log,
              const std::optional<std::string>& settings);
 

@@ -33,7 +33,7 @@
 // The operations, by the name the report gives them: open (open, openat,
 // creat), read, pread, write, pwrite, lseek, fsync, fdatasync, ftruncate,
 // close, fstat, stat (stat, lstat and fstatat, which look a file up by its
-// name), rename (rename, renameat), unlink (unlink, unlinkat). The close of a
+// name), rename (rename, renameat), unlink (unlink, unlinkat), fchmod. The close of a
 // directory is not counted: a descriptor opened on a directory (to sync it,
 // or to lock it) is only ever read, so its close has nothing to lose and the
 // program does not check it.
@@ -84,6 +84,7 @@ using UnlinkFn = int (*)(const char*);
 using UnlinkatFn = int (*)(int, const char*, int);
 using FcntlFn = int (*)(int, int, ...);
 using FlockFn = int (*)(int, int);
+using FchmodFn = int (*)(int, mode_t);
 
 constexpr int kMaxFd = 4096;
 
@@ -141,6 +142,7 @@ struct Shim {
   FcntlFn fcntl = nullptr;
   FcntlFn fcntl64 = nullptr;
   FlockFn flock = nullptr;
+  FchmodFn fchmod = nullptr;
 };
 
 Shim& shim() {
@@ -177,6 +179,7 @@ Shim& shim() {
     n->fcntl = real<FcntlFn>("fcntl");
     n->fcntl64 = real<FcntlFn>("fcntl64");
     n->flock = real<FlockFn>("flock");
+    n->fchmod = real<FchmodFn>("fchmod");
     if (const char* d = getenv("ORVEK_FAULT_DIR")) {
       char resolved[PATH_MAX];
       if (realpath(d, resolved) != nullptr) {
@@ -495,6 +498,11 @@ int fsync(int fd) {
 int fdatasync(int fd) {
   if (tracked(fd) && count_fd("fdatasync", fd)) return failed();
   return shim().fdatasync(fd);
+}
+
+int fchmod(int fd, mode_t mode) {
+  if (tracked(fd) && count_fd("fchmod", fd)) return failed();
+  return shim().fchmod(fd, mode);
 }
 
 int ftruncate(int fd, off_t length) {

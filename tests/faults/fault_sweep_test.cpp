@@ -53,8 +53,8 @@ struct Figures {
   int files = 0;
   int probes_missed = 0;          // a probe's open failed: shown as a miss, no error
   int installed_then_failed = 0;  // both LORD files kept their lines, yet an error
-  int partly_installed = 0;       // killed with one LORD file appended, not the other
-  int left_cut = 0;               // killed with 3RDPARTY.DAT cut at its Ctrl-Z
+  int partly_installed = 0;       // killed, then one LORD file new and not the other
+  int left_cut = 0;               // killed part-way through LORD's files' change
   int temporaries_left = 0;       // runs that left "encode.$$$" or "decode.$$$"
   LookFaults looks;               // faults that hit a read, a seek or a stat
 };
@@ -71,8 +71,8 @@ std::vector<Figure> figures_of(const Figures& f) {
           count_figure("files_checked", f.files),
           count_figure("probe_misses", f.probes_missed),
           count_figure("installed_before_their_error", f.installed_then_failed),
-          count_figure("killed_with_one_lord_file_appended", f.partly_installed),
-          count_figure("killed_with_ctrl_z_cut", f.left_cut),
+          count_figure("killed_then_run_again_with_one_lord_file_changed", f.partly_installed),
+          count_figure("killed_part_way_through_the_change", f.left_cut),
           count_figure("runs_leaving_a_temporary_file", f.temporaries_left),
           count_figure("runs_failing_a_read", f.looks.reads),
           count_figure("runs_failing_a_seek", f.looks.seeks),
@@ -379,36 +379,42 @@ TEST_F(FaultSweep, ConfigurationSaveKilledBeforeEveryOperation) {
   print_figures("configuration save, killed", figures_);
 }
 
-// Killed, the program cannot take back what it appended: each of LORD's
-// files still holds its old bytes or its old bytes and the complete new
-// lines, but one may have them while the other has not. A file whose text
-// ended in a Ctrl-Z may also be left cut at it: the text is the same, only
-// the end mark is gone (the cut is made just before the new lines go out).
+// Killed, the program cannot take back what it wrote: LORD's files may be
+// left part-way through the change (its journal beside them). The next
+// run, whatever it is, finishes the change first: both files then hold
+// their new lines, or both their old ones, never one without the other.
 TEST_F(FaultSweep, InstallKilledBeforeEveryOperation) {
   const std::string new_registry = kOldRegistryCut + entry_for(*box_);
   const std::string new_log = kOldLog + kAnnouncement;
-  const int operations =
-      sweep(Script::Install, kKilled, "", "", new_settings_,
-            [&](const RunOutcome& run, const Operation* failed, const std::string& where) {
-              const std::string registry = box_->lord_dir() + "3RDPARTY.DAT";
-              const std::string log = box_->lord_dir() + "LOGNOW.TXT";
-              if (failed) {
-                EXPECT_EQ(run.status, kKilledStatus) << where;
-                EXPECT_EQ(run.stdout_text, "") << where;
-                expect_one_of(registry, {&kOldRegistry, &kOldRegistryCut, &new_registry},
-                              "3RDPARTY.DAT", where);
-                expect_one_of(log, {&kOldLog, &new_log}, "LOGNOW.TXT", where);
-                if (box_->read(registry) == kOldRegistryCut) ++figures_.left_cut;
-                if ((box_->read(registry) == new_registry) != (box_->read(log) == new_log)) {
-                  ++figures_.partly_installed;
-                }
-              } else {
-                expect_clean_end(run, where);
-                expect_one_of(registry, {&new_registry}, "3RDPARTY.DAT", where);
-                expect_one_of(log, {&new_log}, "LOGNOW.TXT", where);
-              }
-              expect_one_of(box_->work_dir() + "/ORVEK.DAT", {&new_settings_}, "ORVEK.DAT", where);
-            });
+  const int operations = sweep(
+      Script::Install, kKilled, "", "", new_settings_,
+      [&](const RunOutcome& run, const Operation* failed, const std::string& where) {
+        const std::string registry = box_->lord_dir() + "3RDPARTY.DAT";
+        const std::string log = box_->lord_dir() + "LOGNOW.TXT";
+        if (failed) {
+          EXPECT_EQ(run.status, kKilledStatus) << where;
+          EXPECT_EQ(run.stdout_text, "") << where;
+          const bool whole =
+              (box_->read(registry) == kOldRegistry || box_->read(registry) == new_registry) &&
+              (box_->read(log) == kOldLog || box_->read(log) == new_log);
+          if (!whole) ++figures_.left_cut;
+          const RunOutcome next = box_->run(Script::Command, Fault{}, "", "", {"status"});
+          EXPECT_TRUE(next.status == 0 || next.status == 1)
+              << where << ": the next run ended " << next.status.value_or(-1) << "\n"
+              << next.stderr_text;
+          expect_one_of(registry, {&kOldRegistry, &new_registry}, "3RDPARTY.DAT", where);
+          expect_one_of(log, {&kOldLog, &new_log}, "LOGNOW.TXT", where);
+          const bool registry_new = box_->read(registry) == new_registry;
+          const bool log_new = box_->read(log) == new_log;
+          EXPECT_EQ(registry_new, log_new) << where << ": one LORD file changed without the other";
+          if (registry_new != log_new) ++figures_.partly_installed;
+        } else {
+          expect_clean_end(run, where);
+          expect_one_of(registry, {&new_registry}, "3RDPARTY.DAT", where);
+          expect_one_of(log, {&new_log}, "LOGNOW.TXT", where);
+        }
+        expect_one_of(box_->work_dir() + "/ORVEK.DAT", {&new_settings_}, "ORVEK.DAT", where);
+      });
   EXPECT_GT(operations, 10);
   print_figures("install, killed", figures_);
 }

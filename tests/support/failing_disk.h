@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cerrno>
+#include <functional>
 #include <map>
 #include <string>
 
@@ -14,7 +15,8 @@ class FailingDisk : public HostDisk {
  public:
   // `call` is a name of the seam's: "open", "read", "pread", "write",
   // "pwrite", "fsync", "ftruncate", "lseek", "fstat", "stat", "lstat",
-  // "rename", "unlink", "close".
+  // "rename", "unlink", "close", "fchmod" (an openat counts as an open,
+  // a renameat and an unlinkat as a rename and an unlink).
   FailingDisk(std::string call, int error, int nth = 1, int times = 1)
       : call_(std::move(call)), error_(error), nth_(nth), times_(times) {}
 
@@ -25,9 +27,16 @@ class FailingDisk : public HostDisk {
   }
   // How many calls were failed.
   int failed() const { return failed_; }
+  // Called just before the first chosen call fails: another program acting
+  // at that instant (appending a line without the lock, say).
+  std::function<void()> before_failing;
 
   int open(const char* path, int flags, mode_t mode) override {
     return due("open") ? fail() : HostDisk::open(path, flags, mode);
+  }
+  // Counted as opens: the host's open is an openat too.
+  int openat(int dir, const char* path, int flags, mode_t mode) override {
+    return due("open") ? fail() : HostDisk::openat(dir, path, flags, mode);
   }
   int close(int fd) override {
     if (due("close")) {
@@ -70,11 +79,21 @@ class FailingDisk : public HostDisk {
     return due("rename") ? fail() : HostDisk::rename(from, to);
   }
   int unlink(const char* path) override { return due("unlink") ? fail() : HostDisk::unlink(path); }
+  int renameat(int dir, const char* from, const char* to) override {
+    return due("rename") ? fail() : HostDisk::renameat(dir, from, to);
+  }
+  int unlinkat(int dir, const char* path) override {
+    return due("unlink") ? fail() : HostDisk::unlinkat(dir, path);
+  }
+  int fchmod(int fd, mode_t mode) override {
+    return due("fchmod") ? fail() : HostDisk::fchmod(fd, mode);
+  }
 
  private:
   bool due(const char* call) {
     const int n = ++seen_[call];
     const bool chosen = call == call_ && n >= nth_ && n < nth_ + times_;
+    if (chosen && failed_ == 0 && before_failing) before_failing();
     failed_ += chosen;
     return chosen;
   }

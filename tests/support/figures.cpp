@@ -31,20 +31,7 @@ class KeepFigures : public testing::Environment {
   KeepFigures(std::string group, std::function<std::vector<Figure>()> figures)
       : group_(std::move(group)), figures_(std::move(figures)) {}
 
-  void TearDown() override {
-    const std::string lines = figure_lines(group_, figures_());
-    std::fputs(lines.c_str(), stdout);
-    const char* dir = std::getenv("ORVEK_FIGURES_DIR");
-    if (dir == nullptr || *dir == '\0') return;
-    // One write on a file opened for appending: the lines of processes
-    // ending side by side never mix.
-    const std::string path = std::string(dir) + "/" + group_ + ".lines";
-    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0 || ::write(fd, lines.data(), lines.size()) != static_cast<ssize_t>(lines.size())) {
-      std::fprintf(stderr, "figures not kept in %s\n", path.c_str());
-    }
-    if (fd >= 0) ::close(fd);
-  }
+  void TearDown() override { keep_figures_now(group_, figures_()); }
 
  private:
   std::string group_;
@@ -72,6 +59,21 @@ std::string figure_lines(std::string_view group, const std::vector<Figure>& figu
     lines.append(group).append(".").append(f.key).append("=").append(f.value).append("\n");
   }
   return lines;
+}
+
+void keep_figures_now(std::string_view group, const std::vector<Figure>& figures) {
+  const std::string lines = figure_lines(group, figures);
+  std::fputs(lines.c_str(), stdout);
+  const char* dir = std::getenv("ORVEK_FIGURES_DIR");
+  if (dir == nullptr || *dir == '\0') return;
+  // One write on a file opened for appending: the lines of processes
+  // ending side by side never mix.
+  const std::string path = std::string(dir) + "/" + std::string(group) + ".lines";
+  const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0 || ::write(fd, lines.data(), lines.size()) != static_cast<ssize_t>(lines.size())) {
+    std::fprintf(stderr, "figures not kept in %s\n", path.c_str());
+  }
+  if (fd >= 0) ::close(fd);
 }
 
 bool keep_figures_at_end(std::string group, std::function<std::vector<Figure>()> figures) {

@@ -29,3 +29,8 @@ std::string figure_lines(std::string_view group, const std::vector<Figure>& figu
 // names in ORVEK_FIGURES_DIR (nothing is kept when it names none). Called
 // once, at namespace scope, before the tests run.
 bool keep_figures_at_end(std::string group, std::function<std::vector<Figure>()> figures);
+
+// Prints `figures` as lines of `group` and appends them at once, in one
+// write, as keep_figures_at_end does at the end: for a test that counts
+// figures of its own.
+void keep_figures_now(std::string_view group, const std::vector<Figure>& figures);

@@ -1,0 +1,81 @@
+// A journal for one change to a few files of one directory, kept as a
+// database keeps one: before the first byte of the change is written, what
+// is needed to finish it (each file's device and inode, where its bytes
+// change, the bytes there before and after) is on the disk beside the
+// files; it is removed once every file holds its new bytes. A run killed
+// at any instant (SIGKILL, a crash, a power cut) leaves the journal, and
+// the next run that finds it finishes the change, so that the files are
+// all wholly before or all wholly after it, never one changed and the
+// other not, never a line spliced. Bytes other programs appended since are
+// kept, behind the changed ones.
+//
+// A journal is trusted only when it is a regular file of the running
+// user's, mode 0600, with one name, opened without following a link,
+// whole (its length and check sum hold), and names by device and inode
+// the very files it is found beside; finishing touches nothing else.
+// Another file under the journal's name is reported, and the program ends
+// (runtime error 5) having changed nothing.
+//
+// Every caller holds the exclusive locks of the files for as long as it
+// works with the journal, so that a journal found under those locks is
+// one whose run has ended.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "files/file_edit.h"
+#include "files/file_failure.h"
+
+// The directory of a change and the names its journal is kept under.
+class JournalPlace {
+ public:
+  // The directory that holds `beside` (a DOS name of one of the files),
+  // opened by the rules of safe_path.h; `journal` is the journal's name in
+  // it, `temporary` the name a journal is written under before it is put
+  // in place. A failure ends the program with its runtime error.
+  JournalPlace(std::string_view beside, std::string journal, std::string temporary,
+               Site where = Site::current());
+  ~JournalPlace();
+  JournalPlace(const JournalPlace&) = delete;
+  JournalPlace& operator=(const JournalPlace&) = delete;
+
+  int dir() const { return dir_; }
+  const std::string& journal() const { return journal_; }
+  const std::string& temporary() const { return temporary_; }
+  // A name in the directory, as messages give it.
+  std::string shown(const std::string& name) const { return dir_name_ + name; }
+
+ private:
+  int dir_ = -1;
+  std::string dir_name_;  // the directory, with its trailing slash
+  std::string journal_;
+  std::string temporary_;
+};
+
+// Makes the edits (files open and locked, see file_edit.h) as one change,
+// journaled. A failure, or a signal that ends the program, on the way
+// takes back what was written (keeping bytes other programs appended) and
+// then ends the program with its runtime error; should the take-back fail
+// too, its journal stays for the next run to finish.
+void journaled_change(const JournalPlace& place, std::vector<FileEdit> edits,
+                      Site where = Site::current());
+
+// Whether anything stands under the journal's name. A journal that is
+// there and not trusted ends the program, as above.
+bool journal_present(const JournalPlace& place, Site where = Site::current());
+
+// The files a journal may name: open and locked as for a change.
+struct JournalFile {
+  int fd = -1;
+  std::string name;
+};
+
+// Finishes the change of the journal found in `place`, if there is one,
+// and removes it: true when there was one. Each file named must be among
+// `files` and stand in one of the states the change passes through, with
+// whatever was appended since behind it; otherwise the program ends
+// (runtime error 5) and nothing is changed.
+bool journal_finish(const JournalPlace& place, const std::vector<JournalFile>& files,
+                    Site where = Site::current());

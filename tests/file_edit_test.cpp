@@ -1,0 +1,110 @@
+// An edit's bytes as they stand at every instant a run writing it can be
+// stopped at, with lines appended behind them since: edit_extent must
+// account for exactly the edit's part, so that what others appended is
+// found whole, never a piece of the edit taken for theirs or the other way
+// round (a cut line, or a line twice).
+#include "files/file_edit.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Shape {
+  const char* name;
+  std::string before;
+  std::string after;
+};
+
+// Every state write_edit passes through: the file from the edit's offset
+// on, and how many of its bytes the edit accounts for.
+struct State {
+  std::string bytes;
+  std::size_t extent;
+};
+
+std::vector<State> states_of(const Shape& s, std::size_t step) {
+  std::vector<State> states = {{s.before, s.before.size()}};
+  const std::size_t n = s.after.size();
+  if (n > s.before.size()) {
+    std::string room = s.before + std::string(n - s.before.size(), '\0');
+    for (std::size_t k = 0; k <= n; k = k < n && k + step > n ? n : k + step) {
+      states.push_back({s.after.substr(0, k) + room.substr(k), n});
+    }
+    return states;
+  }
+  for (std::size_t k = 0; k <= n; k = k < n && k + step > n ? n : k + step) {
+    states.push_back({s.after.substr(0, k) + s.before.substr(k), s.before.size()});
+  }
+  states.push_back({s.after, n});  // cut
+  return states;
+}
+
+std::string lines(int from, int count) {
+  std::string text;
+  for (int i = from; i < from + count; ++i) {
+    text += "C:\\DOORS\\GAME" + std::to_string(i) + "\\GAME.EXE * C:\\LORD\\\r\n`2Game\r\n";
+  }
+  return text;
+}
+
+TEST(FileEdit, EveryInstantOfAnEditIsToldFromWhatWasAppendedBehindIt) {
+  const std::string entry = "/bbs/igm/ORVEK.EXE * /bbs/lord/\r\n`%Qu`7or`8ix O`7rv`%ek\r\n";
+  const std::string longer =
+      "/bbs/doors/orvek/ORVEK.EXE * /bbs/lord/\r\n`%Qu`7or`8ix O`7rv`%ek\r\n";
+  const std::string big = lines(0, 3000);  // over 100 pages
+  const std::vector<Shape> shapes = {
+      {"an append over a Ctrl-Z", "\x1a", entry},
+      {"an append at the end", "", entry},
+      {"an append over a long Ctrl-Z tail", "\x1a" + std::string(100, 'j'), entry},
+      {"an entry taken out near the start", entry + big, big},
+      {"an entry taken out of a file ending in a Ctrl-Z", entry + big + "\x1a", big + "\x1a"},
+      {"entries taken out around another, far from the end mark",
+       entry + lines(0, 1) + entry + entry + "\x1a", lines(0, 1) + "\x1a"},
+      {"the last entry taken out", entry, ""},
+      {"an entry replaced by a longer one", entry + big, longer + big},
+      {"an entry replaced by one as long", entry + big,
+       std::string(entry).replace(1, 3, "BBS") + big},
+  };
+  // What another program may append once the run has died: nothing, a
+  // line like the edit's own first bytes, or a line of the same kind.
+  const std::vector<std::string> appended = {"", "/bbs/igm/OTHER.EXE * /bbs/lord/\r\n",
+                                             "C:\\DOORS\\GAME1\\GAME.EXE * C:\\LORD\\\r\n"};
+  int cuts = 0;
+  for (const Shape& s : shapes) {
+    SCOPED_TRACE(s.name);
+    // Every byte of a short edit; a long one at each page, as the kernel
+    // stops a large write when the program is killed.
+    const std::size_t step = s.after.size() > 4096 ? 4096 : 1;
+    for (const State& state : states_of(s, step)) {
+      for (const std::string& more : appended) {
+        const std::optional<EditExtent> extent = edit_extent(state.bytes + more, s.before, s.after);
+        ASSERT_TRUE(extent.has_value()) << state.bytes.size() << " bytes written";
+        EXPECT_EQ(extent->extent, state.extent) << state.bytes.size() << " bytes written";
+        EXPECT_FALSE(extent->cut);
+        // A node of LORD's appending by its rule cuts at a Ctrl-Z first.
+        const std::string cut = cut_for_append(state.bytes);
+        if (cut.size() == state.bytes.size()) continue;
+        const std::optional<EditExtent> after_cut = edit_extent(cut + more, s.before, s.after);
+        ASSERT_TRUE(after_cut.has_value()) << state.bytes.size() << " bytes written, then cut";
+        EXPECT_EQ(after_cut->extent, cut.size())
+            << state.bytes.size() << " bytes written, then cut";
+        EXPECT_TRUE(after_cut->cut);
+        ++cuts;
+      }
+    }
+  }
+  EXPECT_GT(cuts, 100);
+}
+
+TEST(FileEdit, BytesNoInstantOfTheEditCanHoldAreNotExplained) {
+  const std::string entry = "/bbs/igm/ORVEK.EXE * /bbs/lord/\r\n`%Qu`7or`8ix O`7rv`%ek\r\n";
+  // Rewritten meanwhile by a program that ignores the lock.
+  EXPECT_FALSE(edit_extent("A new day.\r\n", entry + lines(0, 5), lines(0, 5)).has_value());
+  EXPECT_FALSE(edit_extent("X" + lines(0, 5), entry + lines(0, 5), lines(0, 5)).has_value());
+}
+
+}  // namespace
