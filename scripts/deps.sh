@@ -4,8 +4,8 @@
 # Usage: scripts/deps.sh build|test|bench
 set -eu
 
-build="cmake ninja-build g++ pkg-config libncurses-dev"
-test="$build libgtest-dev libvterm-dev clang-16 libclang-rt-16-dev dpkg-dev clang-format lintian"
+build="cmake ninja-build g++ pkg-config libncurses-dev nlohmann-json3-dev"
+test="$build libgtest-dev libvterm-dev clang-16 libclang-rt-16-dev dpkg-dev clang-format lintian ansible-core"
 bench="$build libvterm-dev"
 
 case "${1:-build}" in

@@ -77,14 +77,18 @@ TEST(WholeFile, LinesAppendedMeanwhileByAnotherProgramAreKept) {
   EXPECT_EQ(dir.read("F.DAT"), "A\r\nB\r\n" + foreign);
 }
 
-TEST(WholeFile, OnlyAShorterRewriteIsTaken) {
+// A rewrite may make the file longer (an entry replaced by a longer one):
+// bytes another program appended beyond the old end are kept behind it.
+TEST(WholeFile, ALongerRewriteKeepsWhatWasAppendedMeanwhile) {
   TempDir dir;
   dir.write("F.DAT", "AB");
   TextFile f;
   text_bind(f, dir / "F.DAT");
   text_open_append(f);
-  EXPECT_NE(quiet_end_status([&] { text_rewrite(f, "AB", "ABC"); }), -1);
-  EXPECT_EQ(dir.read("F.DAT"), "AB");
+  dir.write("F.DAT", "ABxy");  // by a program that takes no lock, in place
+  text_rewrite(f, "AB", "ABCDE");
+  text_close(f);
+  EXPECT_EQ(dir.read("F.DAT"), "ABCDExy");
 }
 
 // A failure part-way through a rewrite puts the old bytes back before the

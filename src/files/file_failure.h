@@ -3,6 +3,7 @@
 #pragma once
 
 #include <source_location>
+#include <string>
 #include <string_view>
 
 using Site = std::source_location;
@@ -11,6 +12,11 @@ using Site = std::source_location;
 inline constexpr int CAUSE_NOT_REGULAR = -1;  // a FIFO, a device or a socket under the name
 inline constexpr int CAUSE_NUL_IN_NAME = -2;  // the name holds a NUL byte
 inline constexpr int CAUSE_LOCK_BUSY = -3;    // another program kept its lock
+
+// Why an operation failed, in a few words ("read-only file system"), from
+// its runtime error number and its cause (a host errno, or one of the
+// above).
+std::string file_failure_reason(int code, int cause);
 
 // Ends the program with runtime error `code`: "cannot open NAME for
 // reading: no such file" from the verb, the name, what the file was wanted

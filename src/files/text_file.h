@@ -45,6 +45,9 @@ inline constexpr std::size_t TEXT_MAX_LENGTH = 255;
 void text_bind(TextFile& f, std::string_view name);
 void text_open_read(TextFile& f, Site where = Site::current());
 int text_try_open_read(TextFile& f);
+// Opens bytes held in memory as a file open for reading, under `name`: the
+// same reads as from a file, with no descriptor and nothing on the disk.
+void text_open_bytes(TextFile& f, std::string_view name, std::string_view bytes);
 void text_create(TextFile& f, Site where = Site::current());
 // Creates a new file under the bound name; a file or link of that name is
 // removed first, never followed or written through.

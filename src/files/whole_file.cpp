@@ -7,7 +7,12 @@
 
 std::string text_read_all(TextFile& f, Site where) {
   if (f.fd < 0) file_fail(EBADF, false, "read", f.name, where);
+  // Room for the whole file at once: a string grown piece by piece would
+  // hold up to twice the file while it grows.
+  off_t size = 0;
+  if (const int e = io_size(f.fd, &size); e != 0) file_fail(e, false, "read", f.name, where);
   std::string bytes;
+  bytes.reserve(static_cast<std::size_t>(size));
   if (const int e = io_read_from(f.fd, 0, &bytes); e != 0) {
     file_fail(e, false, "read", f.name, where);
   }
@@ -28,7 +33,7 @@ FileTail text_read_tail(TextFile& f, std::size_t at_most, Site where) {
 }
 
 void text_rewrite(TextFile& f, std::string_view before, std::string_view after, Site where) {
-  if (f.fd < 0 || f.mode != FileMode::Write || after.size() > before.size()) {
+  if (f.fd < 0 || f.mode != FileMode::Write) {
     file_fail(EBADF, true, "write", f.name, where);
   }
   text_change_in_place(f, where);
@@ -45,14 +50,23 @@ void text_rewrite(TextFile& f, std::string_view before, std::string_view after, 
   std::string others;
   off_t size = 0;
   bool reading = false;  // the step that failed read the file rather than wrote it
-  int error = io_write_at(fd, from, after.substr(first));
-  if (error == 0) {
+  auto read_others = [&] {
     reading = true;
-    error = io_size(fd, &size);
-    if (error == 0 && size > static_cast<off_t>(before.size())) {
-      error = io_read_from(fd, static_cast<off_t>(before.size()), &others);
+    int e = io_size(fd, &size);
+    if (e == 0 && size > static_cast<off_t>(before.size())) {
+      e = io_read_from(fd, static_cast<off_t>(before.size()), &others);
     }
+    return e;
+  };
+  // New bytes that reach past the old end are written once what lies there
+  // is read; otherwise after the write, so that the window is the shortest.
+  const bool longer = after.size() > before.size();
+  int error = longer ? read_others() : 0;
+  if (error == 0) {
+    reading = false;
+    error = io_write_at(fd, from, after.substr(first));
   }
+  if (error == 0 && !longer) error = read_others();
   if (error == 0) {
     reading = false;
     error = io_write_at(fd, static_cast<off_t>(after.size()), others);

@@ -22,8 +22,8 @@ struct FileTail {
 FileTail text_read_tail(TextFile& f, std::size_t at_most, Site where = Site::current());
 
 // Rewrites a file opened for appending (and so locked), in place, from
-// `before` (what it holds, read since it was opened) to `after`, which is
-// no longer, and waits until the disk holds it. Only the bytes from the
+// `before` (what it holds, read since it was opened) to `after`, and waits
+// until the disk holds it. Only the bytes from the
 // first difference on are written, then the file is cut to its new length.
 // The file keeps its inode, mode, owner, links and the descriptors others
 // hold on it. Bytes a program that takes no lock appended meanwhile are

@@ -1,37 +1,163 @@
 #include "rules/lord_registry.h"
 
+#include <cstring>
+
 #include "files/end_mark.h"
 
-std::vector<std::size_t> entry_positions(std::string_view bytes, std::string_view entry) {
-  std::vector<std::size_t> found;
-  if (entry.empty()) return found;
-  std::size_t at = 0;
-  while ((at = bytes.find(entry, at)) != std::string_view::npos) {
-    if (at == 0 || bytes[at - 1] == '\n') {
-      found.push_back(at);
-      at += entry.size();
-    } else {
-      ++at;
-    }
+namespace {
+
+constexpr std::string_view kProgram = "ORVEK.EXE";
+constexpr std::string_view kStar = " * ";
+constexpr auto npos = std::string_view::npos;
+
+bool same_letters(std::string_view a, std::string_view upper) {
+  if (a.size() != upper.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    char c = a[i];
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (c != upper[i]) return false;
   }
-  return found;
+  return true;
 }
 
-std::string without_entry(std::string_view bytes, std::string_view entry) {
+// A line's text without its end: LF, or CR LF.
+std::string_view without_line_end(std::string_view line) {
+  if (!line.empty() && line.back() == '\n') line.remove_suffix(1);
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  return line;
+}
+
+// Where the line holding `at` starts, or where a Ctrl-Z in it before `at`
+// ends: an entry never takes in the end mark before it.
+std::size_t line_start(std::string_view bytes, std::size_t at) {
+  const void* lf = at == 0 ? nullptr : ::memrchr(bytes.data(), '\n', at);
+  std::size_t start =
+      lf == nullptr ? 0 : static_cast<std::size_t>(static_cast<const char*>(lf) - bytes.data()) + 1;
+  const std::size_t mark = bytes.substr(start, at - start).rfind(static_cast<char>(END_OF_TEXT));
+  if (mark != npos) start += mark + 1;
+  return start;
+}
+
+// True when the " * " at `star` follows a program named ORVEK.EXE that
+// starts the line at `start` or follows a separator.
+bool follows_program(std::string_view bytes, std::size_t start, std::size_t star) {
+  if (star < start + kProgram.size()) return false;
+  const std::size_t name = star - kProgram.size();
+  if (!same_letters(bytes.substr(name, kProgram.size()), kProgram)) return false;
+  return name == start || bytes[name - 1] == '/' || bytes[name - 1] == '\\';
+}
+
+// The first line of `entry`, without its end.
+std::string_view first_line(std::string_view entry) {
+  return without_line_end(entry.substr(0, entry.find('\n') + 1));
+}
+
+}  // namespace
+
+RegistryScan scan_registry(std::string_view bytes, std::string_view entry) {
+  RegistryScan scan;
+  scan.end_mark = bytes.find(static_cast<char>(END_OF_TEXT));
+  const std::string_view wanted = first_line(entry);
+  std::size_t from = 0;
+  std::size_t star;
+  while ((star = bytes.find(kStar, from)) != npos) {
+    const std::size_t start = line_start(bytes, star);
+    const std::size_t first_end = bytes.find('\n', star);
+    if (first_end == npos) break;  // a line with no end is no entry's
+    from = first_end + 1;
+    if (!follows_program(bytes, start, star)) {
+      from = star + kStar.size();  // the line may name the program further on
+      continue;
+    }
+    const std::size_t second_end = bytes.find('\n', first_end + 1);
+    if (second_end == npos) break;
+    const std::string_view second = bytes.substr(first_end + 1, second_end - first_end);
+    if (without_line_end(second) != MODULE_NAME_LINE) continue;
+
+    ModuleEntry found;
+    found.start = start;
+    found.end = second_end + 1;
+    // The program's name in the letter case this program writes it.
+    const std::string_view first = without_line_end(bytes.substr(start, from - start));
+    const std::size_t name = star - start - kProgram.size();
+    found.current = first.size() == wanted.size() &&
+                    first.substr(0, name) == wanted.substr(0, name) &&
+                    same_letters(wanted.substr(name, kProgram.size()), kProgram) &&
+                    first.substr(name + kProgram.size()) == wanted.substr(name + kProgram.size());
+    found.hidden = scan.end_mark < found.end;
+    if (found.hidden) {
+      ++scan.hidden;
+    } else if (found.current) {
+      ++scan.current;
+    } else {
+      ++scan.stale;
+    }
+    scan.entries.push_back(found);
+    from = found.end;
+  }
+  return scan;
+}
+
+std::string apply_edits(std::string_view bytes, const ByteEdits& edits) {
   std::string out;
   std::size_t kept_from = 0;
-  for (const std::size_t at : entry_positions(bytes, entry)) {
-    out.append(bytes.substr(kept_from, at - kept_from));
-    kept_from = at + entry.size();
+  for (const ByteEdit& e : edits) {
+    out.append(bytes.substr(kept_from, e.from - kept_from));
+    out.append(e.put);
+    kept_from = e.to;
   }
   out.append(bytes.substr(kept_from));
   return out;
 }
 
+ByteEdit append_edit(std::string_view tail, std::string_view text) {
+  const std::size_t window = append_window_start(tail.size());
+  const std::size_t cut = append_cut_in_tail(tail.substr(window));
+  ByteEdit edit;
+  edit.from = cut == npos ? tail.size() : window + cut;
+  edit.to = tail.size();
+  edit.put = text;
+  return edit;
+}
+
 std::string after_append(std::string_view bytes, std::string_view text) {
-  const std::size_t start = append_window_start(bytes.size());
-  const std::size_t cut = append_cut_in_tail(bytes.substr(start));
-  std::string out(bytes.substr(0, cut == std::string_view::npos ? bytes.size() : start + cut));
-  out.append(text);
-  return out;
+  return apply_edits(bytes, {append_edit(bytes, text)});
+}
+
+ByteEdits removal_edits(const RegistryScan& scan) {
+  ByteEdits edits;
+  for (const ModuleEntry& e : scan.entries) edits.push_back({e.start, e.end, ""});
+  return edits;
+}
+
+InstallPlan plan_install(std::string_view bytes, std::string_view entry, bool again) {
+  const RegistryScan scan = scan_registry(bytes, entry);
+  InstallPlan plan;
+  if (!again && scan.current + scan.stale > 0) {
+    // Entries LORD reads: the current one kept, or the first other one
+    // made the current one; every further one naming other directories
+    // taken out.
+    bool placed = scan.current > 0;
+    plan.action = placed ? EntryAction::Present : EntryAction::Replaced;
+    for (const ModuleEntry& e : scan.entries) {
+      if (e.hidden || e.current) continue;
+      if (!placed) {
+        plan.replaced_line = std::string(first_line(bytes.substr(e.start, e.end - e.start)));
+        plan.edits.push_back({e.start, e.end, std::string(entry)});
+        placed = true;
+      } else {
+        plan.edits.push_back({e.start, e.end, ""});
+        ++plan.removed;
+      }
+    }
+    return plan;
+  }
+  plan.action = again ? EntryAction::AddedAgain : EntryAction::Added;
+  plan.append = true;
+  ByteEdit edit = append_edit(bytes, entry);
+  // The last line left without its end would join the entry's first.
+  if (edit.from > 0 && bytes[edit.from - 1] != '\n') edit.put = "\r\n" + edit.put;
+  if (scan.end_mark < edit.from) plan.action = EntryAction::Refused;
+  plan.edits.push_back(std::move(edit));
+  return plan;
 }

@@ -130,8 +130,7 @@ TEST(CommandsEndToEnd, InstallTwiceGivesOneEntry) {
   const Snapshot once = b.snapshot();
   r = b.run({"install"});
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out,
-            "The entry is already in " + b.lord() + "3RDPARTY.DAT (1 copy); nothing written.\n");
+  EXPECT_EQ(r.out, "The entry is already in " + b.lord() + "3RDPARTY.DAT; nothing written.\n");
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(b.snapshot(), once);
 }
@@ -164,17 +163,18 @@ TEST(CommandsEndToEnd, UninstallAfterThreeMenuInstallsLeavesNoneAndEveryOtherByt
 
   Result r = run_command(s.work_dir(), {"status"});
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_NE(r.out.find("\nentries in 3RDPARTY.DAT: 3\ninstalled\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\nentries: 3\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\ninstalled: yes\n"), std::string::npos) << r.out;
 
   r = run_command(s.work_dir(), {"uninstall"});
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out, "Removed the entry (3 copies) from " + b.lord() + "3RDPARTY.DAT.\n");
+  EXPECT_EQ(r.out, "Removed 3 entries of this IGM from " + b.lord() + "3RDPARTY.DAT.\n");
   EXPECT_EQ(b.registry(), kOtherEntry + later);
   EXPECT_EQ(b.log(), log) << "the news is history: LOGNOW.TXT is left alone";
 
   r = run_command(s.work_dir(), {"uninstall"});
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out, "The entry is not in " + b.lord() + "3RDPARTY.DAT; nothing to remove.\n");
+  EXPECT_EQ(r.out, "No entry of this IGM is in " + b.lord() + "3RDPARTY.DAT; nothing to remove.\n");
   EXPECT_EQ(b.registry(), kOtherEntry + later);
 }
 
@@ -235,7 +235,7 @@ TEST_P(CommandsDryRun, ChangesNothingByteForByte) {
   EXPECT_EQ(r.out.rfind(c.says, 0), 0u) << r.out;
   EXPECT_EQ(b.snapshot(), before);
   const bool diff = std::find(args.begin(), args.end(), "--diff") != args.end();
-  EXPECT_EQ(r.out.find("\n--- ") != std::string::npos, diff) << r.out;
+  EXPECT_EQ(r.out.find("\n=== ") != std::string::npos, diff) << r.out;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -250,7 +250,7 @@ INSTANTIATE_TEST_SUITE_P(
         DryRun{"UninstallDiff", true, {"uninstall", "--diff"}, "Would remove"}),
     [](const ::testing::TestParamInfo<DryRun>& info) { return info.param.name; });
 
-TEST(CommandsEndToEnd, InstallDiffShowsBothFilesWithTheirBytes) {
+TEST(CommandsEndToEnd, InstallDiffShowsThePartOfEachFileItChanges) {
   Board b;
   b.configure();
   const Result r = b.run({"install", "--diff"});
@@ -260,25 +260,24 @@ TEST(CommandsEndToEnd, InstallDiffShowsBothFilesWithTheirBytes) {
   EXPECT_EQ(r.out,
             "Would append the entry to " + reg + " and the announcement to " + log +
                 ".\n"
-                "--- " +
-                reg + "\n+++ " + reg +
+                "=== " +
+                reg +
                 "\n"
-                "@@ -1,3 +1,4 @@\n"
-                " DRAGON.EXE * C:\\LORD\\\\r\\n\n"
-                " `2Dragon's Lair\\r\\n\n"
-                "-\\x1A\n"
-                "+" +
+                "@ byte 40\n"
+                "  `2Dragon's Lair\\r\\n\n"
+                "- \\x1A\n"
+                "+ " +
                 b.work() + "ORVEK.EXE * " + b.lord() +
                 "\\r\\n\n"
-                "+`%Qu`7or`8ix O`7rv`%ek\\r\\n\n"
-                "--- " +
-                log + "\n+++ " + log +
+                "+ `%Qu`7or`8ix O`7rv`%ek\\r\\n\n"
+                "=== " +
+                log +
                 "\n"
-                "@@ -1 +1,3 @@\n"
-                "   `2The bard sang of a dragon.\\r\\n\n"
-                "+  `8A crazed old man spread rumors about an old "
+                "@ byte 32\n"
+                "    `2The bard sang of a dragon.\\r\\n\n"
+                "+   `8A crazed old man spread rumors about an old "
                 "`%Q`7u`8or`7i`%x O`7r`8v`7e`%k ..\\r\\n\n"
-                "+                                 `8\\xFA`7\\xF9`%\\xFE`7\\xF9`8\\xFA\\r\\n\n");
+                "+                                  `8\\xFA`7\\xF9`%\\xFE`7\\xF9`8\\xFA\\r\\n\n");
 }
 
 struct FailedCheck {
@@ -397,53 +396,81 @@ TEST_P(CommandsStatus, ALineForEachState) {
   EXPECT_EQ(quiet.out, "");
 }
 
+// Every key in every state, in the same order.
+const std::string kNothing =
+    "settings: no\nsysop: \nbbs: \nlord_dir: \nlord_dir_ok: no\nmodule_dir: \n"
+    "module_dir_ok: no\nlord_files_ok: no\nentries: 0\nstale_entries: 0\nhidden_entries: 0\n"
+    "installed: no\n";
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, CommandsStatus,
     ::testing::Values(
-        StatusCase{"NoSettings", kNoSettings, 1, "settings: ORVEK.DAT not found\nnot installed\n"},
+        StatusCase{"NoSettings", kNoSettings, 1, kNothing},
         StatusCase{"ConfiguredNotInstalled", nullptr, 1,
-                   "settings: ORVEK.DAT\nsysop name: JO \\x82MILE\nBBS name: THE BOARD\n"
-                   "LORD directory: LORD/ (3RDPARTY.DAT found)\n"
-                   "module directory: IGM/ (ORVEKCFG.EXE found)\n"
-                   "entries in 3RDPARTY.DAT: 0\nnot installed\n"},
+                   "settings: yes\nsysop: JO \\x82MILE\nbbs: THE BOARD\n"
+                   "lord_dir: LORD/\nlord_dir_ok: yes\nmodule_dir: IGM/\nmodule_dir_ok: yes\n"
+                   "lord_files_ok: yes\nentries: 0\nstale_entries: 0\nhidden_entries: 0\n"
+                   "installed: no\n"},
         StatusCase{"InstalledTwice",
                    [](const Board& b) {
                      b.run({"install"});
                      b.run({"install", "--again"});
                    },
-                   0, "entries in 3RDPARTY.DAT: 2\ninstalled\n"},
+                   0, "entries: 2\nstale_entries: 0\nhidden_entries: 0\ninstalled: yes\n"},
         StatusCase{"LordDirectoryGone",
                    [](const Board& b) {
                      b.run({"install"});
                      fs::remove(b.lord() + "3RDPARTY.DAT");
                    },
                    1,
-                   "LORD directory: LORD/ (3RDPARTY.DAT not found)\n"
-                   "module directory: IGM/ (ORVEKCFG.EXE found)\nnot installed\n"},
+                   "lord_dir_ok: no\nmodule_dir: IGM/\nmodule_dir_ok: yes\nlord_files_ok: no\n"
+                   "entries: 0\nstale_entries: 0\nhidden_entries: 0\ninstalled: no\n"},
+        StatusCase{"LognowGone",
+                   [](const Board& b) {
+                     b.run({"install"});
+                     fs::remove(b.lord() + "LOGNOW.TXT");
+                   },
+                   0,
+                   "lord_files_ok: no\nentries: 1\nstale_entries: 0\nhidden_entries: 0\n"
+                   "installed: yes\n"},
         StatusCase{"ModuleProgramGone",
                    [](const Board& b) {
                      b.run({"install"});
                      fs::remove(b.work() + "ORVEKCFG.EXE");
                    },
                    0,
-                   "module directory: IGM/ (ORVEKCFG.EXE not found)\n"
-                   "entries in 3RDPARTY.DAT: 1\ninstalled\n"}),
+                   "module_dir: IGM/\nmodule_dir_ok: no\nlord_files_ok: yes\n"
+                   "entries: 1\nstale_entries: 0\nhidden_entries: 0\ninstalled: yes\n"},
+        // An entry LORD never reads, after a Ctrl-Z in the middle of the file.
+        StatusCase{"EntryAfterACtrlZ",
+                   [](const Board& b) {
+                     write_file(b.lord() + "3RDPARTY.DAT",
+                                "A.EXE * C:\\\r\n`2A\r\n\x1a" + b.entry() + std::string(200, 'x'));
+                   },
+                   1, "entries: 0\nstale_entries: 0\nhidden_entries: 1\ninstalled: no\n"},
+        StatusCase{"EntryOfOtherDirectories",
+                   [](const Board& b) {
+                     write_file(b.lord() + "3RDPARTY.DAT",
+                                "/old/ORVEK.EXE * /lord/\r\n`%Qu`7or`8ix O`7rv`%ek\r\n");
+                   },
+                   1, "entries: 0\nstale_entries: 1\nhidden_entries: 0\ninstalled: no\n"}),
     [](const ::testing::TestParamInfo<StatusCase>& info) { return info.param.name; });
 
 // A file operation that fails: the runtime error of the screens, told on
-// standard error in one line, standard output left for results; status
-// answers 2 for any error.
+// standard error in one line, standard output left for results, and the
+// status of a failed file operation.
 TEST(CommandsEndToEnd, AFailedFileOperationIsOneLineOnStandardError) {
   Board b;
   b.configure();
-  fs::create_directory(b.work() + "decode.$$$");  // the settings cannot be read through it
+  fs::remove(b.work() + "ORVEK.DAT");
+  fs::create_directory(b.work() + "ORVEK.DAT");  // the settings cannot be read from it
   const Snapshot before = b.snapshot();
   static const std::regex line(
-      R"(orvek-install: cannot [^\n]*decode\.\$\$\$[^\n]* \(runtime error 005 at [0-9A-F]{4}:[0-9A-F]{4}\)\n)");
+      R"(orvek-install: cannot [^\n]*ORVEK\.DAT[^\n]* \(runtime error 005 at [0-9A-F]{4}:[0-9A-F]{4}\)\n)");
   for (const char* command : {"install", "uninstall", "configure", "status"}) {
     SCOPED_TRACE(command);
     const Result r = b.run({command});
-    EXPECT_EQ(r.status, std::string(command) == "status" ? 2 : 5);
+    EXPECT_EQ(r.status, 3);
     EXPECT_EQ(r.out, "");
     EXPECT_TRUE(std::regex_match(r.err, line)) << r.err;
     EXPECT_EQ(b.snapshot(), before);
@@ -479,7 +506,7 @@ TEST(CommandsEndToEnd, ALockAnotherProgramKeepsIsWaitedForThenError33) {
   for (const char* command : {"uninstall", "status"}) {
     SCOPED_TRACE(command);
     const Result r = b.run({command});
-    EXPECT_EQ(r.status, std::string(command) == "status" ? 2 : 33);
+    EXPECT_EQ(r.status, 4) << "a lock held has a status of its own";
     EXPECT_EQ(r.out, "");
     EXPECT_NE(r.err.find("(runtime error 033 at "), std::string::npos) << r.err;
     EXPECT_EQ(b.snapshot(), before);
@@ -491,7 +518,7 @@ TEST(CommandsEndToEnd, ALockAnotherProgramKeepsIsWaitedForThenError33) {
   ::kill(waiting.pid, SIGTERM);
   const Result r = finish_command(waiting);
   EXPECT_EQ(r.status, 128 + SIGTERM);
-  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.out, "Ended by SIGTERM: the change under way was taken back; nothing of it stays.\n");
   EXPECT_EQ(b.snapshot(), before);
   ::kill(holder, SIGKILL);
   ::waitpid(holder, nullptr, 0);

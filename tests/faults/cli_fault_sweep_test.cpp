@@ -185,8 +185,12 @@ class CommandFaultSweep : public ::testing::Test {
         log = {kOldLog};
         settings = {c.settings};
       } else {
+        // The status of a failed file operation; its DOS number in the line.
         const int code = fails_as_read(*failed) ? kind.read_code : kind.write_code;
-        EXPECT_EQ(run.status, code) << where << "\nstderr: " << run.stderr_text;
+        EXPECT_EQ(run.status, code == 33 ? 4 : 3) << where << "\nstderr: " << run.stderr_text;
+        char number[32];
+        std::snprintf(number, sizeof number, "(runtime error %03d at ", code);
+        EXPECT_NE(run.stderr_text.find(number), std::string::npos) << where << run.stderr_text;
         EXPECT_EQ(run.stdout_text, "") << where << ": results written after an error";
         static const std::regex line(
             R"((?:.*\n)*orvek-install: .* \(runtime error \d{3} at [0-9A-F]{4}:[0-9A-F]{4}\)\n)");
@@ -330,7 +334,10 @@ TEST(ReadFaults, AFailedReadOfAFilesEndInstallsNothing) {
     fault.pause_error = EIO;
     const RunOutcome run = box.run(r.script, fault, "", "", r.args);
     ASSERT_NE(run.failed_operation(), nullptr) << "no read of " << r.file << " was failed";
-    EXPECT_EQ(run.status, 161) << run.stdout_text << run.stderr_text;
+    // The screens end with the DOS number; a command with a status of its own.
+    EXPECT_EQ(run.status, r.args.empty() ? 161 : 3) << run.stdout_text << run.stderr_text;
+    EXPECT_NE((run.stdout_text + run.stderr_text).find("untime error 161 at "), std::string::npos)
+        << run.stdout_text << run.stderr_text;
     EXPECT_EQ(box.read(box.lord_dir() + "3RDPARTY.DAT"), registry);
     EXPECT_EQ(box.read(box.lord_dir() + "LOGNOW.TXT"), log);
   }
