@@ -49,16 +49,6 @@ int dispatch(const CommandLine& line, Report& report) {
   return EXIT_USAGE;
 }
 
-// The keys every result holds, first.
-void start_result(const CommandLine& line, Report& report) {
-  Json& j = report.json();
-  const char* name = command_name(line.command);
-  j["command"] = *name != 0 ? Json(name) : Json(nullptr);
-  j["changed"] = false;
-  j["check"] = line.check || line.diff;
-  j["failed"] = false;
-}
-
 // A command's status for the runtime error it ended with: a lock another
 // program kept has its own.
 int status_of_runtime_error(int dos_error) {
@@ -137,6 +127,15 @@ int run_command(const CommandLine& line) {
 }
 
 }  // namespace
+
+void start_result(const CommandLine& line, Report& report) {
+  Json& j = report.json();
+  const char* name = command_name(line.command);
+  j["command"] = *name != 0 ? Json(name) : Json(nullptr);
+  j["changed"] = false;
+  j["check"] = line.check || line.diff;
+  j["failed"] = false;
+}
 
 int run_command_line(const CommandLine& line) {
   switch (line.action) {
