@@ -54,7 +54,12 @@ INSTANTIATE_TEST_SUITE_P(
         ScanCase{"AfterABlank", "REM ORVEK.EXE * /lord/\r\n" + kName + "\r\n", 0, 0, 0},
         ScanCase{"RightAfterACtrlZ", "\x1a" + kEntry, 0, 0, 1},
         ScanCase{"WithoutItsNameLine", "/igm/ORVEK.EXE * /lord/\r\n`2Other\r\n", 0, 0, 0},
-        ScanCase{"NameLineWithoutItsEnd", kEntry.substr(0, kEntry.size() - 2), 0, 0, 0},
+        // The name line may end the text: at the file's end, or at a Ctrl-Z.
+        ScanCase{"NameLineEndsTheFile", kEntry.substr(0, kEntry.size() - 2), 1, 0, 0},
+        ScanCase{"NameLineEndsAtACtrlZ", kEntry.substr(0, kEntry.size() - 2) + "\x1a", 1, 0, 0},
+        ScanCase{"ProgramLineEndsTheFile", "/igm/ORVEK.EXE * /lord/", 0, 0, 0},
+        ScanCase{"CtrlZInTheDirectory", "/igm/ORVEK.EXE * /lo\x1ard/\r\n" + kName + "\r\n", 0, 0,
+                 0},
         ScanCase{"NameLineCarriesMore", "/igm/ORVEK.EXE * /lord/\r\n" + kName + " \r\n", 0, 0, 0},
         // LORD stops at the first Ctrl-Z: what stands after it is hidden.
         ScanCase{"AfterACtrlZ", kOther + "\x1a" + kEntry + kEntry, 0, 0, 2},
@@ -112,6 +117,14 @@ INSTANTIATE_TEST_SUITE_P(
                  kEntry + kOther},
         PlanCase{"StaleBesidePresentRemoved", kStale + kEntry, false, EntryAction::Present, kEntry},
         PlanCase{"AgainAppendsAll", kEntry, true, EntryAction::AddedAgain, kEntry + kEntry},
+        // Taking the second stale entry out brings the program line before it
+        // and the name line after it together: that new pair goes too.
+        PlanCase{"RemovalBringsAPairTogether",
+                 kStale + "/old2/ORVEK.EXE * /lord/\r\n" + kStale + kName + "\r\n", false,
+                 EntryAction::Replaced, kEntry},
+        // A stale entry ending the text is replaced, its Ctrl-Z kept after it.
+        PlanCase{"StaleEndingTheText", kStale.substr(0, kStale.size() - 2) + "\x1a", false,
+                 EntryAction::Replaced, kEntry + "\x1a"},
         // The last line without its end would run into the entry's first.
         PlanCase{"LastLineWithoutItsEnd", "A.EXE * C:\\\r\n`2A", false, EntryAction::Added,
                  "A.EXE * C:\\\r\n`2A\r\n" + kEntry},

@@ -139,7 +139,7 @@ int install_command(const CommandLine& line, bool utf8, Report& report) {
     LordChange change;
     if (plan.action == EntryAction::Refused) return change;
     put_registry_edits(seen.registry, plan.edits, plan.append, change);
-    if (plan.append) change.log_append = lord_announcement();
+    if (plan.announce) change.log_append = lord_announcement();
     return change;
   });
   if (plan.action == EntryAction::Refused) {

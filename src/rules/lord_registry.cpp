@@ -9,6 +9,7 @@ namespace {
 constexpr std::string_view kProgram = "ORVEK.EXE";
 constexpr std::string_view kStar = " * ";
 constexpr auto npos = std::string_view::npos;
+constexpr char kNameLineEnds[] = {'\n', static_cast<char>(END_OF_TEXT), '\0'};
 
 bool same_letters(std::string_view a, std::string_view upper) {
   if (a.size() != upper.size()) return false;
@@ -65,18 +66,29 @@ RegistryScan scan_registry(std::string_view bytes, std::string_view entry) {
     const std::size_t first_end = bytes.find('\n', star);
     if (first_end == npos) break;  // a line with no end is no entry's
     from = first_end + 1;
-    if (!follows_program(bytes, start, star)) {
+    // An entry never holds a Ctrl-Z: taking it out would move LORD's end.
+    const bool marked =
+        bytes.substr(star, first_end - star).find(static_cast<char>(END_OF_TEXT)) != npos;
+    if (marked || !follows_program(bytes, start, star)) {
       from = star + kStar.size();  // the line may name the program further on
       continue;
     }
-    const std::size_t second_end = bytes.find('\n', first_end + 1);
-    if (second_end == npos) break;
-    const std::string_view second = bytes.substr(first_end + 1, second_end - first_end);
-    if (without_line_end(second) != MODULE_NAME_LINE) continue;
+    // The name line ends at its LF, or where the text ends: at a Ctrl-Z or
+    // at the end of the file.
+    const std::size_t second_end = bytes.find_first_of(kNameLineEnds, first_end + 1);
+    const bool at_lf = second_end != npos && bytes[second_end] == '\n';
+    const std::size_t end = at_lf ? second_end + 1 : second_end == npos ? bytes.size() : second_end;
+    std::string_view second = bytes.substr(first_end + 1, end - first_end - 1);
+    if (at_lf) {
+      second = without_line_end(second);
+    } else if (!second.empty() && second.back() == '\r') {
+      second.remove_suffix(1);
+    }
+    if (second != MODULE_NAME_LINE) continue;
 
     ModuleEntry found;
     found.start = start;
-    found.end = second_end + 1;
+    found.end = end;
     // The program's name in the letter case this program writes it.
     const std::string_view first = without_line_end(bytes.substr(start, from - start));
     const std::size_t name = star - start - kProgram.size();
@@ -96,18 +108,6 @@ RegistryScan scan_registry(std::string_view bytes, std::string_view entry) {
     from = found.end;
   }
   return scan;
-}
-
-std::string apply_edits(std::string_view bytes, const ByteEdits& edits) {
-  std::string out;
-  std::size_t kept_from = 0;
-  for (const ByteEdit& e : edits) {
-    out.append(bytes.substr(kept_from, e.from - kept_from));
-    out.append(e.put);
-    kept_from = e.to;
-  }
-  out.append(bytes.substr(kept_from));
-  return out;
 }
 
 ByteEdit append_edit(std::string_view tail, std::string_view text) {
@@ -130,7 +130,9 @@ ByteEdits removal_edits(const RegistryScan& scan) {
   return edits;
 }
 
-InstallPlan plan_install(std::string_view bytes, std::string_view entry, bool again) {
+namespace {
+
+InstallPlan plan_once(std::string_view bytes, std::string_view entry, bool again) {
   const RegistryScan scan = scan_registry(bytes, entry);
   InstallPlan plan;
   if (!again && scan.current + scan.stale > 0) {
@@ -154,10 +156,29 @@ InstallPlan plan_install(std::string_view bytes, std::string_view entry, bool ag
   }
   plan.action = again ? EntryAction::AddedAgain : EntryAction::Added;
   plan.append = true;
+  plan.announce = true;
   ByteEdit edit = append_edit(bytes, entry);
   // The last line left without its end would join the entry's first.
   if (edit.from > 0 && bytes[edit.from - 1] != '\n') edit.put = "\r\n" + edit.put;
   if (scan.end_mark < edit.from) plan.action = EntryAction::Refused;
   plan.edits.push_back(std::move(edit));
+  return plan;
+}
+
+}  // namespace
+
+InstallPlan plan_install(std::string_view bytes, std::string_view entry, bool again) {
+  InstallPlan plan = plan_once(bytes, entry, again);
+  if (again || plan.action == EntryAction::Refused || plan.edits.empty()) return plan;
+  // Each round takes out at least one entry: as many rounds as there are.
+  std::string result = apply_edits(bytes, plan.edits);
+  for (std::size_t round = 0; round <= scan_registry(bytes, entry).entries.size(); ++round) {
+    const InstallPlan more = plan_once(result, entry, false);
+    if (more.edits.empty()) break;
+    plan.edits = compose_edits(bytes, plan.edits, more.edits);
+    plan.append = false;  // no longer an append alone: the file is rewritten
+    plan.removed += more.removed;
+    result = apply_edits(result, more.edits);
+  }
   return plan;
 }

@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "rules/byte_edits.h"
+
 // The IGM's name line, as its entry holds it, without its line end.
 inline constexpr std::string_view MODULE_NAME_LINE = "`%Qu`7or`8ix O`7rv`%ek";
 
@@ -37,17 +39,6 @@ struct RegistryScan {
 // (both lines, see lord_entry), which tells the current ones.
 RegistryScan scan_registry(std::string_view bytes, std::string_view entry);
 
-// A change to a file's bytes: [from, to) replaced by `put`.
-struct ByteEdit {
-  std::size_t from = 0;
-  std::size_t to = 0;
-  std::string put;
-};
-// In file order, apart from one another.
-using ByteEdits = std::vector<ByteEdit>;
-
-std::string apply_edits(std::string_view bytes, const ByteEdits& edits);
-
 // The append of `text` to a file whose last bytes are `tail` (at least its
 // window, see end_mark.h, or the whole file): a Ctrl-Z within the last 128
 // bytes is overwritten, the file cut at the first one there. Positions
@@ -72,7 +63,8 @@ enum class EntryAction {
 struct InstallPlan {
   EntryAction action = EntryAction::Present;
   ByteEdits edits;            // to 3RDPARTY.DAT's bytes; empty: nothing to write
-  bool append = false;        // the edit is an append (the file layer's)
+  bool append = false;        // the one edit is an append (the file layer's)
+  bool announce = false;      // the announcement goes to LOGNOW.TXT
   std::size_t removed = 0;    // entries naming other directories taken out
   std::string replaced_line;  // the first line of the entry replaced
 };
@@ -81,5 +73,7 @@ struct InstallPlan {
 // stands (entries naming other directories beside it are taken out); else
 // the first entry naming other directories is replaced by it in place and
 // the further ones taken out; else it is appended, on a line of its own.
-// With `again` it is appended whatever is there.
+// With `again` it is appended whatever is there. The plan is the one a
+// second install leaves as it is: taking entries out can bring a program
+// line and a name line together into a new pair, which goes the same way.
 InstallPlan plan_install(std::string_view bytes, std::string_view entry, bool again);
