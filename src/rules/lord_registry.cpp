@@ -9,7 +9,6 @@ namespace {
 constexpr std::string_view kProgram = "ORVEK.EXE";
 constexpr std::string_view kStar = " * ";
 constexpr auto npos = std::string_view::npos;
-constexpr char kNameLineEnds[] = {'\n', static_cast<char>(END_OF_TEXT), '\0'};
 
 bool same_letters(std::string_view a, std::string_view upper) {
   if (a.size() != upper.size()) return false;
@@ -39,13 +38,59 @@ std::size_t line_start(std::string_view bytes, std::size_t at) {
   return start;
 }
 
-// True when the " * " at `star` follows a program named ORVEK.EXE that
-// starts the line at `start` or follows a separator.
-bool follows_program(std::string_view bytes, std::size_t start, std::size_t star) {
-  if (star < start + kProgram.size()) return false;
+// True when the " * " at `star` follows a program named ORVEK.EXE at the
+// start of a line (after its LF, or a Ctrl-Z) or after a separator. Most
+// lines of the file are other programs': this looks at a few bytes only.
+bool follows_program(std::string_view bytes, std::size_t star) {
+  if (star < kProgram.size()) return false;
   const std::size_t name = star - kProgram.size();
   if (!same_letters(bytes.substr(name, kProgram.size()), kProgram)) return false;
-  return name == start || bytes[name - 1] == '/' || bytes[name - 1] == '\\';
+  if (name == 0) return true;
+  const char before = bytes[name - 1];
+  return before == '/' || before == '\\' || before == '\n' ||
+         before == static_cast<char>(END_OF_TEXT);
+}
+
+// The next IGM's name line from `from` on that starts a line, after the
+// LF of the line before it.
+std::size_t next_name_line(std::string_view bytes, std::size_t from) {
+  while (from < bytes.size()) {
+    const void* at = ::memmem(bytes.data() + from, bytes.size() - from, MODULE_NAME_LINE.data(),
+                              MODULE_NAME_LINE.size());
+    if (at == nullptr) return npos;
+    const auto name = static_cast<std::size_t>(static_cast<const char*>(at) - bytes.data());
+    if (name > 0 && bytes[name - 1] == '\n') return name;
+    from = name + 1;
+  }
+  return npos;
+}
+
+// Where the name line at `name` ends: after its LF (CR LF, or LF), or where
+// the text ends, at a Ctrl-Z or the end of the file (one CR before it
+// allowed); npos when more stands on the line.
+std::size_t name_line_end(std::string_view bytes, std::size_t name) {
+  std::size_t at = name + MODULE_NAME_LINE.size();
+  if (at < bytes.size() && bytes[at] == '\r') ++at;
+  if (at == bytes.size() || bytes[at] == static_cast<char>(END_OF_TEXT)) return at;
+  return bytes[at] == '\n' ? at + 1 : npos;
+}
+
+// In the line ended by the LF at `lf`: the first " * " that follows the
+// program ORVEK.EXE with no Ctrl-Z after it (an entry never holds one:
+// taking it out would move LORD's end), or npos.
+std::size_t program_star(std::string_view bytes, std::size_t lf) {
+  const void* before = lf == 0 ? nullptr : ::memrchr(bytes.data(), '\n', lf);
+  std::size_t at =
+      before == nullptr
+          ? 0
+          : static_cast<std::size_t>(static_cast<const char*>(before) - bytes.data()) + 1;
+  const std::string_view line = bytes.substr(0, lf);
+  while ((at = line.find(kStar, at)) != npos) {
+    const bool marked = line.substr(at).find(static_cast<char>(END_OF_TEXT)) != npos;
+    if (!marked && follows_program(bytes, at)) return at;
+    at += 1;
+  }
+  return npos;
 }
 
 // The first line of `entry`, without its end.
@@ -59,43 +104,30 @@ RegistryScan scan_registry(std::string_view bytes, std::string_view entry) {
   RegistryScan scan;
   scan.end_mark = bytes.find(static_cast<char>(END_OF_TEXT));
   const std::string_view wanted = first_line(entry);
+  // Every entry holds the IGM's name line, which no other line does: it is
+  // what is looked for, so that the search runs over the many lines of
+  // other programs at the speed of a plain search.
   std::size_t from = 0;
-  std::size_t star;
-  while ((star = bytes.find(kStar, from)) != npos) {
+  std::size_t name;
+  while ((name = next_name_line(bytes, from)) != npos) {
+    from = name + 1;
+    const std::size_t end = name_line_end(bytes, name);
+    if (end == npos) continue;
+    const std::size_t star = program_star(bytes, name - 1);
+    if (star == npos) continue;
     const std::size_t start = line_start(bytes, star);
-    const std::size_t first_end = bytes.find('\n', star);
-    if (first_end == npos) break;  // a line with no end is no entry's
-    from = first_end + 1;
-    // An entry never holds a Ctrl-Z: taking it out would move LORD's end.
-    const bool marked =
-        bytes.substr(star, first_end - star).find(static_cast<char>(END_OF_TEXT)) != npos;
-    if (marked || !follows_program(bytes, start, star)) {
-      from = star + kStar.size();  // the line may name the program further on
-      continue;
-    }
-    // The name line ends at its LF, or where the text ends: at a Ctrl-Z or
-    // at the end of the file.
-    const std::size_t second_end = bytes.find_first_of(kNameLineEnds, first_end + 1);
-    const bool at_lf = second_end != npos && bytes[second_end] == '\n';
-    const std::size_t end = at_lf ? second_end + 1 : second_end == npos ? bytes.size() : second_end;
-    std::string_view second = bytes.substr(first_end + 1, end - first_end - 1);
-    if (at_lf) {
-      second = without_line_end(second);
-    } else if (!second.empty() && second.back() == '\r') {
-      second.remove_suffix(1);
-    }
-    if (second != MODULE_NAME_LINE) continue;
 
     ModuleEntry found;
     found.start = start;
     found.end = end;
     // The program's name in the letter case this program writes it.
-    const std::string_view first = without_line_end(bytes.substr(start, from - start));
-    const std::size_t name = star - start - kProgram.size();
-    found.current = first.size() == wanted.size() &&
-                    first.substr(0, name) == wanted.substr(0, name) &&
-                    same_letters(wanted.substr(name, kProgram.size()), kProgram) &&
-                    first.substr(name + kProgram.size()) == wanted.substr(name + kProgram.size());
+    const std::string_view program_line = without_line_end(bytes.substr(start, name - start));
+    const std::size_t at = star - start - kProgram.size();
+    found.current =
+        program_line.size() == wanted.size() &&
+        program_line.substr(0, at) == wanted.substr(0, at) &&
+        same_letters(wanted.substr(at, kProgram.size()), kProgram) &&
+        program_line.substr(at + kProgram.size()) == wanted.substr(at + kProgram.size());
     found.hidden = scan.end_mark < found.end;
     if (found.hidden) {
       ++scan.hidden;
