@@ -127,12 +127,14 @@ int main(int argc, char** argv) {
   const std::string data = ::realpath(argv[2], path) != nullptr ? path : argv[2];
   const std::string small = data + "/small";
   const std::string large = data + "/large";
+  const std::string wide = data + "/wide";
   const std::string other = "DRAGON.EXE * C:\\LORD\\\r\n`2Dragon's Lair\r\n";
   board(small, "", 16, other);                 // about 1 KB of log
   board(large, "", (1ull << 30) / 62, other);  // about 1 GB of log
+  board(wide, "", 16, other);                  // its registry is made below
   const std::vector<std::string> configure = {installer, "configure",    "--lord-dir",
                                               "",        "--module-dir", ""};
-  for (const std::string& root : {small, large}) {
+  for (const std::string& root : {small, large, wide}) {
     std::vector<std::string> c = configure;
     c[3] = root + "/lord/";
     c[5] = root + "/igm/";
@@ -151,15 +153,15 @@ int main(int argc, char** argv) {
 
   // A million lines of other programs between two entries of this IGM.
   const std::string entry =
-      large + "/igm/ORVEK.EXE * " + large + "/lord/\r\n`%Qu`7or`8ix O`7rv`%ek\r\n";
-  const std::string registry = large + "/lord/3RDPARTY.DAT";
+      wide + "/igm/ORVEK.EXE * " + wide + "/lord/\r\n`%Qu`7or`8ix O`7rv`%ek\r\n";
+  const std::string registry = wide + "/lord/3RDPARTY.DAT";
   generate(registry, entry, "DOOR.EXE * C:\\LORD\\\r\n", 1000000, entry);
-  const Cost uninstall = run({installer, "uninstall", "--diff"}, large + "/igm");
+  const Cost uninstall = run({installer, "uninstall", "--diff"}, wide + "/igm");
   std::printf("registry_lines=1000004\n");
   figure("uninstall_diff_output_bytes", static_cast<double>(uninstall.out_bytes),
          "goal: two small parts, well under 2 KB");
-  const Cost status = run({installer, "status"}, large + "/igm");
-  const Cost grep = run({"grep", "-c", "-F", "ORVEK.EXE * ", registry}, large + "/igm");
+  const Cost status = run({installer, "status"}, wide + "/igm");
+  const Cost grep = run({"grep", "-c", "-F", "ORVEK.EXE * ", registry}, wide + "/igm");
   figure("status_ms", status.ms, "reads 3RDPARTY.DAT whole");
   figure("grep_count_ms", grep.ms, "LC_ALL=C grep -c -F 'ORVEK.EXE * '");
   figure("status_time_ratio", status.ms / std::max(grep.ms, 0.001), "goal <= 2");
