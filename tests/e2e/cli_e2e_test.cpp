@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "e2e/cli_board.h"
 #include "e2e/orvek_session.h"
 #include "support/command_run.h"
 #include "support/stored_form.h"
@@ -27,74 +28,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::string kOtherEntry = "DRAGON.EXE * C:\\LORD\\\r\n`2Dragon's Lair\r\n";
-const std::string kOldRegistry = kOtherEntry + "\x1a";
-const std::string kOldLog = "  `2The bard sang of a dragon.\r\n";
-const std::string kAnnouncement =
-    "  `8A crazed old man spread rumors about an old `%Q`7u`8or`7i`%x O`7r`8v`7e`%k ..\r\n"
-    "                                 `8\xFA`7\xF9`%\xFE`7\xF9`8\xFA\r\n";
-
-using Result = CommandResult;
-using Started = StartedCommand;
-
-// orvek-install started with `args` in `cwd`, as a script starts it.
-Started start_command(const std::string& cwd, const std::vector<std::string>& args) {
-  CommandOptions options;
-  options.cwd = cwd;
-  return start_command(orvek_binary(), args, options);
-}
-
-Result run_command(const std::string& cwd, const std::vector<std::string>& args) {
-  return finish_command(start_command(cwd, args));
-}
-
-// Every file under a directory, by its path inside it, with its bytes.
-using Snapshot = std::map<std::string, std::string>;
-
-// A board: the installer's working directory (the module's directory,
-// holding ORVEKCFG.EXE) and a LORD directory beside it.
-class Board {
- public:
-  // Laid out in `root` (a fresh directory of its own when empty).
-  explicit Board(std::string root = "") : root_(root.empty() ? own_.path() : std::move(root)) {
-    fs::create_directories(work());
-    fs::create_directories(lord());
-    write_file(lord() + "3RDPARTY.DAT", kOldRegistry);
-    write_file(lord() + "LOGNOW.TXT", kOldLog);
-    write_file(work() + "ORVEKCFG.EXE", "MZ");
-  }
-
-  std::string work() const { return root_ + "/igm/"; }
-  std::string lord() const { return root_ + "/lord/"; }
-  std::string registry() const { return read_file(lord() + "3RDPARTY.DAT"); }
-  std::string log() const { return read_file(lord() + "LOGNOW.TXT"); }
-  std::string entry() const {
-    return work() + "ORVEK.EXE * " + lord() + "\r\n`%Qu`7or`8ix O`7rv`%ek\r\n";
-  }
-
-  Result run(const std::vector<std::string>& args) const { return run_command(work(), args); }
-
-  void configure() const {
-    const Result r = run({"configure", "--lord-dir", lord(), "--module-dir", work(), "--sysop",
-                          "Jo \xc3\xa9mile", "--bbs", "the board"});
-    ASSERT_EQ(r.status, 0) << r.err;
-  }
-
-  Snapshot snapshot() const {
-    Snapshot s;
-    for (const auto& e : fs::recursive_directory_iterator(root_)) {
-      if (e.is_regular_file()) s[fs::relative(e.path(), root_).string()] = read_file(e.path());
-    }
-    return s;
-  }
-  void restore(const Snapshot& s) const {
-    for (const auto& [name, bytes] : s) write_file(root_ + "/" + name, bytes);
-  }
-
- private:
-  TempDir own_;
-  std::string root_;
-};
+using namespace cli_board;
 
 TEST(CommandsEndToEnd, ConfigureStoresWhatTheScreenStoresAndKeepsWhatIsLeftOut) {
   Board b;
@@ -145,7 +79,7 @@ TEST(CommandsEndToEnd, UninstallAfterThreeMenuInstallsLeavesNoneAndEveryOtherByt
   ASSERT_TRUE(s.wait_for_menu());
   // The menu's working directory is the board's root; the settings go there.
   const Result configured =
-      run_command(s.work_dir(), {"configure", "--lord-dir", b.lord(), "--module-dir", work});
+      run_in(s.work_dir(), {"configure", "--lord-dir", b.lord(), "--module-dir", work});
   ASSERT_EQ(configured.status, 0) << configured.err;
   for (int i = 0; i < 3; ++i) {
     t.send("i");
@@ -161,18 +95,18 @@ TEST(CommandsEndToEnd, UninstallAfterThreeMenuInstallsLeavesNoneAndEveryOtherByt
   write_file(b.lord() + "3RDPARTY.DAT", b.registry() + later);
   const std::string log = b.log();
 
-  Result r = run_command(s.work_dir(), {"status"});
+  Result r = run_in(s.work_dir(), {"status"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.out.find("\nentries: 3\n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("\ninstalled: yes\n"), std::string::npos) << r.out;
 
-  r = run_command(s.work_dir(), {"uninstall"});
+  r = run_in(s.work_dir(), {"uninstall"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "Removed 3 entries of this IGM from " + b.lord() + "3RDPARTY.DAT.\n");
   EXPECT_EQ(b.registry(), kOtherEntry + later);
   EXPECT_EQ(b.log(), log) << "the news is history: LOGNOW.TXT is left alone";
 
-  r = run_command(s.work_dir(), {"uninstall"});
+  r = run_in(s.work_dir(), {"uninstall"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "No entry of this IGM is in " + b.lord() + "3RDPARTY.DAT; nothing to remove.\n");
   EXPECT_EQ(b.registry(), kOtherEntry + later);
@@ -183,12 +117,12 @@ TEST(CommandsEndToEnd, MenuInstallAndInstallAgainWriteIdenticalBytes) {
   PtyTerminal& t = s.term();
   const Board b(s.work_dir());
   ASSERT_TRUE(s.wait_for_menu());
-  ASSERT_EQ(run_command(s.work_dir(), {"configure", "--lord-dir", b.lord(), "--module-dir",
-                                       b.work(), "--sysop", "\xc3\x89mile", "--bbs", "bbs"})
+  ASSERT_EQ(run_in(s.work_dir(), {"configure", "--lord-dir", b.lord(), "--module-dir", b.work(),
+                                  "--sysop", "\xc3\x89mile", "--bbs", "bbs"})
                 .status,
             0);
   // Once installed, so that both append behind an entry already there.
-  ASSERT_EQ(run_command(s.work_dir(), {"install"}).status, 0);
+  ASSERT_EQ(run_in(s.work_dir(), {"install"}).status, 0);
   const Snapshot before = b.snapshot();
 
   t.send("i");
@@ -200,7 +134,7 @@ TEST(CommandsEndToEnd, MenuInstallAndInstallAgainWriteIdenticalBytes) {
 
   b.restore(before);
   ASSERT_EQ(b.snapshot(), before);
-  const Result r = run_command(s.work_dir(), {"install", "--again"});
+  const Result r = run_in(s.work_dir(), {"install", "--again"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(b.snapshot(), by_menu);
   EXPECT_NE(by_menu, before);
@@ -475,160 +409,6 @@ TEST(CommandsEndToEnd, AFailedFileOperationIsOneLineOnStandardError) {
     EXPECT_TRUE(std::regex_match(r.err, line)) << r.err;
     EXPECT_EQ(b.snapshot(), before);
   }
-}
-
-// A program that keeps 3RDPARTY.DAT locked (as another door tool writing it
-// would), in a process of its own: this one reads the file, and closing
-// any descriptor of a file lets go of a process's locks on it.
-class LockHolder {
- public:
-  explicit LockHolder(const std::string& file) {
-    int ready[2];
-    if (::pipe(ready) != 0) return;
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      const int fd = ::open(file.c_str(), O_RDWR);
-      struct flock lock {};
-      lock.l_type = F_WRLCK;
-      lock.l_whence = SEEK_SET;
-      if (fd < 0 || ::fcntl(fd, F_SETLK, &lock) != 0) ::_exit(1);
-      [[maybe_unused]] const ssize_t n = ::write(ready[1], "x", 1);
-      for (;;) ::pause();
-    }
-    ::close(ready[1]);
-    char byte;
-    held_ = ::read(ready[0], &byte, 1) == 1;
-    ::close(ready[0]);
-  }
-  ~LockHolder() {
-    if (pid_ <= 0) return;
-    ::kill(pid_, SIGKILL);
-    ::waitpid(pid_, nullptr, 0);
-  }
-  LockHolder(const LockHolder&) = delete;
-  LockHolder& operator=(const LockHolder&) = delete;
-  bool held() const { return held_; }
-
- private:
-  pid_t pid_ = -1;
-  bool held_ = false;
-};
-
-// Install and uninstall wait for the lock a few seconds, then end with a
-// status of their own (the 33 in the line) and nothing written.
-TEST(CommandsEndToEnd, ALockAnotherProgramKeepsIsWaitedForThenError33) {
-  Board b;
-  b.configure();
-  ASSERT_EQ(b.run({"install"}).status, 0);
-  const LockHolder holder(b.lord() + "3RDPARTY.DAT");
-  ASSERT_TRUE(holder.held()) << "the lock holder did not get its lock";
-  const Snapshot before = b.snapshot();
-  for (const char* command : {"uninstall", "status"}) {
-    SCOPED_TRACE(command);
-    const Result r = b.run({command, "--json"});
-    EXPECT_EQ(r.status, 4) << "a lock held has a status of its own";
-    EXPECT_NE(r.err.find("(runtime error 033 at "), std::string::npos) << r.err;
-    // The JSON carries the DOS number and the file.
-    EXPECT_NE(r.out.find("\"failed\":true"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("\"dos_error\":33,\"file\":\"" + b.lord() + "3RDPARTY.DAT\""),
-              std::string::npos)
-        << r.out;
-    EXPECT_EQ(b.snapshot(), before);
-  }
-}
-
-// SIGINT, SIGTERM or SIGHUP while a command waits: what it was about is
-// taken back (nothing was written yet), it says so, and it dies by the
-// signal, so that the calling shell sees it. One ignored when the command
-// was started stays ignored.
-TEST(CommandsEndToEnd, ASignalEndsACommandAsTheShellSeesIt) {
-  Board b;
-  b.configure();
-  ASSERT_EQ(b.run({"install"}).status, 0);
-  const LockHolder holder(b.lord() + "3RDPARTY.DAT");
-  ASSERT_TRUE(holder.held());
-  const Snapshot before = b.snapshot();
-  for (const int sig : {SIGINT, SIGTERM, SIGHUP}) {
-    SCOPED_TRACE(sig);
-    const Started waiting = start_command(b.work(), {"install", "--again", "--json"});
-    ::usleep(300 * 1000);
-    ::kill(waiting.pid, sig);
-    const Result r = finish_command(waiting);
-    EXPECT_EQ(r.status, 128 + sig);
-    const std::string name = std::string("\"signal\":\"SIG") + sigabbrev_np(sig) + "\"";
-    EXPECT_NE(r.out.find(name), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("\"finished\":false,\"taken_back\":true"), std::string::npos) << r.out;
-    EXPECT_EQ(b.snapshot(), before);
-  }
-  const Started plain = start_command(b.work(), {"uninstall"});
-  ::usleep(300 * 1000);
-  ::kill(plain.pid, SIGINT);
-  const Result r = finish_command(plain);
-  EXPECT_EQ(r.status, 128 + SIGINT) << "not the screens' 255";
-  EXPECT_EQ(r.out, "Ended by SIGINT: the change under way was taken back; nothing of it stays.\n");
-
-  // Started with SIGINT ignored, as a shell starts "cmd &": the command
-  // waits out the lock and ends by itself.
-  ::signal(SIGINT, SIG_IGN);
-  const Started background = start_command(b.work(), {"uninstall"});
-  ::signal(SIGINT, SIG_DFL);
-  ::usleep(300 * 1000);
-  ::kill(background.pid, SIGINT);
-  EXPECT_EQ(finish_command(background).status, 4);
-  EXPECT_EQ(b.snapshot(), before);
-}
-
-// One JSON object on standard output, whatever happens, and "changed" tells
-// a change from none, also where -q would say nothing.
-TEST(CommandsEndToEnd, JsonTellsChangedFromUnchanged) {
-  Board b;
-  Result r = b.run({"install", "--json", "-q", "--lord-dir", b.lord(), "--module-dir", b.work(),
-                    "--sysop", "jo", "--bbs", "board"});
-  EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out.rfind("{\"command\":\"install\",\"changed\":true,\"check\":false,", 0), 0u)
-      << r.out;
-  EXPECT_EQ(r.out.back(), '\n');
-  EXPECT_EQ(r.out.find('\n'), r.out.size() - 1) << "one object, one line";
-  r = b.run({"install", "--json"});
-  EXPECT_EQ(r.out.rfind("{\"command\":\"install\",\"changed\":false,", 0), 0u) << r.out;
-  r = b.run({"status", "--json"});
-  EXPECT_EQ(r.status, 0);
-  EXPECT_NE(r.out.find("\"installed\":true,\"entries\":1,\"stale_entries\":0,\"hidden_entries\":0"),
-            std::string::npos)
-      << r.out;
-  // A failed check and a usage error are objects too.
-  r = b.run({"configure", "--json", "--lord-dir", b.work()});
-  EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.out.find("\"failed\":true,\"message\":\"--lord-dir: 3RDParty.DAT not found in "),
-            std::string::npos)
-      << r.out;
-  r = b.run({"status", "--json", "--again"});
-  EXPECT_EQ(r.status, 2);
-  EXPECT_NE(r.out.find("\"failed\":true,\"message\":\"option '--again' does not apply"),
-            std::string::npos)
-      << r.out;
-}
-
-// --diff is not a patch: patch refuses it, and leaves the files alone.
-TEST(CommandsEndToEnd, PatchRefusesADiff) {
-  if (::system("command -v patch >/dev/null 2>&1") != 0) GTEST_SKIP() << "no patch program";
-  Board b;
-  b.configure();
-  ASSERT_EQ(b.run({"install"}).status, 0);
-  ASSERT_EQ(b.run({"install", "--again"}).status, 0);
-  const Snapshot before = b.snapshot();
-  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
-           {"install", "--diff", "--again"}, {"uninstall", "--diff"}}) {
-    SCOPED_TRACE(args[0]);
-    const Result r = b.run(args);
-    ASSERT_EQ(r.status, 0) << r.err;
-    write_file(b.work() + "change.txt", r.out);
-    const std::string patch = "cd '" + b.lord() + "' && patch -p0 -f --dry-run < '" + b.work() +
-                              "change.txt' >/dev/null 2>&1";
-    EXPECT_NE(::system(patch.c_str()), 0) << r.out;
-    fs::remove(b.work() + "change.txt");
-  }
-  EXPECT_EQ(b.snapshot(), before);
 }
 
 }  // namespace
