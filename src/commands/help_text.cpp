@@ -35,8 +35,9 @@ constexpr std::string_view kKeys =
 constexpr std::string_view kTail =
     "\n"
     "Files: reads and writes ORVEK.DAT (scrambled) in the current directory,\n"
-    "using encode.$$$ and decode.$$$ there while it works; appends to\n"
-    "3RDPARTY.DAT and LOGNOW.TXT in the LORD directory.\n"
+    "the menus using encode.$$$ and decode.$$$ there while they work; appends\n"
+    "to 3RDPARTY.DAT and LOGNOW.TXT in the LORD directory; uninstall and a\n"
+    "replacing install rewrite 3RDPARTY.DAT in place.\n"
     "\n"
     "Exit status of the menus:\n"
     "  0    the quit was confirmed\n"
