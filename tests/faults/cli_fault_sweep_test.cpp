@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <fstream>
 #include <functional>
@@ -341,6 +342,33 @@ TEST(ReadFaults, AFailedReadOfAFilesEndInstallsNothing) {
     EXPECT_EQ(box.read(box.lord_dir() + "3RDPARTY.DAT"), registry);
     EXPECT_EQ(box.read(box.lord_dir() + "LOGNOW.TXT"), log);
   }
+}
+
+// A signal that comes while the change is being written (held inside the
+// sync of 3RDPARTY.DAT) lets it finish: both files get their lines, the
+// command says so, then dies by the signal.
+TEST(SignalFaults, ASignalWhileTheChangeIsWrittenLetsItFinish) {
+  Sandbox box;
+  const std::string plain =
+      "SYSOP\r\nBBS\r\n" + box.lord_dir() + "\r\n" + box.module_dir() + "\r\n";
+  const std::string entry =
+      box.module_dir() + "ORVEK.EXE * " + box.lord_dir() + "\r\n`%Qu`7or`8ix O`7rv`%ek\r\n";
+  box.reset(kOtherEntry, kOldLog, stored_form(plain));
+  Fault fault;
+  fault.pause_op = "fsync";
+  fault.pause_name = "/3RDPARTY.DAT";
+  fault.pause_ms = 800;
+  std::thread signaller([&] {
+    if (box.wait_paused(10000) && box.paused_pid() > 0) ::kill(box.paused_pid(), SIGTERM);
+  });
+  const RunOutcome run = box.run(Script::Command, fault, "", "", {"install"});
+  signaller.join();
+  EXPECT_EQ(run.status, 128 + SIGTERM) << run.stdout_text << run.stderr_text;
+  EXPECT_NE(run.stdout_text.find("Ended by SIGTERM: the change under way was finished."),
+            std::string::npos)
+      << run.stdout_text;
+  EXPECT_EQ(box.read(box.lord_dir() + "3RDPARTY.DAT"), kOtherEntry + entry);
+  EXPECT_EQ(box.read(box.lord_dir() + "LOGNOW.TXT"), kOldLog + kAnnouncement);
 }
 
 }  // namespace
