@@ -68,6 +68,7 @@ bench:
 	  -DORVEK_BUILD_BENCH=ON -DORVEK_BUILD_TESTS=OFF
 	cmake --build build/bench
 	build/bench/bench/orvek_terminal_bench
+	build/bench/bench/orvek_files_bench build/bench/orvek-install build/bench/files-data
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')

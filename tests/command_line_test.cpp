@@ -85,7 +85,7 @@ TEST(CommandLine, OptionWinsOverOtherArguments) {
 
 TEST(CommandLine, AUsageErrorSaysSoOnStandardErrorWithStatus2) {
   for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
-           {"instal"}, {"--frobnicate"}, {"install", "--sysop", "x"}, {"status", "\x1b[2J"}}) {
+           {"instal"}, {"--frobnicate"}, {"status", "--sysop", "x"}, {"status", "\x1b[2J"}}) {
     SCOPED_TRACE(args.back());
     const Result r = run(args);
     EXPECT_EQ(r.status, 2);

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "files/disk.h"
+#include "rules/lord_change.h"
 #include "support/failing_disk.h"
 #include "support/program_end.h"
 #include "support/temp_dir.h"
@@ -22,6 +23,23 @@ void append_without_lock(const std::string& path, const std::string& line) {
   ASSERT_GE(fd, 0) << path;
   ASSERT_EQ(::write(fd, line.data(), line.size()), static_cast<ssize_t>(line.size()));
   ::close(fd);
+}
+
+// The uninstall's change: every copy of the entry taken out, in place.
+void remove_entry(const Settings& s) {
+  LordChangeRequest request;
+  request.lord_dir = s.lord_dir;
+  request.uses_log = false;
+  const std::string entry = lord_entry(s);
+  change_lord_files(request, [&entry](const LordFilesSeen& seen) {
+    LordChange change;
+    std::string after = seen.registry;
+    for (auto at = after.find(entry); at != std::string::npos; at = after.find(entry)) {
+      after.erase(at, entry.size());
+    }
+    if (after != seen.registry) change.registry_after = after;
+    return change;
+  });
 }
 
 TEST(LordFiles, AFailedUninstallPutsTheOldBytesBackAndKeepsAnotherProgramsLine) {
@@ -43,7 +61,7 @@ TEST(LordFiles, AFailedUninstallPutsTheOldBytesBackAndKeepsAnotherProgramsLine) 
       failing.before_failing = [&] { append_without_lock(dir / "3RDPARTY.DAT", foreign); };
       {
         const DiskInUse use(failing);
-        const int status = quiet_end_status([&] { remove_lord_entry(s, false); });
+        const int status = quiet_end_status([&] { remove_entry(s); });
         if (failing.failed() == 0) continue;  // no such call: the uninstall went through
         EXPECT_NE(status, -1);
       }

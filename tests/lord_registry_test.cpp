@@ -1,8 +1,11 @@
-// Finding, counting and taking out the IGM's entry among 3RDPARTY.DAT's
-// bytes, and foretelling what an append leaves.
+// The IGM's entries among 3RDPARTY.DAT's bytes: which line pairs are
+// entries of this IGM, which are current, stale or hidden behind a Ctrl-Z,
+// and what an install or an uninstall does to the bytes.
 #include "rules/lord_registry.h"
 
 #include <gtest/gtest.h>
+
+#include <ostream>
 
 #include "files/text_file.h"
 #include "support/lord_bytes.h"
@@ -10,37 +13,135 @@
 
 namespace {
 
-const std::string kEntry = expected_entry("/igm/", "/lord/");
+const std::string kEntry = "/igm/ORVEK.EXE * /lord/\r\n`%Qu`7or`8ix O`7rv`%ek\r\n";
+const std::string kName = "`%Qu`7or`8ix O`7rv`%ek";
+const std::string kOther = "OTHER.EXE * C:\\LORD\\\r\n`2Other\r\n";
 
-TEST(LordRegistry, TheEntryCountsOnlyWhereItStartsALine) {
-  const std::string other = "OTHER.EXE * C:\\LORD\\\r\n`2Other\r\n";
-  EXPECT_EQ(entry_positions("", kEntry).size(), 0u);
-  EXPECT_EQ(entry_positions(kEntry, kEntry), std::vector<std::size_t>{0});
-  EXPECT_EQ(entry_positions(other + kEntry + kEntry, kEntry),
-            (std::vector<std::size_t>{other.size(), other.size() + kEntry.size()}));
-  // Inside another program's line, or cut short, it is not the entry.
-  EXPECT_EQ(entry_positions("X" + kEntry, kEntry).size(), 0u);
-  EXPECT_EQ(entry_positions(other + kEntry.substr(0, kEntry.size() - 1), kEntry).size(), 0u);
-  // Another directory's entry is another entry.
-  EXPECT_EQ(entry_positions(expected_entry("/igm2/", "/lord/"), kEntry).size(), 0u);
+struct ScanCase {
+  const char* name;
+  std::string bytes;
+  std::size_t current, stale, hidden;
+};
+
+void PrintTo(const ScanCase& c, std::ostream* os) {
+  *os << c.name;
 }
 
-TEST(LordRegistry, TakingTheEntryOutKeepsEveryOtherByte) {
-  const std::string a = "A.EXE * C:\\LORD\\\r\n`2A\r\n";
+class RegistryScanCases : public ::testing::TestWithParam<ScanCase> {};
+
+TEST_P(RegistryScanCases, CountsEachKind) {
+  const ScanCase& c = GetParam();
+  const RegistryScan scan = scan_registry(c.bytes, kEntry);
+  EXPECT_EQ(scan.current, c.current);
+  EXPECT_EQ(scan.stale, c.stale);
+  EXPECT_EQ(scan.hidden, c.hidden);
+  EXPECT_EQ(scan.entries.size(), c.current + c.stale + c.hidden);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RegistryScanCases,
+    ::testing::Values(
+        ScanCase{"Empty", "", 0, 0, 0}, ScanCase{"TheEntry", kEntry, 1, 0, 0},
+        ScanCase{"AmongOthers", kOther + kEntry + kOther + kEntry, 2, 0, 0},
+        // Line ends converted to LF, as editors and dos2unix leave them.
+        ScanCase{"LineEndsLf", "/igm/ORVEK.EXE * /lord/\n" + kName + "\n", 1, 0, 0},
+        ScanCase{"MixedLineEnds", "/igm/ORVEK.EXE * /lord/\n" + kName + "\r\n", 1, 0, 0},
+        ScanCase{"ProgramInAnyLetterCase", "/igm/orvek.exe * /lord/\r\n" + kName + "\r\n", 1, 0, 0},
+        ScanCase{"OtherDirectories", "C:\\DOORS\\ORVEK.EXE * C:\\LORD\\\r\n" + kName + "\r\n", 0, 1,
+                 0},
+        ScanCase{"ProgramAtTheLineStart", "ORVEK.EXE * /lord/\r\n" + kName + "\r\n", 0, 1, 0},
+        // Another program whose name only ends the same way is not this IGM.
+        ScanCase{"LongerProgramName", "/igm/XORVEK.EXE * /lord/\r\n" + kName + "\r\n", 0, 0, 0},
+        ScanCase{"AfterABlank", "REM ORVEK.EXE * /lord/\r\n" + kName + "\r\n", 0, 0, 0},
+        ScanCase{"RightAfterACtrlZ", "\x1a" + kEntry, 0, 0, 1},
+        ScanCase{"WithoutItsNameLine", "/igm/ORVEK.EXE * /lord/\r\n`2Other\r\n", 0, 0, 0},
+        // The name line may end the text: at the file's end, or at a Ctrl-Z.
+        ScanCase{"NameLineEndsTheFile", kEntry.substr(0, kEntry.size() - 2), 1, 0, 0},
+        ScanCase{"NameLineEndsAtACtrlZ", kEntry.substr(0, kEntry.size() - 2) + "\x1a", 1, 0, 0},
+        ScanCase{"ProgramLineEndsTheFile", "/igm/ORVEK.EXE * /lord/", 0, 0, 0},
+        ScanCase{"CtrlZInTheDirectory", "/igm/ORVEK.EXE * /lo\x1ard/\r\n" + kName + "\r\n", 0, 0,
+                 0},
+        ScanCase{"NameLineCarriesMore", "/igm/ORVEK.EXE * /lord/\r\n" + kName + " \r\n", 0, 0, 0},
+        // LORD stops at the first Ctrl-Z: what stands after it is hidden.
+        ScanCase{"AfterACtrlZ", kOther + "\x1a" + kEntry + kEntry, 0, 0, 2},
+        ScanCase{"BeforeACtrlZ", kEntry + "\x1a", 1, 0, 0},
+        // A directory that itself holds " * " is still one directory.
+        ScanCase{"StarInTheDirectory", "/a * b/ORVEK.EXE * /lord/\r\n" + kName + "\r\n", 0, 1, 0}),
+    [](const ::testing::TestParamInfo<ScanCase>& info) { return info.param.name; });
+
+TEST(LordRegistry, UninstallTakesOutEveryEntryOfThisIgmAndKeepsEveryOtherByte) {
+  const std::string stale = "C:\\OLD\\ORVEK.EXE * C:\\LORD\\\n" + kName + "\n";
   const std::string b = "B.EXE * C:\\LORD\\\r\n`2B \xfa\r\n";
-  EXPECT_EQ(without_entry(a + kEntry + b + kEntry + kEntry + "\x1a", kEntry), a + b + "\x1a");
-  EXPECT_EQ(without_entry(kEntry, kEntry), "");
-  EXPECT_EQ(without_entry(a + b, kEntry), a + b);
-  EXPECT_EQ(without_entry("X" + kEntry, kEntry), "X" + kEntry);
+  const std::string bytes = kOther + kEntry + b + stale + kEntry + "\x1a" + kEntry + "tail";
+  EXPECT_EQ(apply_edits(bytes, removal_edits(scan_registry(bytes, kEntry))),
+            kOther + b + "\x1atail");
 }
+
+struct PlanCase {
+  const char* name;
+  std::string before;
+  bool again;
+  EntryAction action;
+  std::string after;
+};
+
+void PrintTo(const PlanCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class InstallPlanCases : public ::testing::TestWithParam<PlanCase> {};
+
+TEST_P(InstallPlanCases, ConvergesOnOneCurrentEntry) {
+  const PlanCase& c = GetParam();
+  const InstallPlan plan = plan_install(c.before, kEntry, c.again);
+  EXPECT_EQ(plan.action, c.action);
+  EXPECT_EQ(apply_edits(c.before, plan.edits), c.after);
+  if (c.action == EntryAction::Refused) return;
+  // A second install changes nothing.
+  EXPECT_TRUE(plan_install(c.after, kEntry, false).edits.empty());
+}
+
+const std::string kStale = "/old/ORVEK.EXE * /lord/\r\n" + kName + "\r\n";
+const std::string kFar = std::string(200, 'x') + "\r\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, InstallPlanCases,
+    ::testing::Values(
+        PlanCase{"IntoAnEmptyFile", "", false, EntryAction::Added, kEntry},
+        PlanCase{"OverACtrlZInTheWindow", kOther + "\x1a", false, EntryAction::Added,
+                 kOther + kEntry},
+        PlanCase{"PresentIsLeftAsItStands", kOther + "/igm/ORVEK.EXE * /lord/\n" + kName + "\n",
+                 false, EntryAction::Present, kOther + "/igm/ORVEK.EXE * /lord/\n" + kName + "\n"},
+        PlanCase{"StaleReplacedInPlace", kOther + kStale + kOther, false, EntryAction::Replaced,
+                 kOther + kEntry + kOther},
+        PlanCase{"FurtherStaleOnesRemoved", kStale + kOther + kStale, false, EntryAction::Replaced,
+                 kEntry + kOther},
+        PlanCase{"StaleBesidePresentRemoved", kStale + kEntry, false, EntryAction::Present, kEntry},
+        PlanCase{"AgainAppendsAll", kEntry, true, EntryAction::AddedAgain, kEntry + kEntry},
+        // Taking the second stale entry out brings the program line before it
+        // and the name line after it together: that new pair goes too.
+        PlanCase{"RemovalBringsAPairTogether",
+                 kStale + "/old2/ORVEK.EXE * /lord/\r\n" + kStale + kName + "\r\n", false,
+                 EntryAction::Replaced, kEntry},
+        // A stale entry ending the text is replaced, its Ctrl-Z kept after it.
+        PlanCase{"StaleEndingTheText", kStale.substr(0, kStale.size() - 2) + "\x1a", false,
+                 EntryAction::Replaced, kEntry + "\x1a"},
+        // The last line without its end would run into the entry's first.
+        PlanCase{"LastLineWithoutItsEnd", "A.EXE * C:\\\r\n`2A", false, EntryAction::Added,
+                 "A.EXE * C:\\\r\n`2A\r\n" + kEntry},
+        // A Ctrl-Z LORD stops at, too far from the end to be overwritten.
+        PlanCase{"AfterAFarCtrlZ", "\x1a" + kFar, false, EntryAction::Refused,
+                 "\x1a" + kFar + kEntry},
+        PlanCase{"OnlyHiddenOnes", kOther + "\x1a" + kEntry + kFar, false, EntryAction::Refused,
+                 kOther + "\x1a" + kEntry + kFar + kEntry}),
+    [](const ::testing::TestParamInfo<PlanCase>& info) { return info.param.name; });
 
 // What after_append foretells is what the file layer's append writes.
 TEST(LordRegistry, AfterAppendIsWhatTheFileLayerAppends) {
   const std::string text = "NEW\r\n";
-  const std::string far(200, 'x');
   for (const std::string& before : {std::string(), std::string("A\r\n"), std::string("A\r\n\x1a"),
-                                    std::string("A\r\n\x1a\x1a junk"), std::string("\x1a" + far),
-                                    far + "\x1a" + far, far + "\x1a"}) {
+                                    std::string("A\r\n\x1a\x1a junk"), std::string("\x1a" + kFar),
+                                    kFar + "\x1a" + kFar, kFar + "\x1a"}) {
     SCOPED_TRACE(testing::PrintToString(before));
     TempDir dir;
     dir.write("F.DAT", before);

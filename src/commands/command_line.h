@@ -16,14 +16,17 @@ struct CommandLine {
   enum class Action { Screens, Help, Version, Run, UsageError };
   Action action = Action::Screens;
   Subcommand command = Subcommand::None;
-  // configure: a value left out keeps the stored one
+  // configure and install: a value left out keeps the stored one;
+  // uninstall: the LORD directory, when no settings say it
   std::optional<std::string> lord_dir;
   std::optional<std::string> module_dir;
   std::optional<std::string> sysop;
   std::optional<std::string> bbs;
   bool check = false;    // change nothing, say what would change
-  bool diff = false;     // as check, showing the change as a unified diff
+  bool diff = false;     // as check, showing the change
   bool again = false;    // install: append even when the entry is there
+  bool backup = false;   // install, uninstall: keep 3RDPARTY.DAT's old bytes beside it
+  bool json = false;     // the results as one JSON object
   bool quiet = false;    // nothing on standard output
   bool help = false;     // --help was given: it wins over everything else
   bool version = false;  // --version was given: it wins over all but --help

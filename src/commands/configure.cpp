@@ -6,6 +6,7 @@
 #include "commands/board_files.h"
 #include "commands/diff.h"
 #include "commands/option_table.h"
+#include "process/exit_status.h"
 #include "rules/settings_fields.h"
 #include "rules/settings_lock.h"
 #include "rules/typed_text.h"
@@ -24,6 +25,21 @@ constexpr GivenValue kGiven[] = {
     {"LORD directory", &LORD_DIR_FIELD, &CommandLine::lord_dir},
     {"module directory", &MODULE_DIR_FIELD, &CommandLine::module_dir},
 };
+
+// The plain form's lines that change, as edits of the stored plain form.
+ByteEdits settings_edits(const SettingsStep& step) {
+  if (!step.stored) return {{0, 0, plain_settings(step.after)}};
+  ByteEdits edits;
+  std::size_t at = 0;
+  for (const auto member : SETTINGS_LINES) {
+    const std::size_t end = at + (step.before.*member).size() + 2;
+    if (step.after.*member != step.before.*member) {
+      edits.push_back({at, end, step.after.*member + "\r\n"});
+    }
+    at = end;
+  }
+  return edits;
+}
 
 }  // namespace
 
@@ -51,32 +67,58 @@ bool put_given_values(const CommandLine& line, bool utf8, Settings& settings, Re
   return passed;
 }
 
-int configure_command(const CommandLine& line, bool utf8, Report& report) {
-  // The stored settings stay as they are read until the new ones are saved.
-  const SettingsLock lock;
-  const bool stored = settings_stored();
-  const Settings before = stored ? load_settings() : Settings{};
-  Settings after = before;
-  if (!put_given_values(line, utf8, after, report)) return 1;
-
-  if (stored && plain_settings(after) == plain_settings(before)) {
-    report.line(std::string(SETTINGS_FILE) + " already holds these settings; nothing written.");
-    return 0;
+bool values_given(const CommandLine& line) {
+  for (const GivenValue& given : kGiven) {
+    if (line.*given.value) return true;
   }
+  return false;
+}
+
+std::optional<SettingsStep> settings_step(const CommandLine& line, bool utf8, Report& report) {
+  SettingsStep step;
+  step.stored = settings_stored();
+  if (step.stored) step.before = read_settings();
+  step.after = step.before;
+  if (!put_given_values(line, utf8, step.after, report)) return std::nullopt;
+  step.changed = !step.stored || plain_settings(step.after) != plain_settings(step.before);
+  return step;
+}
+
+void take_settings_step(const CommandLine& line, const SettingsStep& step, Report& report,
+                        Json& diff) {
+  report.json()["settings_changed"] = step.changed;
+  if (!step.changed) {
+    report.line(std::string(SETTINGS_FILE) + " already holds these settings; nothing written.");
+    return;
+  }
+  report.json()["changed"] = true;
   const bool dry_run = line.check || line.diff;
-  if (!dry_run) save_settings(after);
+  if (!dry_run) save_settings(step.after);
   report.line(std::string(dry_run ? "Would save" : "Saved") + " the settings in " + SETTINGS_FILE +
               ":");
   for (const GivenValue& given : kGiven) {
     const auto member = given.field->member;
-    if (after.*member == before.*member) continue;
-    report.line(std::string("  ") + given.label + ": '" + shown_name(before.*member) + "' -> '" +
-                shown_name(after.*member) + "'");
+    if (step.after.*member == step.before.*member) continue;
+    report.line(std::string("  ") + given.label + ": '" + shown_name(step.before.*member) +
+                "' -> '" + shown_name(step.after.*member) + "'");
   }
   if (line.diff) {
     // The file is scrambled on the disk; its plain lines are what changes.
-    report.text(unified_diff(std::string(SETTINGS_FILE) + " (unscrambled)",
-                             stored ? plain_settings(before) : "", plain_settings(after)));
+    const std::string before = step.stored ? plain_settings(step.before) : "";
+    const FileChange change{std::string(SETTINGS_FILE) + " (unscrambled)", before, 0,
+                            settings_edits(step)};
+    report.text(change_text(change));
+    diff.push_back(change_json(change));
   }
-  return 0;
+}
+
+int configure_command(const CommandLine& line, bool utf8, Report& report) {
+  // The stored settings stay as they are read until the new ones are saved.
+  const SettingsLock lock;
+  const std::optional<SettingsStep> step = settings_step(line, utf8, report);
+  if (!step) return EXIT_CHECK_FAILED;
+  Json diff = Json::array();
+  take_settings_step(line, *step, report, diff);
+  if (line.diff) report.json()["diff"] = diff;
+  return EXIT_DONE;
 }

@@ -1,6 +1,9 @@
 // orvek-install configure: the settings saved as Quit & Save saves them,
-// each value checked as the configuration screen checks it.
+// each value checked as the configuration screen checks it. install takes
+// the same values and saves them the same way.
 #pragma once
+
+#include <optional>
 
 #include "commands/command_line.h"
 #include "commands/report.h"
@@ -11,6 +14,27 @@
 // and checked as the screen checks it; false, with each problem said on
 // standard error, when one is refused.
 bool put_given_values(const CommandLine& line, bool utf8, Settings& settings, Report& report);
+
+// True when the command line gives any of the settings' values.
+bool values_given(const CommandLine& line);
+
+// The settings before and after the values given.
+struct SettingsStep {
+  bool stored = false;  // ORVEK.DAT is there
+  Settings before;      // what it holds (empty when it is not there)
+  Settings after;
+  bool changed = false;  // after is not what is stored: ORVEK.DAT is (re)written
+};
+
+// The step the command line asks for, the values checked; nothing when one
+// is refused (each problem said).
+std::optional<SettingsStep> settings_step(const CommandLine& line, bool utf8, Report& report);
+
+// Saves the settings when the step changes them (not with --check or
+// --diff), and tells what changed: lines, the JSON's "settings_changed",
+// and with --diff the file's part in `diff`.
+void take_settings_step(const CommandLine& line, const SettingsStep& step, Report& report,
+                        Json& diff);
 
 // The exit status: 0 saved (or already held), 1 a check failed and nothing
 // was changed.

@@ -1,11 +1,29 @@
-// A unified diff of a file's bytes before and after a change, as --diff
-// shows it: lines end after each LF, and each line is shown through
-// visible(), so CR LF ends and code page 437 bytes can be seen.
+// What --diff shows of a change to a file: each part it touches, as a few
+// lines, never the whole file. The lines a change takes away are marked
+// "- ", the ones it puts in "+ ", and one kept line on either side "  ";
+// each part is headed by the byte it starts at, so that none needs the
+// line numbers of a large file. It is not shaped like a patch: `patch`
+// refuses it rather than apply half of it.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
-// Empty when the bytes are the same; otherwise the "---" and "+++" lines
-// naming the file, then hunks with three lines of context.
-std::string unified_diff(std::string_view name, std::string_view before, std::string_view after);
+#include "commands/report.h"
+#include "rules/lord_registry.h"
+
+struct FileChange {
+  std::string name;          // the file, as the program names it
+  std::string_view bytes;    // the file's bytes the edits are made on (all, or its tail)
+  std::uint64_t offset = 0;  // where those bytes start in the file
+  ByteEdits edits;           // positions within `bytes`
+};
+
+// The plain form: "=== NAME" then "@ byte N" and the lines of each part.
+// Empty when there is no edit.
+std::string change_text(const FileChange& change);
+
+// The JSON form: {"file", "before", "after"}, the touched parts of the
+// file before and after the change, one after the other.
+Json change_json(const FileChange& change);

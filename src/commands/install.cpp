@@ -1,9 +1,13 @@
 #include "commands/install.h"
 
+#include <optional>
 #include <string>
 
 #include "commands/board_files.h"
+#include "commands/configure.h"
 #include "commands/diff.h"
+#include "files/backup_copy.h"
+#include "process/exit_status.h"
 #include "rules/lord_change.h"
 #include "rules/lord_files.h"
 #include "rules/lord_registry.h"
@@ -11,75 +15,214 @@
 
 namespace {
 
-std::string copies(std::size_t n) {
-  return n == 1 ? "1 copy" : std::to_string(n) + " copies";
+std::string entries(std::size_t n) {
+  return n == 1 ? "1 entry" : std::to_string(n) + " entries";
+}
+
+const char* action_name(EntryAction a) {
+  switch (a) {
+    case EntryAction::Present:
+      return "present";
+    case EntryAction::Added:
+      return "added";
+    case EntryAction::Replaced:
+      return "replaced";
+    case EntryAction::AddedAgain:
+      return "added_again";
+    case EntryAction::Refused:
+      break;
+  }
+  return "refused";
+}
+
+// The change to 3RDPARTY.DAT's bytes as the file layer makes it: an
+// append (which cuts at a Ctrl-Z itself), or the file rewritten whole.
+void put_registry_edits(const std::string& registry, const ByteEdits& edits, bool append,
+                        LordChange& change) {
+  if (edits.empty()) return;
+  if (append) {
+    change.registry_append = edits.front().put;
+  } else {
+    change.registry_after = apply_edits(registry, edits);
+  }
+}
+
+// --backup: a copy of 3RDPARTY.DAT's old bytes, made under its lock just
+// before it is rewritten; its name goes in the results.
+void keep_backup(const CommandLine& line, const std::string& registry, LordChangeRequest& request,
+                 std::optional<std::string>& made) {
+  if (!line.backup) return;
+  request.before_rewrite = [&registry, &made](const std::string& bytes) {
+    made = backup_copy(registry, bytes);
+  };
+}
+
+void tell_backup(const std::optional<std::string>& backup, Report& report) {
+  report.json()["backup"] = backup ? cp437_string(*backup) : Json(nullptr);
+  if (backup) report.line("The old bytes are kept in " + shown_name(*backup) + ".");
+}
+
+// With --check, the files the change would write must be writable.
+bool writable(const LordChangeRequest& request, const LordChange& change, Report& report) {
+  if (!request.dry_run || change.empty()) return true;
+  bool ok = true;
+  if (change.registry_after || !change.registry_append.empty()) {
+    ok = can_be_written(request.lord_dir + LORD_REGISTRY_FILE, report) && ok;
+  }
+  if (!change.log_append.empty()) {
+    ok = can_be_written(request.lord_dir + LORD_LOG_FILE, report) && ok;
+  }
+  return ok;
+}
+
+void tell_entry(const InstallPlan& plan, bool dry_run, const std::string& registry,
+                const std::string& log, Report& report) {
+  const std::string reg = shown_name(registry);
+  switch (plan.action) {
+    case EntryAction::Present:
+      if (plan.removed == 0) {
+        report.line("The entry is already in " + reg + "; nothing written.");
+      } else {
+        report.line("The entry is already in " + reg + "; " +
+                    (dry_run ? "would remove " : "removed ") + entries(plan.removed) +
+                    " of this IGM naming other directories.");
+      }
+      return;
+    case EntryAction::Replaced:
+      report.line(std::string(dry_run ? "Would replace" : "Replaced") + " the entry '" +
+                  visible(plan.replaced_line) + "' in " + reg +
+                  " by one naming the current directories, in place; no announcement.");
+      if (plan.removed > 0) {
+        report.line(std::string(dry_run ? "Would remove " : "Removed ") + entries(plan.removed) +
+                    " more naming other directories.");
+      }
+      return;
+    case EntryAction::Added:
+    case EntryAction::AddedAgain:
+      report.line(std::string(dry_run ? "Would append" : "Appended") + " the entry to " + reg +
+                  " and the announcement to " + shown_name(log) + ".");
+      return;
+    case EntryAction::Refused:
+      return;
+  }
 }
 
 }  // namespace
 
-int install_command(const CommandLine& line, Report& report) {
-  // A second installer in this directory waits until the entry is counted
-  // and appended, so that two runs at once cannot both find it missing.
+int install_command(const CommandLine& line, bool utf8, Report& report) {
+  // A second installer in this directory waits until this one is done.
   const SettingsLock lock;
-  const std::optional<Settings> settings = stored_settings(report);
-  if (!settings || !lord_files_found(*settings, {LORD_REGISTRY_FILE, LORD_LOG_FILE}, report)) {
-    return 1;
+  if (!values_given(line) && !settings_stored()) {
+    stored_settings(report);  // says so
+    return EXIT_CHECK_FAILED;
   }
-  const std::string registry = registry_name(*settings);
-  const std::string log = log_name(*settings);
-  const std::string entry = lord_entry(*settings);
+  const std::optional<SettingsStep> step = settings_step(line, utf8, report);
+  if (!step) return EXIT_CHECK_FAILED;
+  const Settings& s = step->after;
+  if (!lord_files_found(s, {LORD_REGISTRY_FILE, LORD_LOG_FILE}, report)) return EXIT_CHECK_FAILED;
+  const std::string registry = registry_name(s);
+  const std::string log = log_name(s);
+  const std::string entry = lord_entry(s);
 
-  // Decided on what the files hold under their shared locks, and decided
-  // again under the exclusive ones before anything is written: with the
-  // entry there nothing is opened for writing, and of two installs at once
-  // only one appends.
+  // The would-be settings decide the entry, so --check and --diff foretell
+  // both steps. The change is decided on what LORD's files hold under
+  // their shared locks, and again under the exclusive ones before anything
+  // is written: with the entry there nothing is opened for writing.
   LordChangeRequest request;
-  request.lord_dir = settings->lord_dir;
+  request.lord_dir = s.lord_dir;
   request.dry_run = line.check || line.diff;
-  std::size_t found = 0;
+  std::optional<std::string> backup;
+  keep_backup(line, registry, request, backup);
+  InstallPlan plan;
   const LordChangeMade made = change_lord_files(request, [&](const LordFilesSeen& seen) {
-    found = entry_positions(seen.registry, entry).size();
+    plan = plan_install(seen.registry, entry, line.again);
     LordChange change;
-    if (found == 0 || line.again) {
-      change.registry_append = entry;
-      change.log_append = lord_announcement();
-    }
+    if (plan.action == EntryAction::Refused) return change;
+    put_registry_edits(seen.registry, plan.edits, plan.append, change);
+    if (plan.announce) change.log_append = lord_announcement();
     return change;
   });
-  if (made.change.empty()) {
-    report.line("The entry is already in " + shown_name(registry) + " (" + copies(found) +
-                "); nothing written.");
-    return 0;
+  if (plan.action == EntryAction::Refused) {
+    report.problem("the entry would stand after a Ctrl-Z end mark in " + shown_name(registry) +
+                   " that lies before its last 128 bytes, where LORD stops reading; nothing "
+                   "written");
+    return EXIT_CHECK_FAILED;
   }
-  if (request.dry_run) {
-    report.line("Would append the entry to " + shown_name(registry) + " and the announcement to " +
-                shown_name(log) + ".");
-    if (line.diff) {
-      report.text(
-          unified_diff(registry, made.seen.registry, after_append(made.seen.registry, entry)));
-      const std::string log_before = read_lord_file(log);
-      report.text(unified_diff(log, log_before, after_append(log_before, lord_announcement())));
+  if (!writable(request, made.change, report)) return EXIT_CHECK_FAILED;
+
+  // The settings go in once LORD's files have what they name: a failure on
+  // the way leaves the stored settings as they were.
+  Json diff = Json::array();
+  if (values_given(line) || !step->stored) take_settings_step(line, *step, report, diff);
+  Json& out = report.json();
+  out["settings_changed"] = step->changed && (values_given(line) || !step->stored);
+  out["entry"] = action_name(plan.action);
+  out["announced"] = !made.change.log_append.empty();
+  out["removed"] = plan.removed;
+  if (!made.change.empty()) out["changed"] = true;
+  tell_entry(plan, request.dry_run, registry, log, report);
+  tell_backup(backup, report);
+  if (line.diff) {
+    const FileChange reg{registry, made.seen.registry, 0, plan.edits};
+    report.text(change_text(reg));
+    if (!plan.edits.empty()) diff.push_back(change_json(reg));
+    if (!made.change.log_append.empty()) {
+      const FileChange lg{log,
+                          made.seen.log_tail,
+                          made.seen.log_size - made.seen.log_tail.size(),
+                          {append_edit(made.seen.log_tail, made.change.log_append)}};
+      report.text(change_text(lg));
+      diff.push_back(change_json(lg));
     }
-    return 0;
+    out["diff"] = diff;
   }
-  report.line("Appended the entry to " + shown_name(registry) + " and the announcement to " +
-              shown_name(log) + ".");
-  return 0;
+  return EXIT_DONE;
 }
 
-int uninstall_command(const CommandLine& line, Report& report) {
+int uninstall_command(const CommandLine& line, bool utf8, Report& report) {
   const SettingsLock lock;
-  const std::optional<Settings> settings = stored_settings(report);
-  if (!settings || !lord_files_found(*settings, {LORD_REGISTRY_FILE}, report)) return 1;
-  const std::string registry = shown_name(registry_name(*settings));
-  const bool dry_run = line.check || line.diff;
-  const EntryRemoval removal = remove_lord_entry(*settings, dry_run);
-  if (removal.copies == 0) {
-    report.line("The entry is not in " + registry + "; nothing to remove.");
-    return 0;
+  Settings s;
+  if (line.lord_dir) {
+    if (!put_given_values(line, utf8, s, report)) return EXIT_CHECK_FAILED;
+  } else {
+    const std::optional<Settings> stored = stored_settings(report);
+    if (!stored) return EXIT_CHECK_FAILED;
+    s = *stored;
   }
-  report.line(std::string(dry_run ? "Would remove" : "Removed") + " the entry (" +
-              copies(removal.copies) + ") from " + registry + ".");
-  if (line.diff) report.text(unified_diff(registry_name(*settings), removal.before, removal.after));
-  return 0;
+  if (!lord_files_found(s, {LORD_REGISTRY_FILE}, report)) return EXIT_CHECK_FAILED;
+  const std::string registry = registry_name(s);
+
+  LordChangeRequest request;
+  request.lord_dir = s.lord_dir;
+  request.uses_log = false;
+  request.dry_run = line.check || line.diff;
+  std::optional<std::string> backup;
+  keep_backup(line, registry, request, backup);
+  ByteEdits edits;
+  const LordChangeMade made = change_lord_files(request, [&](const LordFilesSeen& seen) {
+    // Every entry of this IGM, whatever directories it names.
+    edits = removal_edits(scan_registry(seen.registry, lord_entry(s)));
+    LordChange change;
+    put_registry_edits(seen.registry, edits, false, change);
+    return change;
+  });
+  if (!writable(request, made.change, report)) return EXIT_CHECK_FAILED;
+  Json& out = report.json();
+  out["changed"] = !edits.empty();
+  out["removed"] = edits.size();
+  if (edits.empty()) {
+    report.line("No entry of this IGM is in " + shown_name(registry) + "; nothing to remove.");
+  } else {
+    report.line(std::string(request.dry_run ? "Would remove " : "Removed ") +
+                entries(edits.size()) + " of this IGM from " + shown_name(registry) + ".");
+  }
+  tell_backup(backup, report);
+  if (line.diff) {
+    const FileChange reg{registry, made.seen.registry, 0, edits};
+    report.text(change_text(reg));
+    Json diff = Json::array();
+    if (!edits.empty()) diff.push_back(change_json(reg));
+    out["diff"] = diff;
+  }
+  return EXIT_DONE;
 }

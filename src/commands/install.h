@@ -5,7 +5,11 @@
 #include "commands/command_line.h"
 #include "commands/report.h"
 
-// The exit status: 0 done, or nothing to do; 1 a check failed (no
-// settings, a LORD file missing) and nothing was changed.
-int install_command(const CommandLine& line, Report& report);
-int uninstall_command(const CommandLine& line, Report& report);
+// install takes configure's values and saves them first, then puts the
+// entry in: the exit status 0 done, or nothing to do; 1 a check failed
+// (no settings, a value refused, a LORD file missing or not writable, an
+// entry LORD would not read) and nothing was changed.
+int install_command(const CommandLine& line, bool utf8, Report& report);
+// uninstall takes every entry of this IGM out; the LORD directory is
+// --lord-dir's, or the stored settings'. The same statuses.
+int uninstall_command(const CommandLine& line, bool utf8, Report& report);

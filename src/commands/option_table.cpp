@@ -8,6 +8,10 @@ namespace {
 
 constexpr unsigned kWriters = command_bit(Subcommand::Configure) |
                               command_bit(Subcommand::Install) | command_bit(Subcommand::Uninstall);
+constexpr unsigned kSettingsTakers =
+    command_bit(Subcommand::Configure) | command_bit(Subcommand::Install);
+constexpr unsigned kLordWriters =
+    command_bit(Subcommand::Install) | command_bit(Subcommand::Uninstall);
 
 constexpr CommandRow kCommands[] = {
     {Subcommand::Configure, "configure",
@@ -16,14 +20,17 @@ constexpr CommandRow kCommands[] = {
      "names are upper-cased; a value left out keeps the stored one;\n"
      "each value at most 126 characters, as typed on the screen\n"},
     {Subcommand::Install, "install",
-     "append the entry and the announcement as I on the menu does;\n"
-     "nothing is written when 3RDPARTY.DAT already holds the entry\n"},
+     "configure with the values given, then append the entry and\n"
+     "the announcement as I on the menu does, in one run; nothing\n"
+     "is written when 3RDPARTY.DAT already holds the entry; one\n"
+     "naming other directories is replaced in place, unannounced\n"},
     {Subcommand::Uninstall, "uninstall",
-     "remove every copy of the entry from 3RDPARTY.DAT, every other\n"
-     "byte kept; LOGNOW.TXT is left alone\n"},
+     "remove every entry of this IGM from 3RDPARTY.DAT, whatever\n"
+     "directories it names, every other byte kept; LOGNOW.TXT is\n"
+     "left alone\n"},
     {Subcommand::Status, "status",
      "show the settings, whether each directory passes its check,\n"
-     "and how often the entry is in 3RDPARTY.DAT\n"},
+     "and the entries of this IGM in 3RDPARTY.DAT, one key: value a line\n"},
 };
 // The help of configure names the length of a typed line.
 static_assert(TYPED_TEXT_MAX_LENGTH == 126);
@@ -32,19 +39,24 @@ constexpr OptionRow kOptions[] = {
     {"help", 'h', nullptr, 0, &CommandLine::help, nullptr, "display this help and exit\n"},
     {"version", 0, nullptr, 0, &CommandLine::version, nullptr,
      "output version information and exit\n"},
-    {"lord-dir", 0, "DIR", command_bit(Subcommand::Configure), nullptr, &CommandLine::lord_dir,
-     nullptr},
-    {"module-dir", 0, "DIR", command_bit(Subcommand::Configure), nullptr, &CommandLine::module_dir,
-     nullptr},
-    {"sysop", 0, "NAME", command_bit(Subcommand::Configure), nullptr, &CommandLine::sysop, nullptr},
-    {"bbs", 0, "NAME", command_bit(Subcommand::Configure), nullptr, &CommandLine::bbs, nullptr},
+    {"lord-dir", 0, "DIR", kWriters, nullptr, &CommandLine::lord_dir, nullptr},
+    {"module-dir", 0, "DIR", kSettingsTakers, nullptr, &CommandLine::module_dir, nullptr},
+    {"sysop", 0, "NAME", kSettingsTakers, nullptr, &CommandLine::sysop, nullptr},
+    {"bbs", 0, "NAME", kSettingsTakers, nullptr, &CommandLine::bbs, nullptr},
     {"again", 0, nullptr, command_bit(Subcommand::Install), &CommandLine::again, nullptr,
      "append them all the same\n"},
     {"check", 0, nullptr, kWriters, &CommandLine::check, nullptr,
      "change nothing; say what would change\n"},
     {"diff", 0, nullptr, kWriters, &CommandLine::diff, nullptr,
-     "change nothing; show the change as a unified diff, with\n"
-     "\\r, \\n and \\xNN for bytes outside printable ASCII\n"},
+     "change nothing; show each part of a file that would\n"
+     "change, with \\r, \\n and \\xNN for bytes outside\n"
+     "printable ASCII\n"},
+    {"backup", 0, nullptr, kLordWriters, &CommandLine::backup, nullptr,
+     "before 3RDPARTY.DAT is rewritten, keep its old bytes in a new\n"
+     "file beside it, 3RDPARTY.DAT.~N~\n"},
+    {"json", 0, nullptr, EVERY_COMMAND, &CommandLine::json, nullptr,
+     "print the results as one JSON object, also on a\n"
+     "failure (any command)\n"},
     {"quiet", 'q', nullptr, EVERY_COMMAND, &CommandLine::quiet, nullptr,
      "print nothing on standard output (any command)\n"},
 };

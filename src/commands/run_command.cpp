@@ -2,14 +2,19 @@
 
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
+#include <cstring>
+#include <optional>
 #include <string>
 
 #include "commands/configure.h"
 #include "commands/help_text.h"
 #include "commands/install.h"
+#include "commands/option_table.h"
 #include "commands/report.h"
 #include "commands/status.h"
+#include "files/dos_error.h"
 #include "process/exit_status.h"
 #include "process/program_exit.h"
 #include "process/runtime_error.h"
@@ -27,14 +32,15 @@ int print_text(const std::string& text) {
 }
 
 int dispatch(const CommandLine& line, Report& report) {
+  // Values are read in the locale's character set, as typed keys are.
+  const bool utf8 = locale_is_utf8();
   switch (line.command) {
     case Subcommand::Configure:
-      // Values are read in the locale's character set, as typed keys are.
-      return configure_command(line, locale_is_utf8(), report);
+      return configure_command(line, utf8, report);
     case Subcommand::Install:
-      return install_command(line, report);
+      return install_command(line, utf8, report);
     case Subcommand::Uninstall:
-      return uninstall_command(line, report);
+      return uninstall_command(line, utf8, report);
     case Subcommand::Status:
       return status_command(report);
     case Subcommand::None:
@@ -43,33 +49,93 @@ int dispatch(const CommandLine& line, Report& report) {
   return EXIT_USAGE;
 }
 
+// A command's status for the runtime error it ended with: a lock another
+// program kept has its own.
+int status_of_runtime_error(int dos_error) {
+  return dos_error == ERROR_LOCK_VIOLATION ? EXIT_LOCK_HELD : EXIT_FILE_FAILED;
+}
+
+void tell_failure(const ProgramExit& end, Report& report) {
+  Json& j = report.json();
+  j["failed"] = true;
+  j["message"] = cp437_string(runtime_error_text(end));
+  j["dos_error"] = end.status;
+  j["file"] = cp437_string(end.file);
+}
+
+// A signal that asks the command to end (SIGINT, SIGTERM, SIGHUP ...):
+// what became of the change is told, then the program dies by it.
+[[noreturn]] void end_by_signal(int sig, bool finished, Report& report) {
+  const char* abbrev = sigabbrev_np(sig);
+  const std::string name = abbrev != nullptr ? std::string("SIG") + abbrev : std::to_string(sig);
+  Json& j = report.json();
+  j["signal"] = name;
+  j["finished"] = finished;
+  j["taken_back"] = !finished;
+  report.line("Ended by " + name +
+              (finished ? ": the change under way was finished."
+                        : ": the change under way was taken back; "
+                          "nothing of it stays."));
+  report.finish();
+  finish_program(ProgramExit{exit_status_of_signal(sig), sig});
+  std::_Exit(exit_status_of_signal(sig));  // not reached: finish_program dies by the signal
+}
+
+// The signal that came while the command worked and did not end it, or 0.
+int signal_pending() {
+  if (const int sig = signals_ending(); sig != 0) return sig;
+  return signals_take_interrupt() ? SIGINT : 0;
+}
+
 int run_command(const CommandLine& line) {
   // Standard output holds the results: a failed file operation is told on
-  // standard error, and ends the command with its runtime error number.
+  // standard error, and ends the command with a status of its own.
   set_runtime_error_report(RuntimeErrorReport::OneErrorLine);
-  // Signals end a command as they end the screens: a wait for a lock is
-  // cut short, text appended so far is taken back, the shell sees the
-  // signal. A closed standard output is a failed write, not a silent end.
-  signals_install();
-  Report report(line.quiet);
-  int status;
+  // Signals cut a wait for a lock short; text appended so far is taken
+  // back; the shell sees the signal. One ignored by whoever started the
+  // command stays ignored. A closed standard output is a failed write, not
+  // a silent end.
+  signals_install(true);
+  Report report(line.quiet, line.json);
+  start_result(line, report);
+  int status = EXIT_DONE;
+  std::optional<ProgramExit> end;
   try {
     status = dispatch(line, report);
-    signals_end_if_pending();
-  } catch (const ProgramExit& end) {
-    status = finish_program(end);
-    // status answers 2 for any error; Ctrl-C is 255 everywhere.
-    const bool error = status != EXIT_CTRL_BREAK;
-    if (line.command == Subcommand::Status && error) status = EXIT_STATUS_ERROR;
+  } catch (const ProgramExit& e) {
+    end = e;
+  }
+  // Ctrl-C in the middle of the work is the signal SIGINT for a command.
+  const int sig = !end                             ? signal_pending()
+                  : end->signal != 0               ? end->signal
+                  : end->status == EXIT_CTRL_BREAK ? SIGINT
+                                                   : 0;
+  if (sig != 0 && !(end && end->runtime_error)) end_by_signal(sig, !end, report);
+  if (end) {
+    tell_failure(*end, report);
+    report.finish();
+    finish_program(*end);
+    status = status_of_runtime_error(end->status);
+  } else {
+    report.finish();
   }
   if (!report.written()) {
     report.problem("cannot write the results to standard output");
-    if (status == EXIT_DONE || status == EXIT_CHECK_FAILED) status = EXIT_STATUS_ERROR;
+    status = EXIT_FILE_FAILED;
   }
   return status;
 }
 
 }  // namespace
+
+void start_result(const CommandLine& line, Report& report) {
+  Json& j = report.json();
+  const char* name = command_name(line.command);
+  j["command"] = *name != 0 ? Json(name) : Json(nullptr);
+  j["changed"] = false;
+  j["check"] = line.check || line.diff;
+  j["failed"] = false;
+}
 
 int run_command_line(const CommandLine& line) {
   switch (line.action) {
@@ -79,6 +145,13 @@ int run_command_line(const CommandLine& line) {
       return print_text(version_text());
     case CommandLine::Action::UsageError:
       write_all(STDERR_FILENO, usage_error_text(visible(line.error)));
+      if (line.json) {
+        Report report(false, true);
+        start_result(line, report);
+        report.json()["failed"] = true;
+        report.json()["message"] = visible(line.error);
+        report.finish();
+      }
       return EXIT_USAGE;
     case CommandLine::Action::Run:
       return run_command(line);

@@ -3,6 +3,11 @@
 #pragma once
 
 #include "commands/command_line.h"
+#include "commands/report.h"
+
+// Puts the keys every JSON result holds first: the command's name,
+// "changed", "check" and "failed".
+void start_result(const CommandLine& line, Report& report);
 
 // Does what the parsed command line asks for (anything but the screens)
 // and gives the exit status.

@@ -3,6 +3,8 @@
 #include <string>
 
 #include "commands/board_files.h"
+#include "process/exit_status.h"
+#include "rules/file_exists.h"
 #include "rules/lord_files.h"
 #include "rules/lord_registry.h"
 #include "rules/settings_fields.h"
@@ -10,38 +12,59 @@
 
 namespace {
 
-// "LORD directory: /bbs/lord/ (3RDPARTY.DAT found)": the directory and
-// whether it passes its check, the file it must hold named as `file`.
-std::string directory_line(const char* label, const std::string& dir, const char* file,
-                           bool found) {
-  return std::string(label) + ": " + shown_name(dir) + " (" + file +
-         (found ? " found" : " not found") + ")\n";
+const char* yes_no(bool b) {
+  return b ? "yes" : "no";
 }
 
 }  // namespace
 
 int status_command(Report& report) {
   const SettingsLock lock;
-  if (!settings_stored()) {
-    report.line(std::string("settings: ") + SETTINGS_FILE + " not found");
-    report.line("not installed");
-    return 1;
-  }
+  const bool stored = settings_stored();
+  // Read without a copy on the disk: status writes nothing.
+  const Settings s = stored ? read_settings() : Settings{};
+  const bool lord_ok = stored && directory_passes(LORD_DIR_PROBE, s.lord_dir);
+  const bool module_ok = stored && directory_passes(MODULE_DIR_PROBE, s.module_dir);
+  const bool registry_found = stored && file_exists(registry_name(s));
+  const bool files_ok = registry_found && file_exists(log_name(s));
+  RegistryScan scan;
+  if (registry_found) scan = scan_registry(read_lord_file(registry_name(s)), lord_entry(s));
+  const bool installed = scan.current > 0;
+
   // Printed once everything is known: an error on the way prints nothing.
-  const Settings s = load_settings();
-  std::string out = std::string("settings: ") + SETTINGS_FILE + "\n";
-  out += "sysop name: " + shown_name(s.sysop_name) + "\n";
-  out += "BBS name: " + shown_name(s.bbs_name) + "\n";
-  const bool lord = directory_passes(LORD_DIR_PROBE, s.lord_dir);
-  out += directory_line("LORD directory", s.lord_dir, LORD_REGISTRY_FILE, lord);
-  const bool module = directory_passes(MODULE_DIR_PROBE, s.module_dir);
-  out += directory_line("module directory", s.module_dir, MODULE_DIR_PROBE.named, module);
-  std::size_t entries = 0;
-  if (lord) {
-    entries = entry_positions(read_lord_file(registry_name(s)), lord_entry(s)).size();
-    out += std::string("entries in ") + LORD_REGISTRY_FILE + ": " + std::to_string(entries) + "\n";
-  }
-  out += entries > 0 ? "installed\n" : "not installed\n";
+  std::string out;
+  auto put = [&out](const char* key, const std::string& value) {
+    out += std::string(key) + ": " + value + "\n";
+  };
+  put("settings", stored ? "yes" : "no");
+  put("sysop", shown_name(s.sysop_name));
+  put("bbs", shown_name(s.bbs_name));
+  put("lord_dir", shown_name(s.lord_dir));
+  put("lord_dir_ok", yes_no(lord_ok));
+  put("module_dir", shown_name(s.module_dir));
+  put("module_dir_ok", yes_no(module_ok));
+  put("lord_files_ok", yes_no(files_ok));
+  put("entries", std::to_string(scan.current));
+  put("stale_entries", std::to_string(scan.stale));
+  put("hidden_entries", std::to_string(scan.hidden));
+  put("installed", yes_no(installed));
   report.text(out);
-  return entries > 0 ? 0 : 1;
+
+  Json& j = report.json();
+  j["installed"] = installed;
+  j["entries"] = scan.current;
+  j["stale_entries"] = scan.stale;
+  j["hidden_entries"] = scan.hidden;
+  if (stored) {
+    j["settings"] = {{"sysop", cp437_string(s.sysop_name)},
+                     {"bbs", cp437_string(s.bbs_name)},
+                     {"lord_dir", cp437_string(s.lord_dir)},
+                     {"module_dir", cp437_string(s.module_dir)}};
+  } else {
+    j["settings"] = nullptr;
+  }
+  j["lord_dir_ok"] = lord_ok;
+  j["module_dir_ok"] = module_ok;
+  j["lord_files_ok"] = files_ok;
+  return installed ? EXIT_DONE : EXIT_CHECK_FAILED;
 }

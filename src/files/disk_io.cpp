@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "files/disk.h"
@@ -80,12 +81,36 @@ int io_read_at(int fd, off_t at, std::size_t n, std::string* bytes) {
 }
 
 int io_read_from(int fd, off_t at, std::string* bytes) {
-  std::string chunk;
+  // Read straight into the string, into the room it has (a caller that
+  // knows the size reserves it) or a chunk more: no copy on the way.
   for (;;) {
-    if (const int e = io_read_at(fd, at, kChunk, &chunk); e != 0) return e;
-    bytes->append(chunk);
-    if (chunk.size() < kChunk) return 0;
-    at += static_cast<off_t>(chunk.size());
+    const std::size_t have = bytes->size();
+    const std::size_t room = std::max(kChunk, bytes->capacity() - have);
+    bytes->resize(have + room);
+    std::size_t got = 0;
+    while (got < room) {
+      const ssize_t r = again_if_interrupted([&] {
+        return disk().pread(fd, bytes->data() + have + got, room - got,
+                            at + static_cast<off_t>(got));
+      });
+      if (r < 0) {
+        const int e = errno;
+        bytes->resize(have + got);
+        return e;
+      }
+      if (r == 0) break;
+      got += static_cast<std::size_t>(r);
+    }
+    bytes->resize(have + got);
+    if (got < room) return 0;
+    at += static_cast<off_t>(got);
+    // The room is full: one byte more tells the end from a file that grew,
+    // before the string is grown for nothing.
+    std::string more;
+    if (const int e = io_read_at(fd, at, 1, &more); e != 0) return e;
+    if (more.empty()) return 0;
+    bytes->append(more);
+    at += 1;
   }
 }
 

@@ -44,15 +44,19 @@ std::string reason(int code, int cause) {
 
 }  // namespace
 
+std::string file_failure_reason(int code, int cause) {
+  std::string r = reason(code, cause);
+  if (!r.empty()) r[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(r[0])));
+  return r;
+}
+
 void file_fail_with(int code, int cause, std::string_view verb, std::string_view name,
                     std::string_view purpose, const Site& where) {
   std::string detail = "cannot ";
   detail.append(verb).append(" ").append(name);
   if (!purpose.empty()) detail.append(" ").append(purpose);
-  std::string r = reason(code, cause);
-  if (!r.empty()) r[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(r[0])));
-  detail.append(": ").append(r);
-  runtime_error(code, detail, where);
+  detail.append(": ").append(file_failure_reason(code, cause));
+  runtime_error_on(code, name, detail, where);
 }
 
 void file_fail(int host_errno, bool writing, std::string_view verb, std::string_view name,

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <source_location>
+#include <string>
 #include <string_view>
 
 using Site = std::source_location;
@@ -14,6 +15,11 @@ inline constexpr int CAUSE_LOCK_BUSY = -3;    // another program kept its lock
 // A link, or a file of several names, in a directory another user owns,
 // leads to a file that user does not own (see safe_path.h).
 inline constexpr int CAUSE_UNSAFE_PATH = -4;
+
+// Why an operation failed, in a few words ("read-only file system"), from
+// its runtime error number and its cause (a host errno, or one of the
+// above).
+std::string file_failure_reason(int code, int cause);
 
 // Ends the program with runtime error `code`: "cannot open NAME for
 // reading: no such file" from the verb, the name, what the file was wanted

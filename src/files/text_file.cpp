@@ -100,6 +100,14 @@ void text_open_read(TextFile& f, Site where) {
   open_checked(f, O_RDONLY, FileMode::Read, "for reading", where);
 }
 
+void text_open_bytes(TextFile& f, std::string_view name, std::string_view bytes) {
+  text_bind(f, name);
+  attach(f, -1, FileMode::Read);
+  f.buffer.assign(bytes.begin(), bytes.end());
+  f.len = bytes.size();
+  f.physical_end = true;  // the buffer holds the whole file
+}
+
 int text_try_open_read(TextFile& f, Site where) {
   int code = 0;
   int cause = 0;
@@ -222,6 +230,7 @@ void text_close(TextFile& f, Site where) {
   f.fd = -1;
   f.mode = FileMode::Closed;
   f.append.active = false;  // what was appended is the file's now
+  if (fd < 0) return;       // bytes in memory (text_open_bytes)
   if (const int e = io_close(fd); e != 0) file_fail(e, writing, "close", f.name, where);
 }
 

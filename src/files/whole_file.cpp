@@ -1,12 +1,37 @@
 #include "files/whole_file.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstdint>
 
 #include "files/disk_io.h"
 
+namespace {
+
+// A large file read whole goes into memory the kernel may back with large
+// pages: a fresh page at a time, the faults cost more than the read.
+void advise_large_pages(std::string& room) {
+  constexpr std::uintptr_t kLarge = 2 << 20;
+  if (room.capacity() < 2 * kLarge) return;
+  const auto start = reinterpret_cast<std::uintptr_t>(room.data());
+  const std::uintptr_t from = (start + kLarge - 1) & ~(kLarge - 1);
+  const std::uintptr_t to = (start + room.capacity()) & ~(kLarge - 1);
+  if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+}
+
+}  // namespace
+
 std::string text_read_all(TextFile& f, Site where) {
   if (f.fd < 0) file_fail(EBADF, false, "read", f.name, where);
+  // Room for the whole file at once: a string grown piece by piece would
+  // hold up to twice the file while it grows.
+  off_t size = 0;
+  if (const int e = io_size(f.fd, &size); e != 0) file_fail(e, false, "read", f.name, where);
   std::string bytes;
+  bytes.reserve(static_cast<std::size_t>(size));
+  advise_large_pages(bytes);
   if (const int e = io_read_from(f.fd, 0, &bytes); e != 0) {
     file_fail(e, false, "read", f.name, where);
   }

@@ -26,6 +26,9 @@ struct ProgramExit {
   bool runtime_error = false;
   ErrorLocation location{0, 0};
   std::string detail;
+  // The file the failed operation was on, as the program named it (may be
+  // empty): for the commands' JSON.
+  std::string file;
 };
 
 // Ends the program with `status`.

@@ -46,20 +46,18 @@ void runtime_note(std::string_view detail) {
   write_all(STDERR_FILENO, line);
 }
 
+std::string runtime_error_text(const ProgramExit& end) {
+  char error[64];
+  std::snprintf(error, sizeof error, "runtime error %03d at %04X:%04X", end.status,
+                end.location.segment, end.location.offset);
+  if (end.detail.empty()) return error;
+  return printable_text(end.detail) + " (" + error + ")";
+}
+
 void tell_runtime_error(const ProgramExit& end) {
   if (!end.runtime_error) return;
   if (report_kind == RuntimeErrorReport::OneErrorLine) {
-    char error[64];
-    std::snprintf(error, sizeof error, "runtime error %03d at %04X:%04X", end.status,
-                  end.location.segment, end.location.offset);
-    std::string line = "orvek-install: ";
-    if (end.detail.empty()) {
-      line.append(error);
-    } else {
-      line.append(printable_text(end.detail)).append(" (").append(error).append(")");
-    }
-    line.push_back('\n');
-    write_all(STDERR_FILENO, line);
+    write_all(STDERR_FILENO, "orvek-install: " + runtime_error_text(end) + "\n");
     return;
   }
   // Standard output may be a pipe whose reader has gone: the write then
@@ -70,9 +68,15 @@ void tell_runtime_error(const ProgramExit& end) {
 }
 
 void runtime_error(int code, std::string_view detail, std::source_location where) {
+  runtime_error_on(code, "", detail, where);
+}
+
+void runtime_error_on(int code, std::string_view file, std::string_view detail,
+                      std::source_location where) {
   ProgramExit end{code};
   end.runtime_error = true;
   end.location = error_location(where);
   end.detail = std::string(detail);
+  end.file = std::string(file);
   throw end;
 }

@@ -24,6 +24,10 @@ std::string format_runtime_error(int code, ErrorLocation location);
 enum class RuntimeErrorReport { DosLine, OneErrorLine };
 void set_runtime_error_report(RuntimeErrorReport report);
 
+// The runtime error of `end` as the commands tell it, without the program's
+// name: "<detail> (runtime error 002 at 1A2B:0047)".
+std::string runtime_error_text(const ProgramExit& end);
+
 // Prints the runtime error of `end` as set_runtime_error_report says.
 void tell_runtime_error(const ProgramExit& end);
 
@@ -35,3 +39,6 @@ void runtime_note(std::string_view detail);
 // `detail` is not empty, "orvek-install: <detail>" on standard error.
 [[noreturn]] void runtime_error(int code, std::string_view detail,
                                 std::source_location where = std::source_location::current());
+// The same for a failure on the file `file`, which the end carries along.
+[[noreturn]] void runtime_error_on(int code, std::string_view file, std::string_view detail,
+                                   std::source_location where = std::source_location::current());

@@ -53,7 +53,16 @@ std::vector<int> ending_signals() {
 
 }  // namespace
 
-void signals_install() {
+namespace {
+
+bool ignored_now(int sig) {
+  struct sigaction now {};
+  return ::sigaction(sig, nullptr, &now) == 0 && now.sa_handler == SIG_IGN;
+}
+
+}  // namespace
+
+void signals_install(bool keep_ignored) {
   if (wake_pipe[0] < 0) {
     if (::pipe2(wake_pipe, O_CLOEXEC | O_NONBLOCK) != 0) wake_pipe[0] = wake_pipe[1] = -1;
   }
@@ -61,8 +70,11 @@ void signals_install() {
   sa.sa_handler = on_signal;
   sigfillset(&sa.sa_mask);  // one handler at a time: the first ending signal wins
   sa.sa_flags = 0;
-  ::sigaction(SIGINT, &sa, nullptr);
-  for (int sig : ending_signals()) ::sigaction(sig, &sa, nullptr);
+  auto catch_it = [&](int sig) {
+    if (!(keep_ignored && ignored_now(sig))) ::sigaction(sig, &sa, nullptr);
+  };
+  catch_it(SIGINT);
+  for (int sig : ending_signals()) catch_it(sig);
   // A resize interrupts nothing: the drawing it calls for comes later.
   sa.sa_flags = SA_RESTART;
   ::sigaction(SIGWINCH, &sa, nullptr);

@@ -10,7 +10,11 @@
 //
 // Only SIGWINCH restarts an interrupted system call: any other signal cuts
 // a wait short, so that the program notices it whatever it is waiting in.
-void signals_install();
+//
+// With `keep_ignored`, a signal ignored when the program started (as a
+// shell starts `cmd &` with SIGINT ignored) stays ignored: for the
+// commands, which a script starts.
+void signals_install(bool keep_ignored = false);
 
 // The read end of the wake-up pipe: readable once a signal has arrived.
 int signals_wake_fd();

@@ -32,8 +32,9 @@ void refuse_one_file_under_two_names(const LordFiles& files) {
   // Two names for one file (a link between them): writing the second would
   // cut or follow the first's new lines.
   if (files.log_open && text_same_file(files.registry, files.log)) {
-    runtime_error(ERROR_ACCESS_DENIED, "cannot open " + files.log.name + " for appending: it is " +
-                                           files.registry.name + " under another name");
+    runtime_error_on(ERROR_ACCESS_DENIED, files.log.name,
+                     "cannot open " + files.log.name + " for appending: it is " +
+                         files.registry.name + " under another name");
   }
 }
 
@@ -184,8 +185,12 @@ LordChangeMade change_lord_files(const LordChangeRequest& request, const LordDec
   made.seen = read_seen(files, request.uses_log);
   made.change = decide(made.seen);
   if (!made.change.log_append.empty() && !request.uses_log) {
-    runtime_error(ERROR_FILE_NOT_OPEN, "cannot write " + request.lord_dir + LORD_LOG_FILE +
-                                           ": it was not opened for the change");
+    runtime_error_on(
+        ERROR_FILE_NOT_OPEN, request.lord_dir + LORD_LOG_FILE,
+        "cannot write " + request.lord_dir + LORD_LOG_FILE + ": it was not opened for the change");
+  }
+  if (made.change.registry_after && request.before_rewrite) {
+    request.before_rewrite(made.seen.registry);
   }
   journaled_change(*place, edits_of(files, made.seen, made.change));
   close_lord_files(files);

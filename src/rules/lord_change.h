@@ -42,6 +42,9 @@ struct LordChangeRequest {
   // The menu's install always writes: it opens the files for writing at
   // once, with no look through descriptors open only for reading first.
   bool look_first = true;
+  // Called under the exclusive locks with 3RDPARTY.DAT's bytes just before
+  // it is rewritten (never before an append): for a copy of the old bytes.
+  std::function<void(const std::string& registry)> before_rewrite;
 };
 
 struct LordChangeMade {

@@ -1,11 +1,8 @@
 #include "rules/lord_files.h"
 
-#include "files/dos_error.h"
 #include "files/text_file.h"
 #include "files/whole_file.h"
-#include "process/runtime_error.h"
 #include "rules/lord_change.h"
-#include "rules/lord_registry.h"
 
 std::string registry_name(const Settings& s) {
   return s.lord_dir + LORD_REGISTRY_FILE;
@@ -50,24 +47,4 @@ std::string read_lord_file(std::string_view name) {
   std::string bytes = text_read_all(f);
   text_close(f);
   return bytes;
-}
-
-EntryRemoval remove_lord_entry(const Settings& s, bool dry_run) {
-  LordChangeRequest request;
-  request.lord_dir = s.lord_dir;
-  request.uses_log = false;
-  request.dry_run = dry_run;
-  const std::string entry = lord_entry(s);
-  const LordChangeMade made = change_lord_files(request, [&entry](const LordFilesSeen& seen) {
-    LordChange change;
-    if (!entry_positions(seen.registry, entry).empty()) {
-      change.registry_after = without_entry(seen.registry, entry);
-    }
-    return change;
-  });
-  EntryRemoval removal;
-  removal.before = made.seen.registry;
-  removal.copies = entry_positions(removal.before, entry).size();
-  removal.after = made.change.registry_after.value_or(removal.before);
-  return removal;
 }

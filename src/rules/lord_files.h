@@ -6,7 +6,6 @@
 // are lord_registry.h's.
 #pragma once
 
-#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -48,19 +47,3 @@ void append_to_lord(const Settings& s);
 // A whole file of LORD's (it must exist), read under a shared lock, so that
 // no writer that honours it is half-way through.
 std::string read_lord_file(std::string_view name);
-
-// 3RDPARTY.DAT with every copy of the entry taken out: its bytes before and
-// after, and how many copies there were.
-struct EntryRemoval {
-  std::string before;
-  std::string after;
-  std::size_t copies = 0;
-};
-
-// Takes every copy of the entry out of 3RDPARTY.DAT, every other byte kept.
-// The file is read and rewritten through one descriptor, in place and under
-// its exclusive lock, so that it stays the file other programs have open or
-// linked, and no writer that honours the lock loses a line. With `dry_run`
-// it is only read, under a shared lock, and what the removal would leave
-// is told.
-EntryRemoval remove_lord_entry(const Settings& s, bool dry_run);

@@ -1,37 +1,216 @@
 #include "rules/lord_registry.h"
 
+#include <cstring>
+
 #include "files/end_mark.h"
 
-std::vector<std::size_t> entry_positions(std::string_view bytes, std::string_view entry) {
-  std::vector<std::size_t> found;
-  if (entry.empty()) return found;
-  std::size_t at = 0;
-  while ((at = bytes.find(entry, at)) != std::string_view::npos) {
-    if (at == 0 || bytes[at - 1] == '\n') {
-      found.push_back(at);
-      at += entry.size();
-    } else {
-      ++at;
-    }
+namespace {
+
+constexpr std::string_view kProgram = "ORVEK.EXE";
+constexpr std::string_view kStar = " * ";
+constexpr auto npos = std::string_view::npos;
+
+bool same_letters(std::string_view a, std::string_view upper) {
+  if (a.size() != upper.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    char c = a[i];
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (c != upper[i]) return false;
   }
-  return found;
+  return true;
 }
 
-std::string without_entry(std::string_view bytes, std::string_view entry) {
-  std::string out;
-  std::size_t kept_from = 0;
-  for (const std::size_t at : entry_positions(bytes, entry)) {
-    out.append(bytes.substr(kept_from, at - kept_from));
-    kept_from = at + entry.size();
+// A line's text without its end: LF, or CR LF.
+std::string_view without_line_end(std::string_view line) {
+  if (!line.empty() && line.back() == '\n') line.remove_suffix(1);
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  return line;
+}
+
+// Where the line holding `at` starts, or where a Ctrl-Z in it before `at`
+// ends: an entry never takes in the end mark before it.
+std::size_t line_start(std::string_view bytes, std::size_t at) {
+  const void* lf = at == 0 ? nullptr : ::memrchr(bytes.data(), '\n', at);
+  std::size_t start =
+      lf == nullptr ? 0 : static_cast<std::size_t>(static_cast<const char*>(lf) - bytes.data()) + 1;
+  const std::size_t mark = bytes.substr(start, at - start).rfind(static_cast<char>(END_OF_TEXT));
+  if (mark != npos) start += mark + 1;
+  return start;
+}
+
+// True when the " * " at `star` follows a program named ORVEK.EXE at the
+// start of a line (after its LF, or a Ctrl-Z) or after a separator. Most
+// lines of the file are other programs': this looks at a few bytes only.
+bool follows_program(std::string_view bytes, std::size_t star) {
+  if (star < kProgram.size()) return false;
+  const std::size_t name = star - kProgram.size();
+  if (!same_letters(bytes.substr(name, kProgram.size()), kProgram)) return false;
+  if (name == 0) return true;
+  const char before = bytes[name - 1];
+  return before == '/' || before == '\\' || before == '\n' ||
+         before == static_cast<char>(END_OF_TEXT);
+}
+
+// The next IGM's name line from `from` on that starts a line, after the
+// LF of the line before it.
+std::size_t next_name_line(std::string_view bytes, std::size_t from) {
+  while (from < bytes.size()) {
+    const void* at = ::memmem(bytes.data() + from, bytes.size() - from, MODULE_NAME_LINE.data(),
+                              MODULE_NAME_LINE.size());
+    if (at == nullptr) return npos;
+    const auto name = static_cast<std::size_t>(static_cast<const char*>(at) - bytes.data());
+    if (name > 0 && bytes[name - 1] == '\n') return name;
+    from = name + 1;
   }
-  out.append(bytes.substr(kept_from));
-  return out;
+  return npos;
+}
+
+// Where the name line at `name` ends: after its LF (CR LF, or LF), or where
+// the text ends, at a Ctrl-Z or the end of the file (one CR before it
+// allowed); npos when more stands on the line.
+std::size_t name_line_end(std::string_view bytes, std::size_t name) {
+  std::size_t at = name + MODULE_NAME_LINE.size();
+  if (at < bytes.size() && bytes[at] == '\r') ++at;
+  if (at == bytes.size() || bytes[at] == static_cast<char>(END_OF_TEXT)) return at;
+  return bytes[at] == '\n' ? at + 1 : npos;
+}
+
+// In the line ended by the LF at `lf`: the first " * " that follows the
+// program ORVEK.EXE with no Ctrl-Z after it (an entry never holds one:
+// taking it out would move LORD's end), or npos.
+std::size_t program_star(std::string_view bytes, std::size_t lf) {
+  const void* before = lf == 0 ? nullptr : ::memrchr(bytes.data(), '\n', lf);
+  std::size_t at =
+      before == nullptr
+          ? 0
+          : static_cast<std::size_t>(static_cast<const char*>(before) - bytes.data()) + 1;
+  const std::string_view line = bytes.substr(0, lf);
+  while ((at = line.find(kStar, at)) != npos) {
+    const bool marked = line.substr(at).find(static_cast<char>(END_OF_TEXT)) != npos;
+    if (!marked && follows_program(bytes, at)) return at;
+    at += 1;
+  }
+  return npos;
+}
+
+// The first line of `entry`, without its end.
+std::string_view first_line(std::string_view entry) {
+  return without_line_end(entry.substr(0, entry.find('\n') + 1));
+}
+
+}  // namespace
+
+RegistryScan scan_registry(std::string_view bytes, std::string_view entry) {
+  RegistryScan scan;
+  scan.end_mark = bytes.find(static_cast<char>(END_OF_TEXT));
+  const std::string_view wanted = first_line(entry);
+  // Every entry holds the IGM's name line, which no other line does: it is
+  // what is looked for, so that the search runs over the many lines of
+  // other programs at the speed of a plain search.
+  std::size_t from = 0;
+  std::size_t name;
+  while ((name = next_name_line(bytes, from)) != npos) {
+    from = name + 1;
+    const std::size_t end = name_line_end(bytes, name);
+    if (end == npos) continue;
+    const std::size_t star = program_star(bytes, name - 1);
+    if (star == npos) continue;
+    const std::size_t start = line_start(bytes, star);
+
+    ModuleEntry found;
+    found.start = start;
+    found.end = end;
+    // The program's name in the letter case this program writes it.
+    const std::string_view program_line = without_line_end(bytes.substr(start, name - start));
+    const std::size_t at = star - start - kProgram.size();
+    found.current =
+        program_line.size() == wanted.size() &&
+        program_line.substr(0, at) == wanted.substr(0, at) &&
+        same_letters(wanted.substr(at, kProgram.size()), kProgram) &&
+        program_line.substr(at + kProgram.size()) == wanted.substr(at + kProgram.size());
+    found.hidden = scan.end_mark < found.end;
+    if (found.hidden) {
+      ++scan.hidden;
+    } else if (found.current) {
+      ++scan.current;
+    } else {
+      ++scan.stale;
+    }
+    scan.entries.push_back(found);
+    from = found.end;
+  }
+  return scan;
+}
+
+ByteEdit append_edit(std::string_view tail, std::string_view text) {
+  const std::size_t window = append_window_start(tail.size());
+  const std::size_t cut = append_cut_in_tail(tail.substr(window));
+  ByteEdit edit;
+  edit.from = cut == npos ? tail.size() : window + cut;
+  edit.to = tail.size();
+  edit.put = text;
+  return edit;
 }
 
 std::string after_append(std::string_view bytes, std::string_view text) {
-  const std::size_t start = append_window_start(bytes.size());
-  const std::size_t cut = append_cut_in_tail(bytes.substr(start));
-  std::string out(bytes.substr(0, cut == std::string_view::npos ? bytes.size() : start + cut));
-  out.append(text);
-  return out;
+  return apply_edits(bytes, {append_edit(bytes, text)});
+}
+
+ByteEdits removal_edits(const RegistryScan& scan) {
+  ByteEdits edits;
+  for (const ModuleEntry& e : scan.entries) edits.push_back({e.start, e.end, ""});
+  return edits;
+}
+
+namespace {
+
+InstallPlan plan_once(std::string_view bytes, std::string_view entry, bool again) {
+  const RegistryScan scan = scan_registry(bytes, entry);
+  InstallPlan plan;
+  if (!again && scan.current + scan.stale > 0) {
+    // Entries LORD reads: the current one kept, or the first other one
+    // made the current one; every further one naming other directories
+    // taken out.
+    bool placed = scan.current > 0;
+    plan.action = placed ? EntryAction::Present : EntryAction::Replaced;
+    for (const ModuleEntry& e : scan.entries) {
+      if (e.hidden || e.current) continue;
+      if (!placed) {
+        plan.replaced_line = std::string(first_line(bytes.substr(e.start, e.end - e.start)));
+        plan.edits.push_back({e.start, e.end, std::string(entry)});
+        placed = true;
+      } else {
+        plan.edits.push_back({e.start, e.end, ""});
+        ++plan.removed;
+      }
+    }
+    return plan;
+  }
+  plan.action = again ? EntryAction::AddedAgain : EntryAction::Added;
+  plan.append = true;
+  plan.announce = true;
+  ByteEdit edit = append_edit(bytes, entry);
+  // The last line left without its end would join the entry's first.
+  if (edit.from > 0 && bytes[edit.from - 1] != '\n') edit.put = "\r\n" + edit.put;
+  if (scan.end_mark < edit.from) plan.action = EntryAction::Refused;
+  plan.edits.push_back(std::move(edit));
+  return plan;
+}
+
+}  // namespace
+
+InstallPlan plan_install(std::string_view bytes, std::string_view entry, bool again) {
+  InstallPlan plan = plan_once(bytes, entry, again);
+  if (again || plan.action == EntryAction::Refused || plan.edits.empty()) return plan;
+  // Each round takes out at least one entry: as many rounds as there are.
+  std::string result = apply_edits(bytes, plan.edits);
+  for (std::size_t round = 0; round <= scan_registry(bytes, entry).entries.size(); ++round) {
+    const InstallPlan more = plan_once(result, entry, false);
+    if (more.edits.empty()) break;
+    plan.edits = compose_edits(bytes, plan.edits, more.edits);
+    plan.append = false;  // no longer an append alone: the file is rewritten
+    plan.removed += more.removed;
+    result = apply_edits(result, more.edits);
+  }
+  return plan;
 }

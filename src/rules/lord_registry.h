@@ -1,22 +1,79 @@
-// The IGM's entry among the bytes of LORD's 3RDPARTY.DAT: found, counted and
-// taken out by exact bytes, so that no line another program wrote is ever
-// mistaken for it.
+// The IGM's entries among the bytes of LORD's 3RDPARTY.DAT, and the edits
+// that install or take them out. An entry of this IGM is a pair of lines:
+// a program whose name ends in ORVEK.EXE (any letter case, after a '/', a
+// '\' or at the line's start), then " * " and a directory; then the IGM's
+// name line. Each line ends with CR LF or with LF. Nothing else is ever
+// taken for one, so no line another program wrote is touched.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
-// Where `entry` (whole lines, ended by CR LF) starts a line of `bytes`;
-// copies do not overlap.
-std::vector<std::size_t> entry_positions(std::string_view bytes, std::string_view entry);
+#include "rules/byte_edits.h"
 
-// `bytes` with every copy of `entry` taken out and every other byte kept,
-// a Ctrl-Z end mark included.
-std::string without_entry(std::string_view bytes, std::string_view entry);
+// The IGM's name line, as its entry holds it, without its line end.
+inline constexpr std::string_view MODULE_NAME_LINE = "`%Qu`7or`8ix O`7rv`%ek";
 
-// The bytes a file holds once `text` is appended as the file layer appends:
-// a Ctrl-Z within the last 128 bytes is overwritten, the file cut at the
-// first one there.
+struct ModuleEntry {
+  std::size_t start = 0;  // its first byte
+  std::size_t end = 0;    // one past its second line's end
+  // It names the directories of the entry now written (whatever its line
+  // ends and the letter case of ORVEK.EXE), so it is this installation's.
+  bool current = false;
+  // It stands after a Ctrl-Z, where LORD stops reading: LORD never sees it.
+  bool hidden = false;
+};
+
+struct RegistryScan {
+  std::vector<ModuleEntry> entries;               // in file order, apart
+  std::size_t end_mark = std::string_view::npos;  // the first Ctrl-Z, where LORD stops
+  std::size_t current = 0;  // entries naming the current directories, before it
+  std::size_t stale = 0;    // entries naming other directories, before it
+  std::size_t hidden = 0;   // entries after it
+};
+
+// Every entry of this IGM in `bytes`; `entry` is the entry now written
+// (both lines, see lord_entry), which tells the current ones.
+RegistryScan scan_registry(std::string_view bytes, std::string_view entry);
+
+// The append of `text` to a file whose last bytes are `tail` (at least its
+// window, see end_mark.h, or the whole file): a Ctrl-Z within the last 128
+// bytes is overwritten, the file cut at the first one there. Positions
+// count from the tail's start.
+ByteEdit append_edit(std::string_view tail, std::string_view text);
+
+// The bytes a file holds once `text` is appended as the file layer appends.
 std::string after_append(std::string_view bytes, std::string_view text);
+
+// Every entry of this IGM taken out, every other byte kept.
+ByteEdits removal_edits(const RegistryScan& scan);
+
+// What an install does to 3RDPARTY.DAT.
+enum class EntryAction {
+  Present,     // a current entry is there: kept as it stands
+  Added,       // none was there: appended, with the announcement
+  Replaced,    // one naming other directories became the current one, in place
+  AddedAgain,  // appended all the same (--again), as the menu does
+  Refused,     // appended, it would stand after a Ctrl-Z LORD stops at
+};
+
+struct InstallPlan {
+  EntryAction action = EntryAction::Present;
+  ByteEdits edits;            // to 3RDPARTY.DAT's bytes; empty: nothing to write
+  bool append = false;        // the one edit is an append (the file layer's)
+  bool announce = false;      // the announcement goes to LOGNOW.TXT
+  std::size_t removed = 0;    // entries naming other directories taken out
+  std::string replaced_line;  // the first line of the entry replaced
+};
+
+// The install of `entry` into `bytes`. A current entry is left as it
+// stands (entries naming other directories beside it are taken out); else
+// the first entry naming other directories is replaced by it in place and
+// the further ones taken out; else it is appended, on a line of its own.
+// With `again` it is appended whatever is there. The plan is the one a
+// second install leaves as it is: taking entries out can bring a program
+// line and a name line together into a new pair, which goes the same way.
+InstallPlan plan_install(std::string_view bytes, std::string_view entry, bool again);

@@ -69,6 +69,25 @@ Settings load_settings() {
   return s;
 }
 
+Settings settings_from_plain(std::string_view plain) {
+  TextFile f;
+  text_open_bytes(f, SETTINGS_FILE, plain);
+  Settings s;
+  for (const auto field : SETTINGS_LINES) s.*field = text_read_line(f);
+  text_close(f);
+  return s;
+}
+
+Settings read_settings() {
+  const SettingsLock lock;
+  TextFile f;
+  text_bind(f, SETTINGS_FILE);
+  text_open_read(f);
+  const std::string plain = shifted_text(f, UNSCRAMBLE_SHIFT);
+  text_close(f);
+  return settings_from_plain(plain);
+}
+
 bool settings_stored() {
   TextFile f;
   text_bind(f, SETTINGS_FILE);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 struct Settings {
   std::string sysop_name;  // upper-cased
@@ -37,6 +38,17 @@ void save_settings(const Settings& s);
 // All three hold the lock of settings_lock.h while they work, and a save or
 // a load first clears away temporary copies an earlier run left behind.
 Settings load_settings();
+
+// Reads the four fields as load_settings does, writing nothing: the stored
+// file is read whole and unscrambled in memory, so that a read-only or full
+// directory can still be read from. For the commands. Holds the lock of
+// settings_lock.h.
+Settings read_settings();
+
+// The settings a plain form holds, line by line as load_settings reads
+// them: a line ends at CR (one LF after it skipped), the text at a byte 26,
+// each line cut to 255 bytes, missing lines empty.
+Settings settings_from_plain(std::string_view plain);
 
 // True when the settings file is there, for the commands. Only "no such
 // file" means no settings: a file that is there and cannot be opened is

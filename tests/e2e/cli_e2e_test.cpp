@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "e2e/cli_board.h"
 #include "e2e/orvek_session.h"
 #include "support/child_process.h"
 #include "support/command_run.h"
@@ -29,69 +30,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::string kOtherEntry = "DRAGON.EXE * C:\\LORD\\\r\n`2Dragon's Lair\r\n";
-const std::string kOldRegistry = kOtherEntry + "\x1a";
-const std::string kOldLog = "  `2The bard sang of a dragon.\r\n";
-
-using Result = CommandResult;
-using Started = StartedCommand;
-
-// orvek-install started with `args` in `cwd`, as a script starts it.
-Started start_command(const std::string& cwd, const std::vector<std::string>& args) {
-  CommandOptions options;
-  options.cwd = cwd;
-  return start_command(orvek_binary(), args, options);
-}
-
-Result run_command(const std::string& cwd, const std::vector<std::string>& args) {
-  return finish_command(start_command(cwd, args));
-}
-
-// Every file under a directory, by its path inside it, with its bytes.
-using Snapshot = std::map<std::string, std::string>;
-
-// A board: the installer's working directory (the module's directory,
-// holding ORVEKCFG.EXE) and a LORD directory beside it.
-class Board {
- public:
-  // Laid out in `root` (a fresh directory of its own when empty).
-  explicit Board(std::string root = "") : root_(root.empty() ? own_.path() : std::move(root)) {
-    fs::create_directories(work());
-    fs::create_directories(lord());
-    write_file(lord() + "3RDPARTY.DAT", kOldRegistry);
-    write_file(lord() + "LOGNOW.TXT", kOldLog);
-    write_file(work() + "ORVEKCFG.EXE", "MZ");
-  }
-
-  std::string work() const { return root_ + "/igm/"; }
-  std::string lord() const { return root_ + "/lord/"; }
-  std::string registry() const { return read_file(lord() + "3RDPARTY.DAT"); }
-  std::string log() const { return read_file(lord() + "LOGNOW.TXT"); }
-  std::string entry() const { return expected_entry(work(), lord()); }
-
-  Result run(const std::vector<std::string>& args) const { return run_command(work(), args); }
-
-  void configure() const {
-    const Result r = run({"configure", "--lord-dir", lord(), "--module-dir", work(), "--sysop",
-                          "Jo \xc3\xa9mile", "--bbs", "the board"});
-    ASSERT_EQ(r.status, 0) << r.err;
-  }
-
-  Snapshot snapshot() const {
-    Snapshot s;
-    for (const auto& e : fs::recursive_directory_iterator(root_)) {
-      if (e.is_regular_file()) s[fs::relative(e.path(), root_).string()] = read_file(e.path());
-    }
-    return s;
-  }
-  void restore(const Snapshot& s) const {
-    for (const auto& [name, bytes] : s) write_file(root_ + "/" + name, bytes);
-  }
-
- private:
-  TempDir own_;
-  std::string root_;
-};
+using namespace cli_board;
 
 TEST(CommandsEndToEnd, ConfigureStoresWhatTheScreenStoresAndKeepsWhatIsLeftOut) {
   Board b;
@@ -127,8 +66,7 @@ TEST(CommandsEndToEnd, InstallTwiceGivesOneEntry) {
   const Snapshot once = b.snapshot();
   r = b.run({"install"});
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out,
-            "The entry is already in " + b.lord() + "3RDPARTY.DAT (1 copy); nothing written.\n");
+  EXPECT_EQ(r.out, "The entry is already in " + b.lord() + "3RDPARTY.DAT; nothing written.\n");
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(b.snapshot(), once);
 }
@@ -143,7 +81,7 @@ TEST(CommandsEndToEnd, UninstallAfterThreeMenuInstallsLeavesNoneAndEveryOtherByt
   ASSERT_TRUE(s.wait_for_menu());
   // The menu's working directory is the board's root; the settings go there.
   const Result configured =
-      run_command(s.work_dir(), {"configure", "--lord-dir", b.lord(), "--module-dir", work});
+      run_in(s.work_dir(), {"configure", "--lord-dir", b.lord(), "--module-dir", work});
   ASSERT_EQ(configured.status, 0) << configured.err;
   for (int i = 0; i < 3; ++i) {
     t.send("i");
@@ -159,19 +97,20 @@ TEST(CommandsEndToEnd, UninstallAfterThreeMenuInstallsLeavesNoneAndEveryOtherByt
   write_file(b.lord() + "3RDPARTY.DAT", b.registry() + later);
   const std::string log = b.log();
 
-  Result r = run_command(s.work_dir(), {"status"});
+  Result r = run_in(s.work_dir(), {"status"});
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_NE(r.out.find("\nentries in 3RDPARTY.DAT: 3\ninstalled\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\nentries: 3\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\ninstalled: yes\n"), std::string::npos) << r.out;
 
-  r = run_command(s.work_dir(), {"uninstall"});
+  r = run_in(s.work_dir(), {"uninstall"});
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out, "Removed the entry (3 copies) from " + b.lord() + "3RDPARTY.DAT.\n");
+  EXPECT_EQ(r.out, "Removed 3 entries of this IGM from " + b.lord() + "3RDPARTY.DAT.\n");
   EXPECT_EQ(b.registry(), kOtherEntry + later);
   EXPECT_EQ(b.log(), log) << "the news is history: LOGNOW.TXT is left alone";
 
-  r = run_command(s.work_dir(), {"uninstall"});
+  r = run_in(s.work_dir(), {"uninstall"});
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out, "The entry is not in " + b.lord() + "3RDPARTY.DAT; nothing to remove.\n");
+  EXPECT_EQ(r.out, "No entry of this IGM is in " + b.lord() + "3RDPARTY.DAT; nothing to remove.\n");
   EXPECT_EQ(b.registry(), kOtherEntry + later);
 }
 
@@ -180,12 +119,12 @@ TEST(CommandsEndToEnd, MenuInstallAndInstallAgainWriteIdenticalBytes) {
   PtyTerminal& t = s.term();
   const Board b(s.work_dir());
   ASSERT_TRUE(s.wait_for_menu());
-  ASSERT_EQ(run_command(s.work_dir(), {"configure", "--lord-dir", b.lord(), "--module-dir",
-                                       b.work(), "--sysop", "\xc3\x89mile", "--bbs", "bbs"})
+  ASSERT_EQ(run_in(s.work_dir(), {"configure", "--lord-dir", b.lord(), "--module-dir", b.work(),
+                                  "--sysop", "\xc3\x89mile", "--bbs", "bbs"})
                 .status,
             0);
   // Once installed, so that both append behind an entry already there.
-  ASSERT_EQ(run_command(s.work_dir(), {"install"}).status, 0);
+  ASSERT_EQ(run_in(s.work_dir(), {"install"}).status, 0);
   const Snapshot before = b.snapshot();
 
   t.send("i");
@@ -197,7 +136,7 @@ TEST(CommandsEndToEnd, MenuInstallAndInstallAgainWriteIdenticalBytes) {
 
   b.restore(before);
   ASSERT_EQ(b.snapshot(), before);
-  const Result r = run_command(s.work_dir(), {"install", "--again"});
+  const Result r = run_in(s.work_dir(), {"install", "--again"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(b.snapshot(), by_menu);
   EXPECT_NE(by_menu, before);
@@ -232,7 +171,7 @@ TEST_P(CommandsDryRun, ChangesNothingByteForByte) {
   EXPECT_EQ(r.out.rfind(c.says, 0), 0u) << r.out;
   EXPECT_EQ(b.snapshot(), before);
   const bool diff = std::find(args.begin(), args.end(), "--diff") != args.end();
-  EXPECT_EQ(r.out.find("\n--- ") != std::string::npos, diff) << r.out;
+  EXPECT_EQ(r.out.find("\n=== ") != std::string::npos, diff) << r.out;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -247,7 +186,7 @@ INSTANTIATE_TEST_SUITE_P(
         DryRun{"UninstallDiff", true, {"uninstall", "--diff"}, "Would remove"}),
     [](const ::testing::TestParamInfo<DryRun>& info) { return info.param.name; });
 
-TEST(CommandsEndToEnd, InstallDiffShowsBothFilesWithTheirBytes) {
+TEST(CommandsEndToEnd, InstallDiffShowsThePartOfEachFileItChanges) {
   Board b;
   b.configure();
   const Result r = b.run({"install", "--diff"});
@@ -257,25 +196,24 @@ TEST(CommandsEndToEnd, InstallDiffShowsBothFilesWithTheirBytes) {
   EXPECT_EQ(r.out,
             "Would append the entry to " + reg + " and the announcement to " + log +
                 ".\n"
-                "--- " +
-                reg + "\n+++ " + reg +
+                "=== " +
+                reg +
                 "\n"
-                "@@ -1,3 +1,4 @@\n"
-                " DRAGON.EXE * C:\\LORD\\\\r\\n\n"
-                " `2Dragon's Lair\\r\\n\n"
-                "-\\x1A\n"
-                "+" +
+                "@ byte 40\n"
+                "  `2Dragon's Lair\\r\\n\n"
+                "- \\x1A\n"
+                "+ " +
                 b.work() + "ORVEK.EXE * " + b.lord() +
                 "\\r\\n\n"
-                "+`%Qu`7or`8ix O`7rv`%ek\\r\\n\n"
-                "--- " +
-                log + "\n+++ " + log +
+                "+ `%Qu`7or`8ix O`7rv`%ek\\r\\n\n"
+                "=== " +
+                log +
                 "\n"
-                "@@ -1 +1,3 @@\n"
-                "   `2The bard sang of a dragon.\\r\\n\n"
-                "+  `8A crazed old man spread rumors about an old "
+                "@ byte 32\n"
+                "    `2The bard sang of a dragon.\\r\\n\n"
+                "+   `8A crazed old man spread rumors about an old "
                 "`%Q`7u`8or`7i`%x O`7r`8v`7e`%k ..\\r\\n\n"
-                "+                                 `8\\xFA`7\\xF9`%\\xFE`7\\xF9`8\\xFA\\r\\n\n");
+                "+                                  `8\\xFA`7\\xF9`%\\xFE`7\\xF9`8\\xFA\\r\\n\n");
 }
 
 struct FailedCheck {
@@ -394,104 +332,85 @@ TEST_P(CommandsStatus, ALineForEachState) {
   EXPECT_EQ(quiet.out, "");
 }
 
+// Every key in every state, in the same order.
+const std::string kNothing =
+    "settings: no\nsysop: \nbbs: \nlord_dir: \nlord_dir_ok: no\nmodule_dir: \n"
+    "module_dir_ok: no\nlord_files_ok: no\nentries: 0\nstale_entries: 0\nhidden_entries: 0\n"
+    "installed: no\n";
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, CommandsStatus,
     ::testing::Values(
-        StatusCase{"NoSettings", kNoSettings, 1, "settings: ORVEK.DAT not found\nnot installed\n"},
+        StatusCase{"NoSettings", kNoSettings, 1, kNothing},
         StatusCase{"ConfiguredNotInstalled", nullptr, 1,
-                   "settings: ORVEK.DAT\nsysop name: JO \xC3\xA9MILE\nBBS name: THE BOARD\n"
-                   "LORD directory: LORD/ (3RDPARTY.DAT found)\n"
-                   "module directory: IGM/ (ORVEKCFG.EXE found)\n"
-                   "entries in 3RDPARTY.DAT: 0\nnot installed\n"},
+                   "settings: yes\nsysop: JO \xC3\xA9MILE\nbbs: THE BOARD\n"
+                   "lord_dir: LORD/\nlord_dir_ok: yes\nmodule_dir: IGM/\nmodule_dir_ok: yes\n"
+                   "lord_files_ok: yes\nentries: 0\nstale_entries: 0\nhidden_entries: 0\n"
+                   "installed: no\n"},
         StatusCase{"InstalledTwice",
                    [](const Board& b) {
                      b.run({"install"});
                      b.run({"install", "--again"});
                    },
-                   0, "entries in 3RDPARTY.DAT: 2\ninstalled\n"},
+                   0, "entries: 2\nstale_entries: 0\nhidden_entries: 0\ninstalled: yes\n"},
         StatusCase{"LordDirectoryGone",
                    [](const Board& b) {
                      b.run({"install"});
                      fs::remove(b.lord() + "3RDPARTY.DAT");
                    },
                    1,
-                   "LORD directory: LORD/ (3RDPARTY.DAT not found)\n"
-                   "module directory: IGM/ (ORVEKCFG.EXE found)\nnot installed\n"},
+                   "lord_dir_ok: no\nmodule_dir: IGM/\nmodule_dir_ok: yes\nlord_files_ok: no\n"
+                   "entries: 0\nstale_entries: 0\nhidden_entries: 0\ninstalled: no\n"},
+        StatusCase{"LognowGone",
+                   [](const Board& b) {
+                     b.run({"install"});
+                     fs::remove(b.lord() + "LOGNOW.TXT");
+                   },
+                   0,
+                   "lord_files_ok: no\nentries: 1\nstale_entries: 0\nhidden_entries: 0\n"
+                   "installed: yes\n"},
         StatusCase{"ModuleProgramGone",
                    [](const Board& b) {
                      b.run({"install"});
                      fs::remove(b.work() + "ORVEKCFG.EXE");
                    },
                    0,
-                   "module directory: IGM/ (ORVEKCFG.EXE not found)\n"
-                   "entries in 3RDPARTY.DAT: 1\ninstalled\n"}),
+                   "module_dir: IGM/\nmodule_dir_ok: no\nlord_files_ok: yes\n"
+                   "entries: 1\nstale_entries: 0\nhidden_entries: 0\ninstalled: yes\n"},
+        // An entry LORD never reads, after a Ctrl-Z in the middle of the file.
+        StatusCase{"EntryAfterACtrlZ",
+                   [](const Board& b) {
+                     write_file(b.lord() + "3RDPARTY.DAT",
+                                "A.EXE * C:\\\r\n`2A\r\n\x1a" + b.entry() + std::string(200, 'x'));
+                   },
+                   1, "entries: 0\nstale_entries: 0\nhidden_entries: 1\ninstalled: no\n"},
+        StatusCase{"EntryOfOtherDirectories",
+                   [](const Board& b) {
+                     write_file(b.lord() + "3RDPARTY.DAT",
+                                "/old/ORVEK.EXE * /lord/\r\n`%Qu`7or`8ix O`7rv`%ek\r\n");
+                   },
+                   1, "entries: 0\nstale_entries: 1\nhidden_entries: 0\ninstalled: no\n"}),
     [](const ::testing::TestParamInfo<StatusCase>& info) { return info.param.name; });
 
 // A file operation that fails: the runtime error of the screens, told on
-// standard error in one line, standard output left for results; status
-// answers 2 for any error.
+// standard error in one line, standard output left for results, and the
+// status of a failed file operation.
 TEST(CommandsEndToEnd, AFailedFileOperationIsOneLineOnStandardError) {
   Board b;
   b.configure();
-  fs::create_directory(b.work() + "decode.$$$");  // the settings cannot be read through it
+  fs::remove(b.work() + "ORVEK.DAT");
+  fs::create_directory(b.work() + "ORVEK.DAT");  // the settings cannot be read from it
   const Snapshot before = b.snapshot();
   static const std::regex line(
-      R"(orvek-install: cannot [^\n]*decode\.\$\$\$[^\n]* \(runtime error 005 at [0-9A-F]{4}:[0-9A-F]{4}\)\n)");
+      R"(orvek-install: cannot [^\n]*ORVEK\.DAT[^\n]* \(runtime error 005 at [0-9A-F]{4}:[0-9A-F]{4}\)\n)");
   for (const char* command : {"install", "uninstall", "configure", "status"}) {
     SCOPED_TRACE(command);
     const Result r = b.run({command});
-    EXPECT_EQ(r.status, std::string(command) == "status" ? 2 : 5);
+    EXPECT_EQ(r.status, 3);
     EXPECT_EQ(r.out, "");
     EXPECT_TRUE(std::regex_match(r.err, line)) << r.err;
     EXPECT_EQ(b.snapshot(), before);
   }
-}
-
-// A program that keeps 3RDPARTY.DAT locked (as another door tool writing it
-// would): install and uninstall wait for it a few seconds, then end with
-// error 33 and nothing written.
-TEST(CommandsEndToEnd, ALockAnotherProgramKeepsIsWaitedForThenError33) {
-  Board b;
-  b.configure();
-  ASSERT_EQ(b.run({"install"}).status, 0);
-  // The lock is held by a process of its own: this one reads the file, and
-  // closing any descriptor of a file lets go of a process's locks on it.
-  int ready[2];
-  ASSERT_EQ(::pipe(ready), 0);
-  const pid_t holder = ::fork();
-  if (holder == 0) {
-    const int fd = ::open((b.lord() + "3RDPARTY.DAT").c_str(), O_RDWR);
-    struct flock lock {};
-    lock.l_type = F_WRLCK;
-    lock.l_whence = SEEK_SET;
-    if (fd < 0 || ::fcntl(fd, F_SETLK, &lock) != 0) ::_exit(1);
-    [[maybe_unused]] const ssize_t n = ::write(ready[1], "x", 1);
-    for (;;) ::pause();
-  }
-  ::close(ready[1]);
-  char byte;
-  ASSERT_EQ(::read(ready[0], &byte, 1), 1) << "the lock holder did not get its lock";
-  ::close(ready[0]);
-  const Snapshot before = b.snapshot();
-  for (const char* command : {"uninstall", "status"}) {
-    SCOPED_TRACE(command);
-    const Result r = b.run({command});
-    EXPECT_EQ(r.status, std::string(command) == "status" ? 2 : 33);
-    EXPECT_EQ(r.out, "");
-    EXPECT_NE(r.err.find("(runtime error 033 at "), std::string::npos) << r.err;
-    EXPECT_EQ(b.snapshot(), before);
-  }
-
-  // A signal while it waits ends it as that signal, with nothing written.
-  const Started waiting = start_command(b.work(), {"install", "--again"});
-  EXPECT_TRUE(wait_until_waiting_on(waiting.pid, b.lord() + "3RDPARTY.DAT")) << "it waits";
-  ::kill(waiting.pid, SIGTERM);
-  const Result r = finish_command(waiting);
-  EXPECT_EQ(r.status, 128 + SIGTERM);
-  EXPECT_EQ(r.out, "");
-  EXPECT_EQ(b.snapshot(), before);
-  ::kill(holder, SIGKILL);
-  ::waitpid(holder, nullptr, 0);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <functional>
 #include <optional>
@@ -183,8 +184,12 @@ class CommandFaultSweep : public ::testing::Test {
         log = {kOldLog};
         settings = {c.settings};
       } else {
+        // The status of a failed file operation; its DOS number in the line.
         const int code = fails_as_read(*failed) ? kind.read_code : kind.write_code;
-        EXPECT_EQ(run.status, code) << where << "\nstderr: " << run.stderr_text;
+        EXPECT_EQ(run.status, code == 33 ? 4 : 3) << where << "\nstderr: " << run.stderr_text;
+        char number[32];
+        std::snprintf(number, sizeof number, "(runtime error %03d at ", code);
+        EXPECT_NE(run.stderr_text.find(number), std::string::npos) << where << run.stderr_text;
         EXPECT_EQ(run.stdout_text, "") << where << ": results written after an error";
         static const std::regex line(
             R"((?:.*\n)*orvek-install: .* \(runtime error \d{3} at [0-9A-F]{4}:[0-9A-F]{4}\)\n)");
@@ -321,10 +326,40 @@ TEST(ReadFaults, AFailedReadOfAFilesEndInstallsNothing) {
     fault.pause_error = EIO;
     const RunOutcome run = box.run(r.script, fault, "", "", r.args);
     ASSERT_NE(run.failed_operation(), nullptr) << "no read of " << r.file << " was failed";
-    EXPECT_EQ(run.status, 161) << run.stdout_text << run.stderr_text;
+    // The screens end with the DOS number; a command with a status of its own.
+    EXPECT_EQ(run.status, r.args.empty() ? 161 : 3) << run.stdout_text << run.stderr_text;
+    EXPECT_NE((run.stdout_text + run.stderr_text).find("untime error 161 at "), std::string::npos)
+        << run.stdout_text << run.stderr_text;
     EXPECT_EQ(box.read(box.lord_dir() + "3RDPARTY.DAT"), registry);
     EXPECT_EQ(box.read(box.lord_dir() + "LOGNOW.TXT"), log);
   }
+}
+
+// A signal that comes while the change is being written (held inside the
+// sync of 3RDPARTY.DAT) lets it finish: both files get their lines, the
+// command says so, then dies by the signal.
+TEST(SignalFaults, ASignalWhileTheChangeIsWrittenLetsItFinish) {
+  Sandbox box;
+  const std::string plain =
+      "SYSOP\r\nBBS\r\n" + box.lord_dir() + "\r\n" + box.module_dir() + "\r\n";
+  const std::string entry =
+      box.module_dir() + "ORVEK.EXE * " + box.lord_dir() + "\r\n`%Qu`7or`8ix O`7rv`%ek\r\n";
+  box.reset(kOtherEntry, kOldLog, stored_form(plain));
+  Fault fault;
+  fault.pause_op = "fsync";
+  fault.pause_name = "/3RDPARTY.DAT";
+  fault.pause_ms = 800;
+  std::thread signaller([&] {
+    if (box.wait_paused(10000) && box.paused_pid() > 0) ::kill(box.paused_pid(), SIGTERM);
+  });
+  const RunOutcome run = box.run(Script::Command, fault, "", "", {"install"});
+  signaller.join();
+  EXPECT_EQ(run.status, 128 + SIGTERM) << run.stdout_text << run.stderr_text;
+  EXPECT_NE(run.stdout_text.find("Ended by SIGTERM: the change under way was finished."),
+            std::string::npos)
+      << run.stdout_text;
+  EXPECT_EQ(box.read(box.lord_dir() + "3RDPARTY.DAT"), kOtherEntry + entry);
+  EXPECT_EQ(box.read(box.lord_dir() + "LOGNOW.TXT"), kOldLog + kAnnouncement);
 }
 
 }  // namespace

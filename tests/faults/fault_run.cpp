@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <sstream>
 #include <stdexcept>
@@ -216,6 +217,13 @@ bool Sandbox::wait_paused(int timeout_ms) const {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   return false;
+}
+
+int Sandbox::paused_pid() const {
+  std::ifstream mark(dir_ / "out/paused");
+  int pid = 0;
+  mark >> pid;
+  return pid;
 }
 
 void Sandbox::reset(const std::string& registry, const std::string& log,

@@ -108,6 +108,9 @@ class Sandbox {
   // Waits until a run is held inside its window (see Fault); false if it
   // did not get there in time.
   bool wait_paused(int timeout_ms) const;
+  // The process held inside its window, once wait_paused said so; 0 if not
+  // known.
+  int paused_pid() const;
 
  private:
   TempDir dir_;

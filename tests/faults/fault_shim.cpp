@@ -249,8 +249,14 @@ bool pause_here(const char* op, const std::string& name) {
     return false;
   }
   s.paused = true;
+  // The mark holds the process's number, for a test that signals it there.
   const int fd = s.open(s.pause_mark.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd >= 0) s.close(fd);
+  if (fd >= 0) {
+    char pid[24];
+    const int n = snprintf(pid, sizeof pid, "%d\n", static_cast<int>(getpid()));
+    if (n > 0) s.write(fd, pid, static_cast<std::size_t>(n));
+    s.close(fd);
+  }
   timespec nap = {s.pause_ms / 1000, (s.pause_ms % 1000) * 1000000};
   while (nanosleep(&nap, &nap) != 0 && errno == EINTR) {
   }

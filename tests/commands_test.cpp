@@ -1,0 +1,344 @@
+// The commands run in-process over a disk that watches them: what they
+// read, and that read-only work, or work with nothing to write, opens
+// nothing for writing. Each result is read from the JSON object the
+// command fills in (nothing is printed: quiet, and never finished).
+#include <fcntl.h>
+#include <gtest/gtest.h>
+
+#include <map>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "commands/command_line.h"
+#include "commands/configure.h"
+#include "commands/install.h"
+#include "commands/report.h"
+#include "commands/run_command.h"
+#include "commands/status.h"
+#include "files/disk.h"
+#include "process/program_exit.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+const std::string kName = "`%Qu`7or`8ix O`7rv`%ek";
+const std::string kOther = "DRAGON.EXE * C:\\LORD\\\r\n`2Dragon's Lair\r\n";
+
+// The host's disk, counting the bytes read from each file by its last name
+// part; with `read_only` every call that would change a file fails as on a
+// read-only file system.
+class WatchingDisk : public HostDisk {
+ public:
+  explicit WatchingDisk(bool read_only) : read_only_(read_only) {}
+
+  std::size_t bytes_read(const std::string& file) const {
+    const auto it = read_.find(file);
+    return it == read_.end() ? 0 : it->second;
+  }
+  int refused() const { return refused_; }
+
+  int open(const char* path, int flags, mode_t mode) override {
+    if (read_only_ && writes(flags)) return refuse();
+    return named(HostDisk::open(path, flags, mode), path);
+  }
+  // Names are opened a directory at a time: the last part names the file.
+  int openat(int dir, const char* path, int flags, mode_t mode) override {
+    if (read_only_ && writes(flags)) return refuse();
+    return named(HostDisk::openat(dir, path, flags, mode), path);
+  }
+  ssize_t read(int fd, void* buf, std::size_t n) override {
+    return counted(fd, HostDisk::read(fd, buf, n));
+  }
+  ssize_t pread(int fd, void* buf, std::size_t n, off_t at) override {
+    return counted(fd, HostDisk::pread(fd, buf, n, at));
+  }
+  ssize_t write(int fd, const void* buf, std::size_t n) override {
+    return read_only_ ? refuse() : HostDisk::write(fd, buf, n);
+  }
+  ssize_t pwrite(int fd, const void* buf, std::size_t n, off_t at) override {
+    return read_only_ ? refuse() : HostDisk::pwrite(fd, buf, n, at);
+  }
+  int ftruncate(int fd, off_t length) override {
+    return read_only_ ? refuse() : HostDisk::ftruncate(fd, length);
+  }
+  int rename(const char* from, const char* to) override {
+    return read_only_ ? refuse() : HostDisk::rename(from, to);
+  }
+  int unlink(const char* path) override { return read_only_ ? refuse() : HostDisk::unlink(path); }
+  int renameat(int dir, const char* from, const char* to) override {
+    return read_only_ ? refuse() : HostDisk::renameat(dir, from, to);
+  }
+  int unlinkat(int dir, const char* path) override {
+    return read_only_ ? refuse() : HostDisk::unlinkat(dir, path);
+  }
+
+ private:
+  static bool writes(int flags) { return (flags & (O_WRONLY | O_RDWR | O_CREAT | O_TRUNC)) != 0; }
+  int named(int fd, const char* path) {
+    if (fd >= 0) {
+      const std::string p = path;
+      names_[fd] = p.substr(p.find_last_of('/') + 1);
+    }
+    return fd;
+  }
+  int refuse() {
+    ++refused_;
+    errno = EROFS;
+    return -1;
+  }
+  ssize_t counted(int fd, ssize_t got) {
+    if (got > 0) read_[names_[fd]] += static_cast<std::size_t>(got);
+    return got;
+  }
+
+  bool read_only_;
+  int refused_ = 0;
+  std::map<int, std::string> names_;
+  std::map<std::string, std::size_t> read_;
+};
+
+struct Outcome {
+  int status;
+  Json json;
+};
+
+// A board in a fresh directory: LORD's directory and the IGM's, the
+// current directory the IGM's.
+class Commands : public ::testing::Test {
+ protected:
+  Commands() {
+    dir_.mkdir("lord");
+    dir_.mkdir("igm");
+    dir_.mkdir("igm2");
+    dir_.write("lord/3RDPARTY.DAT", kOther + "\x1a");
+    dir_.write("lord/LOGNOW.TXT", "  `2The bard sang.\r\n");
+    dir_.write("igm/ORVEKCFG.EXE", "MZ");
+    dir_.write("igm2/ORVEKCFG.EXE", "MZ");
+    EXPECT_EQ(::chdir(igm().c_str()), 0);
+  }
+
+  std::string lord() const { return dir_ / "lord/"; }
+  std::string igm() const { return dir_ / "igm/"; }
+  std::string entry(const std::string& module) const {
+    return module + "ORVEK.EXE * " + lord() + "\r\n" + kName + "\r\n";
+  }
+
+  // The command line `args`, with LORD/ and IGM/ and IGM2/ standing for the
+  // board's directories.
+  Outcome run(std::vector<std::string> args) const {
+    for (std::string& a : args) {
+      if (a == "LORD/") a = lord();
+      if (a == "IGM/") a = igm();
+      if (a == "IGM2/") a = dir_ / "igm2/";
+    }
+    const std::vector<std::string_view> words(args.begin(), args.end());
+    const CommandLine line = parse_command_line(words);
+    EXPECT_EQ(line.action, CommandLine::Action::Run) << line.error;
+    Report report(true, true);
+    start_result(line, report);
+    Outcome out{-1, {}};
+    try {
+      switch (line.command) {
+        case Subcommand::Configure:
+          out.status = configure_command(line, true, report);
+          break;
+        case Subcommand::Install:
+          out.status = install_command(line, true, report);
+          break;
+        case Subcommand::Uninstall:
+          out.status = uninstall_command(line, true, report);
+          break;
+        case Subcommand::Status:
+          out.status = status_command(report);
+          break;
+        case Subcommand::None:
+          break;
+      }
+    } catch (const ProgramExit& end) {
+      out.status = 1000 + end.status;  // a runtime error, told apart
+    }
+    out.json = report.json();
+    return out;
+  }
+
+  void install() const {
+    const Outcome o = run({"install", "--lord-dir", "LORD/", "--module-dir", "IGM/", "--sysop",
+                           "Jo", "--bbs", "Board"});
+    ASSERT_EQ(o.status, 0) << o.json.dump();
+  }
+
+  TempDir dir_;
+};
+
+struct ReadOnlyCase {
+  const char* name;
+  bool installed;  // installed before the read-only run
+  std::vector<std::string> args;
+  int status;  // 1: a check told of a file that cannot be written
+};
+
+void PrintTo(const ReadOnlyCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class ReadOnlyBoard : public Commands, public ::testing::WithParamInterface<ReadOnlyCase> {};
+
+// On a read-only file system: read-only work, and work with nothing to
+// write, succeeds without opening anything for writing; --check fails
+// where the real run would.
+TEST_P(ReadOnlyBoard, OpensNothingForWriting) {
+  const ReadOnlyCase& c = GetParam();
+  if (c.installed) install();
+  if (!c.installed) {
+    ASSERT_EQ(run({"configure", "--lord-dir", "LORD/", "--module-dir", "IGM/"}).status, 0);
+  }
+  const std::string registry = read_file(lord() + "3RDPARTY.DAT");
+  WatchingDisk disk(true);
+  const DiskInUse in_use(disk);
+  const Outcome o = run(c.args);
+  EXPECT_EQ(o.status, c.status) << o.json.dump();
+  if (c.status == 0) {
+    EXPECT_EQ(disk.refused(), 0) << "something was opened for writing";
+  }
+  if (c.status == 1 && o.json["check"] == true) {
+    EXPECT_NE(o.json.value("message", "").find("read-only file system"), std::string::npos)
+        << o.json.dump();
+  }
+  EXPECT_EQ(read_file(lord() + "3RDPARTY.DAT"), registry);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ReadOnlyBoard,
+    ::testing::Values(
+        ReadOnlyCase{"Status", true, {"status"}, 0},
+        ReadOnlyCase{"StatusNotInstalled", false, {"status"}, 1},
+        ReadOnlyCase{"InstallPresent", true, {"install"}, 0},
+        ReadOnlyCase{"InstallPresentWithItsValues", true, {"install", "--sysop", "jo"}, 0},
+        ReadOnlyCase{"UninstallNothing", false, {"uninstall"}, 0},
+        ReadOnlyCase{"UninstallCheckNothing", false, {"uninstall", "--check"}, 0},
+        ReadOnlyCase{"ConfigureCheckSame", true, {"configure", "--check", "--bbs", "board"}, 0},
+        ReadOnlyCase{"ConfigureDiff", true, {"configure", "--diff", "--bbs", "other"}, 0},
+        ReadOnlyCase{"InstallCheckWouldAppend", false, {"install", "--check"}, 1},
+        ReadOnlyCase{
+            "InstallDiffWouldReplace", true, {"install", "--diff", "--module-dir", "IGM2/"}, 1},
+        ReadOnlyCase{"UninstallCheckWouldRemove", true, {"uninstall", "--check"}, 1}),
+    [](const ::testing::TestParamInfo<ReadOnlyCase>& info) { return info.param.name; });
+
+// --check and --diff with new values foretell both steps from the would-be
+// settings, with no settings stored and no LORD file changed.
+TEST_F(Commands, CheckForetellsBothStepsFromTheValuesGiven) {
+  const Outcome o = run({"install", "--check", "--lord-dir", "LORD/", "--module-dir", "IGM/",
+                         "--sysop", "Jo", "--bbs", "Board"});
+  EXPECT_EQ(o.status, 0) << o.json.dump();
+  EXPECT_EQ(o.json["changed"], true);
+  EXPECT_EQ(o.json["check"], true);
+  EXPECT_EQ(o.json["settings_changed"], true);
+  EXPECT_EQ(o.json["entry"], "added");
+  EXPECT_FALSE(dir_.exists("igm/ORVEK.DAT"));
+  EXPECT_EQ(read_file(lord() + "3RDPARTY.DAT"), kOther + "\x1a");
+}
+
+// The directories changed: the old entry is replaced where it stood, with no
+// second announcement; a later run changes nothing; uninstall takes out
+// entries of other directories too.
+TEST_F(Commands, ANewModuleDirectoryLeavesExactlyOneEntry) {
+  install();
+  const std::string log = read_file(lord() + "LOGNOW.TXT");
+  write_file(lord() + "3RDPARTY.DAT",
+             read_file(lord() + "3RDPARTY.DAT") + "LATER.EXE * C:\\\r\n`2L\r\n");
+  Outcome o = run({"install", "--module-dir", "IGM2/"});
+  EXPECT_EQ(o.status, 0) << o.json.dump();
+  EXPECT_EQ(o.json["entry"], "replaced");
+  EXPECT_EQ(o.json["announced"], false);
+  EXPECT_EQ(read_file(lord() + "3RDPARTY.DAT"),
+            kOther + entry(dir_ / "igm2/") + "LATER.EXE * C:\\\r\n`2L\r\n");
+  EXPECT_EQ(read_file(lord() + "LOGNOW.TXT"), log);
+
+  o = run({"install"});
+  EXPECT_EQ(o.json["changed"], false) << o.json.dump();
+  EXPECT_EQ(o.json["entry"], "present");
+
+  // An entry of the old directories, as another board's copy left it.
+  write_file(lord() + "3RDPARTY.DAT", read_file(lord() + "3RDPARTY.DAT") + entry(igm()));
+  o = run({"uninstall", "--lord-dir", "LORD/", "--backup"});
+  EXPECT_EQ(o.status, 0) << o.json.dump();
+  EXPECT_EQ(o.json["removed"], 2);
+  EXPECT_EQ(read_file(lord() + "3RDPARTY.DAT"), kOther + "LATER.EXE * C:\\\r\n`2L\r\n");
+  // The backup holds the old bytes, beside the file.
+  ASSERT_TRUE(o.json["backup"].is_string()) << o.json.dump();
+  const std::string backup = o.json["backup"];
+  EXPECT_EQ(backup, lord() + "3RDPARTY.DAT.~1~");
+  EXPECT_NE(read_file(backup).find(entry(igm())), std::string::npos);
+}
+
+// A backup never goes over another file or through a link: the next number.
+TEST_F(Commands, ABackupTakesTheNextNameFree) {
+  install();
+  ASSERT_EQ(::symlink("/nonexistent/victim", (lord() + "3RDPARTY.DAT.~1~").c_str()), 0);
+  const Outcome o = run({"uninstall", "--backup"});
+  EXPECT_EQ(o.status, 0) << o.json.dump();
+  EXPECT_EQ(o.json["backup"], lord() + "3RDPARTY.DAT.~2~");
+  EXPECT_EQ(read_file(lord() + "3RDPARTY.DAT.~2~"), kOther + entry(igm()));
+}
+
+// The cost is set by the change, not by the file: an append's diff reads
+// only the tail of LOGNOW.TXT; 3RDPARTY.DAT is read once for a look.
+TEST_F(Commands, ADiffReadsOnlyTheTailItAppendsTo) {
+  ASSERT_EQ(run({"configure", "--lord-dir", "LORD/", "--module-dir", "IGM/"}).status, 0);
+  const std::string big_log(8 << 20, 'x');
+  write_file(lord() + "LOGNOW.TXT", big_log + "\r\n");
+  const std::string registry = read_file(lord() + "3RDPARTY.DAT");
+  WatchingDisk disk(false);
+  const DiskInUse in_use(disk);
+  const Outcome o = run({"install", "--diff"});
+  ASSERT_EQ(o.status, 0) << o.json.dump();
+  EXPECT_LE(disk.bytes_read("LOGNOW.TXT"), 4096u);
+  EXPECT_EQ(disk.bytes_read("3RDPARTY.DAT"), registry.size());
+  ASSERT_EQ(o.json["diff"].size(), 2u);
+  EXPECT_LE(o.json["diff"][1]["before"].get<std::string>().size(), 200u);
+}
+
+// Two entries far apart: each is a small part of its own, with nothing of
+// what lies between them.
+TEST_F(Commands, AnUninstallDiffShowsEachRemovedPairAlone) {
+  install();
+  std::string middle;
+  for (int i = 0; i < 20000; ++i) middle += "LINE" + std::to_string(i) + ".EXE * C:\\\r\n";
+  write_file(lord() + "3RDPARTY.DAT", entry(igm()) + middle + entry(igm()));
+  const Outcome o = run({"uninstall", "--diff"});
+  ASSERT_EQ(o.status, 0) << o.json.dump();
+  ASSERT_EQ(o.json["diff"].size(), 1u);
+  EXPECT_LE(o.json["diff"][0]["before"].get<std::string>().size(), 400u);
+  EXPECT_EQ(o.json["removed"], 2);
+}
+
+// An entry after a Ctrl-Z LORD stops at is not installed, and install will
+// not write one where LORD would not read it.
+TEST_F(Commands, AnEntryAfterACtrlZIsHiddenAndNoneIsWrittenThere) {
+  ASSERT_EQ(run({"configure", "--lord-dir", "LORD/", "--module-dir", "IGM/"}).status, 0);
+  const std::string registry = kOther + "\x1a" + entry(igm()) + std::string(200, '-') + "\r\n";
+  write_file(lord() + "3RDPARTY.DAT", registry);
+  Outcome o = run({"status"});
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.json["installed"], false);
+  EXPECT_EQ(o.json["hidden_entries"], 1);
+  o = run({"install"});
+  EXPECT_EQ(o.status, 1);
+  EXPECT_NE(o.json.value("message", "").find("Ctrl-Z"), std::string::npos) << o.json.dump();
+  EXPECT_EQ(read_file(lord() + "3RDPARTY.DAT"), registry);
+}
+
+// Line ends converted to LF: the entry is seen, and left as it stands.
+TEST_F(Commands, AnEntryWithLfLineEndsIsInstalled) {
+  ASSERT_EQ(run({"configure", "--lord-dir", "LORD/", "--module-dir", "IGM/"}).status, 0);
+  const std::string registry =
+      "DRAGON.EXE * C:\\LORD\\\n`2Dragon\n" + igm() + "ORVEK.EXE * " + lord() + "\n" + kName + "\n";
+  write_file(lord() + "3RDPARTY.DAT", registry);
+  EXPECT_EQ(run({"status"}).json["installed"], true);
+  const Outcome o = run({"install"});
+  EXPECT_EQ(o.json["changed"], false) << o.json.dump();
+  EXPECT_EQ(read_file(lord() + "3RDPARTY.DAT"), registry);
+}
+
+}  // namespace

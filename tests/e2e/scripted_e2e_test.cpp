@@ -1,0 +1,177 @@
+// The commands as a configuration tool drives them, the real binary run as
+// a script runs it: statuses a script can act on (a lock held, a signal),
+// one JSON object on standard output, a --diff that patch refuses.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "e2e/cli_board.h"
+#include "support/child_process.h"
+
+namespace {
+
+using namespace cli_board;
+
+// A program that keeps 3RDPARTY.DAT locked (as another door tool writing it
+// would), in a process of its own: this one reads the file, and closing
+// any descriptor of a file lets go of a process's locks on it.
+class LockHolder {
+ public:
+  explicit LockHolder(const std::string& file) {
+    int ready[2];
+    if (::pipe(ready) != 0) return;
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      const int fd = ::open(file.c_str(), O_RDWR);
+      struct flock lock {};
+      lock.l_type = F_WRLCK;
+      lock.l_whence = SEEK_SET;
+      if (fd < 0 || ::fcntl(fd, F_SETLK, &lock) != 0) ::_exit(1);
+      [[maybe_unused]] const ssize_t n = ::write(ready[1], "x", 1);
+      for (;;) ::pause();
+    }
+    ::close(ready[1]);
+    char byte;
+    held_ = ::read(ready[0], &byte, 1) == 1;
+    ::close(ready[0]);
+  }
+  ~LockHolder() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+  }
+  LockHolder(const LockHolder&) = delete;
+  LockHolder& operator=(const LockHolder&) = delete;
+  bool held() const { return held_; }
+
+ private:
+  pid_t pid_ = -1;
+  bool held_ = false;
+};
+
+// Install and uninstall wait for the lock a few seconds, then end with a
+// status of their own (the 33 in the line) and nothing written.
+TEST(CommandsEndToEnd, ALockAnotherProgramKeepsIsWaitedForThenError33) {
+  Board b;
+  b.configure();
+  ASSERT_EQ(b.run({"install"}).status, 0);
+  const LockHolder holder(b.lord() + "3RDPARTY.DAT");
+  ASSERT_TRUE(holder.held()) << "the lock holder did not get its lock";
+  const Snapshot before = b.snapshot();
+  for (const char* command : {"uninstall", "status"}) {
+    SCOPED_TRACE(command);
+    const Result r = b.run({command, "--json"});
+    EXPECT_EQ(r.status, 4) << "a lock held has a status of its own";
+    EXPECT_NE(r.err.find("(runtime error 033 at "), std::string::npos) << r.err;
+    // The JSON carries the DOS number and the file.
+    EXPECT_NE(r.out.find("\"failed\":true"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\"dos_error\":33,\"file\":\"" + b.lord() + "3RDPARTY.DAT\""),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(b.snapshot(), before);
+  }
+}
+
+// SIGINT, SIGTERM or SIGHUP while a command waits: what it was about is
+// taken back (nothing was written yet), it says so, and it dies by the
+// signal, so that the calling shell sees it. One ignored when the command
+// was started stays ignored.
+TEST(CommandsEndToEnd, ASignalEndsACommandAsTheShellSeesIt) {
+  Board b;
+  b.configure();
+  ASSERT_EQ(b.run({"install"}).status, 0);
+  const LockHolder holder(b.lord() + "3RDPARTY.DAT");
+  ASSERT_TRUE(holder.held());
+  const Snapshot before = b.snapshot();
+  for (const int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(sig);
+    const Started waiting = start_in(b.work(), {"install", "--again", "--json"});
+    ASSERT_TRUE(wait_until_waiting_on(waiting.pid, b.lord() + "3RDPARTY.DAT")) << "it waits";
+    ::kill(waiting.pid, sig);
+    const Result r = finish_command(waiting);
+    EXPECT_EQ(r.status, 128 + sig);
+    const std::string name = std::string("\"signal\":\"SIG") + sigabbrev_np(sig) + "\"";
+    EXPECT_NE(r.out.find(name), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\"finished\":false,\"taken_back\":true"), std::string::npos) << r.out;
+    EXPECT_EQ(b.snapshot(), before);
+  }
+  const Started plain = start_in(b.work(), {"uninstall"});
+  ASSERT_TRUE(wait_until_waiting_on(plain.pid, b.lord() + "3RDPARTY.DAT")) << "it waits";
+  ::kill(plain.pid, SIGINT);
+  const Result r = finish_command(plain);
+  EXPECT_EQ(r.status, 128 + SIGINT) << "not the screens' 255";
+  EXPECT_EQ(r.out, "Ended by SIGINT: the change under way was taken back; nothing of it stays.\n");
+
+  // Started with SIGINT ignored, as a shell starts "cmd &": the command
+  // waits out the lock and ends by itself.
+  ::signal(SIGINT, SIG_IGN);
+  const Started background = start_in(b.work(), {"uninstall"});
+  ::signal(SIGINT, SIG_DFL);
+  ASSERT_TRUE(wait_until_waiting_on(background.pid, b.lord() + "3RDPARTY.DAT")) << "it waits";
+  ::kill(background.pid, SIGINT);
+  EXPECT_EQ(finish_command(background).status, 4);
+  EXPECT_EQ(b.snapshot(), before);
+}
+
+// One JSON object on standard output, whatever happens, and "changed" tells
+// a change from none, also where -q would say nothing.
+TEST(CommandsEndToEnd, JsonTellsChangedFromUnchanged) {
+  Board b;
+  Result r = b.run({"install", "--json", "-q", "--lord-dir", b.lord(), "--module-dir", b.work(),
+                    "--sysop", "jo", "--bbs", "board"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out.rfind("{\"command\":\"install\",\"changed\":true,\"check\":false,", 0), 0u)
+      << r.out;
+  EXPECT_EQ(r.out.back(), '\n');
+  EXPECT_EQ(r.out.find('\n'), r.out.size() - 1) << "one object, one line";
+  r = b.run({"install", "--json"});
+  EXPECT_EQ(r.out.rfind("{\"command\":\"install\",\"changed\":false,", 0), 0u) << r.out;
+  r = b.run({"status", "--json"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.out.find("\"installed\":true,\"entries\":1,\"stale_entries\":0,\"hidden_entries\":0"),
+            std::string::npos)
+      << r.out;
+  // A failed check and a usage error are objects too.
+  r = b.run({"configure", "--json", "--lord-dir", b.work()});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.out.find("\"failed\":true,\"message\":\"--lord-dir: 3RDParty.DAT not found in "),
+            std::string::npos)
+      << r.out;
+  r = b.run({"status", "--json", "--again"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.out.find("\"failed\":true,\"message\":\"option '--again' does not apply"),
+            std::string::npos)
+      << r.out;
+}
+
+// --diff is not a patch: patch refuses it, and leaves the files alone.
+TEST(CommandsEndToEnd, PatchRefusesADiff) {
+  if (::system("command -v patch >/dev/null 2>&1") != 0) GTEST_SKIP() << "no patch program";
+  Board b;
+  b.configure();
+  ASSERT_EQ(b.run({"install"}).status, 0);
+  ASSERT_EQ(b.run({"install", "--again"}).status, 0);
+  const Snapshot before = b.snapshot();
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"install", "--diff", "--again"}, {"uninstall", "--diff"}}) {
+    SCOPED_TRACE(args[0]);
+    const Result r = b.run(args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    write_file(b.work() + "change.txt", r.out);
+    const std::string patch = "cd '" + b.lord() + "' && patch -p0 -f --dry-run < '" + b.work() +
+                              "change.txt' >/dev/null 2>&1";
+    EXPECT_NE(::system(patch.c_str()), 0) << r.out;
+    fs::remove(b.work() + "change.txt");
+  }
+  EXPECT_EQ(b.snapshot(), before);
+}
+
+}  // namespace
