@@ -1,4 +1,4 @@
-// The kill sweep. install, install --again, uninstall and configure are
+// The kill sweep. install, install --again, a replacing install, uninstall and configure are
 // killed outright (as by SIGKILL) before each file operation in turn, and
 // at random instants, while nodes of LORD's append lines of their own to
 // LORD's files as LORD does (taking the lock, cutting at a Ctrl-Z); then
@@ -219,6 +219,13 @@ class KillSweep : public ::testing::Test {
             kLog + "\x1a",
             kLog + kAnnouncement};
   }
+  // An entry of this IGM naming an older module directory: install puts
+  // the current one in its place, and announces nothing.
+  Case replacing_install() const {
+    const std::string stale =
+        "C:\\OLD\\ORVEK\\ORVEK.EXE * " + box_.lord_dir() + "\r\n`%Qu`7or`8ix O`7rv`%ek\r\n";
+    return {{"install"}, kOther + stale + "\x1a", kOther + entry_ + "\x1a", kLog, kLog};
+  }
   Case uninstall(const std::string& filler = kLater) const {
     return {{"uninstall"},
             kOther + entry_ + filler + entry_ + "\x1a",
@@ -244,6 +251,9 @@ TEST_F(KillSweep, InstallAtEveryOperation) {
 }
 TEST_F(KillSweep, InstallAgainAtEveryOperation) {
   at_every_operation(install_again());
+}
+TEST_F(KillSweep, ReplacingInstallAtEveryOperation) {
+  at_every_operation(replacing_install());
 }
 TEST_F(KillSweep, UninstallAtEveryOperation) {
   at_every_operation(uninstall());
