@@ -92,7 +92,9 @@ struct Case {
   std::string new_settings;
 };
 
-class CommandFaultSweep : public ::testing::Test {
+// Each kind of fault is a case of its own, so that the kinds run side by
+// side.
+class CommandFaultSweep : public ::testing::TestWithParam<Kind> {
  protected:
   std::string settings_for(const std::string& sysop, const std::string& bbs) const {
     return stored_form(sysop + "\r\n" + bbs + "\r\n" + box_.lord_dir() + "\r\n" +
@@ -216,9 +218,8 @@ class CommandFaultSweep : public ::testing::Test {
   }
 
   void sweep_all(const Case& c) {
-    for (const Kind& kind : kKinds) sweep(c, kind);
-    sweep(c, kKilled);
-    std::printf("%s:\n%s", c.args[0].c_str(),
+    sweep(c, GetParam());
+    std::printf("%s, %s:\n%s", c.args[0].c_str(), GetParam().label,
                 figure_lines("command_fault_sweep", figures_of(figures_)).c_str());
   }
 
@@ -236,7 +237,7 @@ class CommandFaultSweep : public ::testing::Test {
   Figures figures_;
 };
 
-TEST_F(CommandFaultSweep, Configure) {
+TEST_P(CommandFaultSweep, Configure) {
   Case c;
   c.args = {"configure", "--lord-dir", box_.lord_dir(), "--module-dir", box_.module_dir(),
             "--sysop",   "new sysop",  "--bbs",         "the orvek bbs"};
@@ -248,7 +249,7 @@ TEST_F(CommandFaultSweep, Configure) {
   sweep_all(c);
 }
 
-TEST_F(CommandFaultSweep, Install) {
+TEST_P(CommandFaultSweep, Install) {
   Case c;
   c.args = {"install"};
   c.registry = kOtherEntry + "\x1a";
@@ -259,7 +260,7 @@ TEST_F(CommandFaultSweep, Install) {
   sweep_all(c);
 }
 
-TEST_F(CommandFaultSweep, Uninstall) {
+TEST_P(CommandFaultSweep, Uninstall) {
   Case c;
   c.args = {"uninstall"};
   c.registry = kOtherEntry + entry() + kLaterEntry + entry() + "\x1a";
@@ -269,6 +270,21 @@ TEST_F(CommandFaultSweep, Uninstall) {
   c.new_settings = c.settings;
   sweep_all(c);
 }
+
+std::vector<Kind> every_kind() {
+  std::vector<Kind> kinds(std::begin(kKinds), std::end(kKinds));
+  kinds.push_back(kKilled);
+  return kinds;
+}
+
+INSTANTIATE_TEST_SUITE_P(EachKind, CommandFaultSweep, ::testing::ValuesIn(every_kind()),
+                         [](const ::testing::TestParamInfo<Kind>& info) {
+                           std::string name = info.param.label;
+                           for (char& c : name) {
+                             if (c == ' ') c = '_';
+                           }
+                           return name;
+                         });
 
 // Another program appends a line to 3RDPARTY.DAT while uninstall is held
 // just before it writes: one that takes the lock waits and adds its line

@@ -177,8 +177,10 @@ class KillSweep : public ::testing::Test {
   }
 
   // Killed at a random instant of a run, nodes appending all the while.
-  void at_random_instants(const Case& c, int runs) {
-    std::mt19937 random(20240917);
+  // `seed` picks the instants: cases that split one sweep between them,
+  // to run side by side, each take their own.
+  void at_random_instants(const Case& c, int runs, unsigned seed = 20240917) {
+    std::mt19937 random(seed);
     // How long a whole run takes, to aim the kills within it.
     box_.reset(c.registry, c.log, stored_form(plain_));
     const auto start = std::chrono::steady_clock::now();
@@ -269,13 +271,20 @@ TEST_F(KillSweep, UninstallAtRandomInstants) {
 }
 
 // A rewrite of 12 MB: the kernel stops a write that large at a page when
-// the program is killed; no line may be cut there, nor any be twice.
-TEST_F(KillSweep, UninstallOfATwelveMegabyteFileAtRandomInstants) {
+// the program is killed; no line may be cut there, nor any be twice. Two
+// cases of six runs each, side by side.
+std::string twelve_megabytes_of_entries() {
   std::string filler;
   for (int i = 0; filler.size() < 12 * 1024 * 1024; ++i) {
     filler += "C:\\DOORS\\GAME" + std::to_string(i) + "\\GAME.EXE * C:\\LORD\\\r\n`2Game\r\n";
   }
-  at_random_instants(uninstall(filler), 12);
+  return filler;
+}
+TEST_F(KillSweep, UninstallOfATwelveMegabyteFileAtRandomInstants) {
+  at_random_instants(uninstall(twelve_megabytes_of_entries()), 6);
+}
+TEST_F(KillSweep, UninstallOfATwelveMegabyteFileAtOtherRandomInstants) {
+  at_random_instants(uninstall(twelve_megabytes_of_entries()), 6, 20261222);
 }
 
 }  // namespace
