@@ -14,17 +14,9 @@
 #include "support/failing_disk.h"
 #include "support/program_end.h"
 #include "support/temp_dir.h"
+#include "support/text_file_steps.h"
 
 namespace {
-
-// Appends one line to a file, as an install does: open, write, close.
-void append_line(std::string_view name, std::string_view line) {
-  TextFile f;
-  text_bind(f, name);
-  text_open_append(f);
-  text_write_line(f, line);
-  text_close(f);
-}
 
 class AppendRecordTest : public ::testing::Test {
  protected:

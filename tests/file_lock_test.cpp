@@ -15,22 +15,9 @@
 #include "support/child_process.h"
 #include "support/program_end.h"
 #include "support/temp_dir.h"
+#include "support/text_file_steps.h"
 
 namespace {
-
-void bound(std::string_view name, void (*open)(TextFile&, Site)) {
-  TextFile f;
-  text_bind(f, name);
-  open(f, Site::current());
-}
-
-void append_line(std::string_view name, std::string_view line) {
-  TextFile f;
-  text_bind(f, name);
-  text_open_append(f);
-  text_write_line(f, line);
-  text_close(f);
-}
 
 class FileLockTest : public ::testing::Test {
  protected:

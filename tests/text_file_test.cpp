@@ -10,24 +10,9 @@
 
 #include "support/program_end.h"
 #include "support/temp_dir.h"
+#include "support/text_file_steps.h"
 
 namespace {
-
-// Binds a file to `name` and runs one of the opens on it.
-void bound(std::string_view name, void (*open)(TextFile&, Site)) {
-  TextFile f;
-  text_bind(f, name);
-  open(f, Site::current());
-}
-
-// Appends one line to a file, as an install does: open, write, close.
-void append_line(std::string_view name, std::string_view line) {
-  TextFile f;
-  text_bind(f, name);
-  text_open_append(f);
-  text_write_line(f, line);
-  text_close(f);
-}
 
 class TextFileTest : public ::testing::Test {
  protected:
