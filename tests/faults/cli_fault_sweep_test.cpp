@@ -68,14 +68,12 @@ Figures& totals() {
 }
 
 std::vector<Figure> figures_of(const Figures& f) {
-  return {count_figure("runs", f.runs),
-          count_figure("faults_injected", f.faults),
-          count_figure("refused_at_a_probe", f.checks_failed),
-          count_figure("files_checked", f.files),
-          count_figure("killed_part_way_finished_by_the_next_run", f.killed_part_way),
-          count_figure("runs_failing_a_read", f.looks.reads),
-          count_figure("runs_failing_a_seek", f.looks.seeks),
-          count_figure("runs_failing_a_stat", f.looks.stats)};
+  std::vector<Figure> figures = {
+      count_figure("runs", f.runs), count_figure("faults_injected", f.faults),
+      count_figure("refused_at_a_probe", f.checks_failed), count_figure("files_checked", f.files),
+      count_figure("killed_part_way_finished_by_the_next_run", f.killed_part_way)};
+  for (Figure& look : f.looks.figures()) figures.push_back(std::move(look));
+  return figures;
 }
 
 [[maybe_unused]] const bool kKept =

@@ -189,6 +189,11 @@ void LookFaults::add(const LookFaults& other) {
   stats += other.stats;
 }
 
+std::vector<Figure> LookFaults::figures() const {
+  return {count_figure("runs_failing_a_read", reads), count_figure("runs_failing_a_seek", seeks),
+          count_figure("runs_failing_a_stat", stats)};
+}
+
 const Operation* RunOutcome::failed_operation() const {
   for (const Operation& op : operations) {
     if (op.failed) return &op;

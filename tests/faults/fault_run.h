@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "support/figures.h"
 #include "support/temp_dir.h"
 
 // The fault to inject: the nth counted operation fails with `error`, or,
@@ -56,6 +57,8 @@ struct LookFaults {
   int stats = 0;
   void count(const Operation& failed);
   void add(const LookFaults& other);
+  // As figures: runs_failing_a_read, _a_seek, _a_stat.
+  std::vector<Figure> figures() const;
 };
 
 // What the operator does in a run.

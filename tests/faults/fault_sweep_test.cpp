@@ -65,18 +65,18 @@ Figures& totals() {
 }
 
 std::vector<Figure> figures_of(const Figures& f) {
-  return {count_figure("runs", f.runs),
-          count_figure("faults_injected", f.faults),
-          count_figure("ends_observed", f.ends),
-          count_figure("files_checked", f.files),
-          count_figure("probe_misses", f.probes_missed),
-          count_figure("installed_before_their_error", f.installed_then_failed),
-          count_figure("killed_then_run_again_with_one_lord_file_changed", f.partly_installed),
-          count_figure("killed_part_way_through_the_change", f.left_cut),
-          count_figure("runs_leaving_a_temporary_file", f.temporaries_left),
-          count_figure("runs_failing_a_read", f.looks.reads),
-          count_figure("runs_failing_a_seek", f.looks.seeks),
-          count_figure("runs_failing_a_stat", f.looks.stats)};
+  std::vector<Figure> figures = {
+      count_figure("runs", f.runs),
+      count_figure("faults_injected", f.faults),
+      count_figure("ends_observed", f.ends),
+      count_figure("files_checked", f.files),
+      count_figure("probe_misses", f.probes_missed),
+      count_figure("installed_before_their_error", f.installed_then_failed),
+      count_figure("killed_then_run_again_with_one_lord_file_changed", f.partly_installed),
+      count_figure("killed_part_way_through_the_change", f.left_cut),
+      count_figure("runs_leaving_a_temporary_file", f.temporaries_left)};
+  for (Figure& look : f.looks.figures()) figures.push_back(std::move(look));
+  return figures;
 }
 
 void print_figures(const std::string& what, const Figures& f) {
