@@ -20,3 +20,12 @@ constexpr std::size_t append_window_start(std::size_t size) {
 constexpr std::size_t append_cut_in_tail(std::string_view tail) {
   return tail.find(static_cast<char>(END_OF_TEXT));
 }
+
+// Where text appended after `bytes` (a file's last bytes, or all of them)
+// begins among them: at the first Ctrl-Z of their last 128 bytes, or at
+// their end.
+constexpr std::size_t append_point(std::string_view bytes) {
+  const std::size_t start = append_window_start(bytes.size());
+  const std::size_t cut = append_cut_in_tail(bytes.substr(start));
+  return cut == std::string_view::npos ? bytes.size() : start + cut;
+}

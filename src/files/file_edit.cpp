@@ -85,9 +85,7 @@ std::optional<EditExtent> edit_extent(std::string_view tail, std::string_view be
 }
 
 std::string cut_for_append(std::string_view bytes) {
-  const std::size_t start = append_window_start(bytes.size());
-  const std::size_t cut = append_cut_in_tail(bytes.substr(start));
-  return std::string(bytes.substr(0, cut == std::string_view::npos ? bytes.size() : start + cut));
+  return std::string(bytes.substr(0, append_point(bytes)));
 }
 
 int write_edit(const FileEdit& edit, bool* writing, bool* moved) {

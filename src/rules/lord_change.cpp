@@ -126,9 +126,7 @@ LordFilesSeen look(const LordChangeRequest& request) {
 // `size` its length.
 FileEdit append_edit(const TextFile& f, std::uint64_t size, const std::string& tail,
                      const std::string& text) {
-  const std::size_t tail_start = tail.size() - std::min<std::size_t>(tail.size(), APPEND_WINDOW);
-  const std::size_t cut = append_cut_in_tail(std::string_view(tail).substr(tail_start));
-  const std::size_t from = cut == std::string::npos ? tail.size() : tail_start + cut;
+  const std::size_t from = append_point(tail);
   FileEdit e;
   e.fd = f.fd;
   e.name = f.name;

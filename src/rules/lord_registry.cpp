@@ -143,10 +143,8 @@ RegistryScan scan_registry(std::string_view bytes, std::string_view entry) {
 }
 
 ByteEdit append_edit(std::string_view tail, std::string_view text) {
-  const std::size_t window = append_window_start(tail.size());
-  const std::size_t cut = append_cut_in_tail(tail.substr(window));
   ByteEdit edit;
-  edit.from = cut == npos ? tail.size() : window + cut;
+  edit.from = append_point(tail);
   edit.to = tail.size();
   edit.put = text;
   return edit;
