@@ -8,6 +8,7 @@
 #include <ostream>
 
 #include "files/text_file.h"
+#include "rules/byte_edits.h"
 #include "support/lord_bytes.h"
 #include "support/temp_dir.h"
 
@@ -136,7 +137,7 @@ INSTANTIATE_TEST_SUITE_P(
                  kOther + "\x1a" + kEntry + kFar + kEntry}),
     [](const ::testing::TestParamInfo<PlanCase>& info) { return info.param.name; });
 
-// What after_append foretells is what the file layer's append writes.
+// What an append edit foretells is what the file layer's append writes.
 TEST(LordRegistry, AfterAppendIsWhatTheFileLayerAppends) {
   const std::string text = "NEW\r\n";
   for (const std::string& before : {std::string(), std::string("A\r\n"), std::string("A\r\n\x1a"),
@@ -150,7 +151,7 @@ TEST(LordRegistry, AfterAppendIsWhatTheFileLayerAppends) {
     text_open_append(f);
     text_write(f, text);
     text_close(f);
-    EXPECT_EQ(after_append(before, text), dir.read("F.DAT"));
+    EXPECT_EQ(apply_edits(before, {append_edit(before, text)}), dir.read("F.DAT"));
   }
 }
 

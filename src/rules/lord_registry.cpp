@@ -150,10 +150,6 @@ ByteEdit append_edit(std::string_view tail, std::string_view text) {
   return edit;
 }
 
-std::string after_append(std::string_view bytes, std::string_view text) {
-  return apply_edits(bytes, {append_edit(bytes, text)});
-}
-
 ByteEdits removal_edits(const RegistryScan& scan) {
   ByteEdits edits;
   for (const ModuleEntry& e : scan.entries) edits.push_back({e.start, e.end, ""});

@@ -45,9 +45,6 @@ RegistryScan scan_registry(std::string_view bytes, std::string_view entry);
 // count from the tail's start.
 ByteEdit append_edit(std::string_view tail, std::string_view text);
 
-// The bytes a file holds once `text` is appended as the file layer appends.
-std::string after_append(std::string_view bytes, std::string_view text);
-
 // Every entry of this IGM taken out, every other byte kept.
 ByteEdits removal_edits(const RegistryScan& scan);
 
