@@ -2,9 +2,9 @@
 
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 
+#include "process/write_all.h"
 #include "text/cp437.h"
 #include "text/locale_charset.h"
 #include "text/printable_text.h"
@@ -26,17 +26,6 @@ std::string shown(std::string_view bytes, bool lf_as_is,
     from = i + 1;
   }
   return out;
-}
-
-// Every byte, or false.
-bool write_out(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
 }
 
 }  // namespace
@@ -70,7 +59,7 @@ Json cp437_string(std::string_view bytes) {
 
 void Report::out(std::string_view bytes) {
   if (!written_) return;
-  written_ = write_out(STDOUT_FILENO, bytes);
+  written_ = write_all(STDOUT_FILENO, bytes);
 }
 
 void Report::line(std::string_view text) {
@@ -83,7 +72,7 @@ void Report::text(std::string_view text) {
 }
 
 void Report::problem(std::string_view text) {
-  write_out(STDERR_FILENO, "orvek-install: " + std::string(text) + "\n");
+  write_all(STDERR_FILENO, "orvek-install: " + std::string(text) + "\n");
   if (!message_.empty()) message_ += "; ";
   message_ += text;
   json_["failed"] = true;

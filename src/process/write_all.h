@@ -5,6 +5,6 @@
 #include <string_view>
 
 // Writes every byte, carrying on after partial writes and interruptions.
-// Gives up quietly once the descriptor takes nothing more (a closed stream):
-// nothing more can be done about it.
-void write_all(int fd, std::string_view bytes);
+// Gives up once the descriptor takes nothing more (a closed stream): false
+// then, for a caller that must tell; most can do nothing more about it.
+bool write_all(int fd, std::string_view bytes);
