@@ -2,7 +2,8 @@
 
 namespace {
 
-constexpr std::string_view kMagic = "ORVEK JOURNAL 1\n";
+constexpr std::string_view kMagic = "ORVEK JOURNAL 2\n";
+constexpr std::string_view kRewritesOnly = "ORVEK JOURNAL 1\n";
 // More files than any change names: a count beyond is no journal's.
 constexpr std::uint64_t kMostFiles = 16;
 
@@ -36,13 +37,14 @@ bool take_bytes(std::string_view& in, std::uint64_t n, std::string* bytes) {
 
 }  // namespace
 
-std::string encode_journal(const std::vector<JournalRecord>& records) {
+std::string encode_journal(const std::vector<FileEdit>& records) {
   std::string bytes(kMagic);
   put(bytes, records.size());
-  for (const JournalRecord& r : records) {
+  for (const FileEdit& r : records) {
     put(bytes, r.dev);
     put(bytes, r.ino);
-    put(bytes, r.at);
+    put(bytes, static_cast<std::uint64_t>(r.at));
+    put(bytes, r.append ? 1 : 0);
     put(bytes, r.before.size());
     put(bytes, r.after.size());
     bytes += r.before;
@@ -52,8 +54,10 @@ std::string encode_journal(const std::vector<JournalRecord>& records) {
   return bytes;
 }
 
-std::optional<std::vector<JournalRecord>> decode_journal(std::string_view bytes) {
-  if (bytes.size() < kMagic.size() + 16 || bytes.substr(0, kMagic.size()) != kMagic) return {};
+std::optional<std::vector<FileEdit>> decode_journal(std::string_view bytes) {
+  if (bytes.size() < kMagic.size() + 16) return {};
+  const bool rewrites_only = bytes.substr(0, kMagic.size()) == kRewritesOnly;
+  if (!rewrites_only && bytes.substr(0, kMagic.size()) != kMagic) return {};
   std::string_view sum_bytes = bytes.substr(bytes.size() - 8);
   std::uint64_t sum = 0;
   take(sum_bytes, &sum);
@@ -62,15 +66,20 @@ std::optional<std::vector<JournalRecord>> decode_journal(std::string_view bytes)
   in.remove_prefix(kMagic.size());
   std::uint64_t count = 0;
   if (!take(in, &count) || count > kMostFiles) return {};
-  std::vector<JournalRecord> records(count);
-  for (JournalRecord& r : records) {
+  std::vector<FileEdit> records(count);
+  for (FileEdit& r : records) {
+    std::uint64_t at = 0;
+    std::uint64_t append = 0;
     std::uint64_t before = 0;
     std::uint64_t after = 0;
-    if (!take(in, &r.dev) || !take(in, &r.ino) || !take(in, &r.at) || !take(in, &before) ||
+    if (!take(in, &r.dev) || !take(in, &r.ino) || !take(in, &at) ||
+        (!rewrites_only && !take(in, &append)) || append > 1 || !take(in, &before) ||
         !take(in, &after) || !take_bytes(in, before, &r.before) ||
         !take_bytes(in, after, &r.after)) {
       return {};
     }
+    r.at = static_cast<off_t>(at);
+    r.append = append == 1;
   }
   if (!in.empty()) return {};
   return records;

@@ -104,7 +104,7 @@ LordFilesSeen read_seen(LordFiles& files, bool uses_log) {
   LordFilesSeen seen;
   seen.registry = text_read_all(files.registry);
   if (uses_log) {
-    FileTail tail = text_read_tail(files.log, APPEND_WINDOW);
+    FileTail tail = text_read_tail(files.log, APPEND_WINDOW + 1);
     seen.log_read = true;
     seen.log_size = tail.size;
     seen.log_tail = std::move(tail.bytes);
@@ -121,18 +121,11 @@ LordFilesSeen look(const LordChangeRequest& request) {
   return seen;
 }
 
-// An append by LORD's rule (files/end_mark.h): from the first Ctrl-Z in
-// the last 128 bytes, or at the end. `tail` holds the file's last bytes,
-// `size` its length.
-FileEdit append_edit(const TextFile& f, std::uint64_t size, const std::string& tail,
-                     const std::string& text) {
-  const std::size_t from = append_point(tail);
+FileEdit append_edit(const TextFile& f, const std::string& lines) {
   FileEdit e;
-  e.fd = f.fd;
-  e.name = f.name;
-  e.at = static_cast<off_t>(size - (tail.size() - from));
-  e.before = tail.substr(from);
-  e.after = text;
+  if (const int error = state_append(f.fd, f.name, lines, &e); error != 0) {
+    file_fail(error, false, "read", f.name);
+  }
   return e;
 }
 
@@ -149,12 +142,9 @@ std::vector<FileEdit> edits_of(const LordFiles& files, const LordFilesSeen& seen
     e.after = change.registry_after->substr(from);
     edits.push_back(std::move(e));
   } else if (!change.registry_append.empty()) {
-    edits.push_back(
-        append_edit(files.registry, seen.registry.size(), seen.registry, change.registry_append));
+    edits.push_back(append_edit(files.registry, change.registry_append));
   }
-  if (!change.log_append.empty()) {
-    edits.push_back(append_edit(files.log, seen.log_size, seen.log_tail, change.log_append));
-  }
+  if (!change.log_append.empty()) edits.push_back(append_edit(files.log, change.log_append));
   return edits;
 }
 

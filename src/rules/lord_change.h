@@ -15,12 +15,14 @@ struct LordFilesSeen {
   std::string registry;   // every byte of 3RDPARTY.DAT
   bool log_read = false;  // LOGNOW.TXT was read (see LordChangeRequest)
   std::uint64_t log_size = 0;
-  std::string log_tail;  // its last bytes, as far back as an append looks
+  std::string log_tail;  // its last bytes, as far back as an append looks, and one more
 };
 
 // What to do to them. 3RDPARTY.DAT is either rewritten whole, in place
 // (entries taken out or replaced), or appended to; LOGNOW.TXT is only ever
-// appended to. Appends follow the Ctrl-Z rule of files/end_mark.h.
+// appended to. Appends are the lines alone: the file layer puts them at the
+// file's end as it stands when they are written, by the Ctrl-Z and line-end
+// rules of files/end_mark.h.
 struct LordChange {
   std::optional<std::string> registry_after;  // 3RDPARTY.DAT's new bytes, whole
   std::string registry_append;

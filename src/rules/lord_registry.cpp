@@ -146,7 +146,7 @@ ByteEdit append_edit(std::string_view tail, std::string_view text) {
   ByteEdit edit;
   edit.from = append_point(tail);
   edit.to = tail.size();
-  edit.put = text;
+  edit.put = appended_bytes(tail.substr(0, edit.from), text);
   return edit;
 }
 
@@ -184,8 +184,6 @@ InstallPlan plan_once(std::string_view bytes, std::string_view entry, bool again
   plan.append = true;
   plan.announce = true;
   ByteEdit edit = append_edit(bytes, entry);
-  // The last line left without its end would join the entry's first.
-  if (edit.from > 0 && bytes[edit.from - 1] != '\n') edit.put = "\r\n" + edit.put;
   if (scan.end_mark < edit.from) plan.action = EntryAction::Refused;
   plan.edits.push_back(std::move(edit));
   return plan;

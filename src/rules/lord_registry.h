@@ -41,8 +41,9 @@ RegistryScan scan_registry(std::string_view bytes, std::string_view entry);
 
 // The append of `text` to a file whose last bytes are `tail` (at least its
 // window, see end_mark.h, or the whole file): a Ctrl-Z within the last 128
-// bytes is overwritten, the file cut at the first one there. Positions
-// count from the tail's start.
+// bytes is overwritten, the file cut at the first one there, and a last
+// line without its end gets one first (files/end_mark.h). Positions count
+// from the tail's start.
 ByteEdit append_edit(std::string_view tail, std::string_view text);
 
 // Every entry of this IGM taken out, every other byte kept.

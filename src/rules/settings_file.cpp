@@ -1,6 +1,7 @@
 #include "rules/settings_file.h"
 
 #include "files/dos_error.h"
+#include "files/durable_file.h"
 #include "files/text_file.h"
 #include "rules/scrambler.h"
 #include "rules/settings_lock.h"
@@ -17,22 +18,47 @@ void clear_stale_copies() {
   file_clear_stale(kDecodeCopy);
 }
 
-// Replaces the settings file in one step by a fresh file holding `stored`:
-// whatever was under the name (a link included) is replaced, never
-// written through.
-void replace_settings_file(const std::string& stored) {
-  TemporaryFile copy(kEncodeCopy);
-  TextFile f;
-  text_bind(f, copy.name());
-  text_create_fresh(f);
-  text_write(f, stored);
-  text_sync(f);
-  text_close(f);
-  file_rename(copy.name(), SETTINGS_FILE);
-  copy.done();
+std::string stored_form(const Settings& s) {
+  std::string stored = plain_settings(s);
+  for (char& c : stored) c = shift_byte(c, SCRAMBLE_KEY);
+  return stored;
 }
 
 }  // namespace
+
+// The settings file replaced in one step by a fresh file: whatever was
+// under the name (a link included) is replaced, never written through.
+struct StagedSettings::Write {
+  CheckedDirectory dir{SETTINGS_FILE};
+  DurableFile file{dir, dir.file(), kEncodeCopy, 0666};
+
+  explicit Write(const std::string& stored) {
+    if (const int e = file.stage(stored); e != 0) {
+      file_fail(e, true, file.failed_verb(), kEncodeCopy);
+    }
+  }
+  void commit() {
+    if (const int e = file.commit(); e != 0) file_fail(e, true, file.failed_verb(), SETTINGS_FILE);
+  }
+};
+
+namespace {
+
+void replace_settings_file(const std::string& stored) {
+  StagedSettings::Write write(stored);
+  write.commit();
+}
+
+}  // namespace
+
+StagedSettings::StagedSettings(const Settings& s)
+    : write_(std::make_unique<Write>(stored_form(s))) {}
+
+StagedSettings::~StagedSettings() = default;
+
+void StagedSettings::commit() {
+  write_->commit();
+}
 
 std::string plain_settings(const Settings& s) {
   std::string plain;
@@ -48,9 +74,7 @@ void clear_settings_file() {
 void save_settings(const Settings& s) {
   const SettingsLock lock;
   clear_stale_copies();
-  std::string stored = plain_settings(s);
-  for (char& c : stored) c = shift_byte(c, SCRAMBLE_KEY);
-  replace_settings_file(stored);
+  replace_settings_file(stored_form(s));
 }
 
 Settings load_settings() {

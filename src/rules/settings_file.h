@@ -2,6 +2,7 @@
 // screen, one line each ended by CR LF, every byte scrambled on disk.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -30,6 +31,26 @@ void clear_settings_file();
 // Writes the four fields in stored form: the scrambled lines go to
 // "encode.$$$" and that replaces the settings file in one step.
 void save_settings(const Settings& s);
+
+// A save in two steps, for a change that must hold across the settings and
+// LORD's files: the constructor writes the stored form under "encode.$$$"
+// and syncs it, commit() puts it in place of the settings file. Dropped
+// without a commit, the copy is removed and the settings stay as they
+// were. The caller holds the lock of settings_lock.h throughout. A
+// failure ends the program with its runtime error.
+class StagedSettings {
+ public:
+  explicit StagedSettings(const Settings& s);
+  ~StagedSettings();
+  StagedSettings(const StagedSettings&) = delete;
+  StagedSettings& operator=(const StagedSettings&) = delete;
+  void commit();
+
+  struct Write;  // the write itself, opaque
+
+ private:
+  std::unique_ptr<Write> write_;
+};
 
 // Reads the four fields back. The caller has made sure the file exists. The
 // stored file is not rewritten: it is unscrambled into "decode.$$$", read
