@@ -12,6 +12,7 @@
 
 #include "files/disk.h"
 #include "files/text_file.h"
+#include "support/text_file_steps.h"
 #include "files/whole_file.h"
 #include "process/signals.h"
 #include "support/failing_disk.h"
@@ -35,7 +36,7 @@ class OneByteReads : public HostDisk {
 void append_line(std::string_view name, std::string_view line) {
   TextFile f;
   text_bind(f, name);
-  text_open_append(f);
+  open_at_end(f);
   text_write_line(f, line);
   text_sync(f);
   text_close(f);
@@ -112,7 +113,7 @@ TEST(DiskIo, ASignalEndsTheProgramAtAnInterruptedCallButNotOnTheWayOut) {
     {
       TextFile f;
       text_bind(f, "LOG.TXT");
-      text_open_append(f);
+      open_at_end(f);
       text_write_line(f, "half an entry");
       text_sync(f);
       std::raise(SIGINT);

@@ -12,6 +12,7 @@
 
 #include "files/disk.h"
 #include "files/text_file.h"
+#include "support/text_file_steps.h"
 #include "support/child_process.h"
 #include "support/failing_disk.h"
 #include "support/program_end.h"
@@ -20,11 +21,6 @@
 namespace {
 
 // Binds a file to `name` and runs one of the opens on it.
-void bound(std::string_view name, void (*open)(TextFile&, Site)) {
-  TextFile f;
-  text_bind(f, name);
-  open(f, Site::current());
-}
 
 class FileFailureTest : public ::testing::Test {
  protected:
@@ -39,8 +35,8 @@ TEST_F(FileFailureTest, FailedOperationsEndWithTheirErrorNumber) {
     int code;
   } cases[] = {
       {"open a missing file", [] { bound("sub/missing.dat", text_open_read); }, 2},
-      {"append in a missing directory", [] { bound("nodir/missing.dat", text_open_append); }, 3},
-      {"append to a missing file", [] { bound("sub/missing.dat", text_open_append); }, 2},
+      {"append in a missing directory", [] { bound("nodir/missing.dat", open_at_end); }, 3},
+      {"append to a missing file", [] { bound("sub/missing.dat", open_at_end); }, 2},
       {"create over a directory", [] { bound("sub", text_create); }, 5},
       {"erase a missing file", [] { file_erase("sub/missing.dat"); }, 2},
       {"rename a missing file", [] { file_rename("sub/missing.dat", "sub/other.dat"); }, 2},
@@ -87,7 +83,7 @@ TEST_F(FileFailureTest, AFailedHostCallEndsWithTheNumberOfWhatItWasDoing) {
   const std::function<void()> append = [] {
     TextFile f;
     text_bind(f, "LOGNOW.TXT");
-    text_open_append(f);
+    open_at_end(f);
     text_write_line(f, "NEW");
     text_sync(f);
     text_close(f);

@@ -17,6 +17,7 @@
 
 #include "files/disk.h"
 #include "files/text_file.h"
+#include "support/text_file_steps.h"
 #include "support/child_process.h"
 #include "support/failing_disk.h"
 #include "support/program_end.h"
@@ -128,9 +129,9 @@ struct Files {
       std::vector<FileEdit> edits;
       const std::size_t at_a = common_prefix(s.a_before, s.a_after);
       const std::size_t at_b = common_prefix(s.b_before, s.b_after);
-      edits.push_back({a.fd, a.name, static_cast<off_t>(at_a), s.a_before.substr(at_a),
+      edits.push_back({a.fd, a.name, 0, 0, static_cast<off_t>(at_a), s.a_before.substr(at_a),
                        s.a_after.substr(at_a)});
-      edits.push_back({b.fd, b.name, static_cast<off_t>(at_b), s.b_before.substr(at_b),
+      edits.push_back({b.fd, b.name, 0, 0, static_cast<off_t>(at_b), s.b_before.substr(at_b),
                        s.b_after.substr(at_b)});
       journaled_change(place, edits);
     });
@@ -188,11 +189,7 @@ TEST_F(FileJournalTest, AKillAtAnyInstantIsFinishedByTheNextRunKeepingLinesAppen
       ASSERT_EQ(status, kKilled) << "call " << nth;
       changed_part_way += dir.read("A.DAT") != s.a_before && dir.read("A.DAT") != s.a_after;
       for (const char* name : {"A.DAT", "B.DAT"}) {
-        TextFile f;  // a node of LORD's, taking the lock
-        text_bind(f, dir / name);
-        text_open_append(f);
-        text_write(f, kForeign);
-        text_close(f);
+        node_append(dir / name, kForeign);  // a node of LORD's, taking the lock
       }
       finish();
       // As a node's append by LORD's rule leaves either side of the change.

@@ -156,7 +156,7 @@ TEST_F(TextFileTest, ANameHoldingANulByteIsRefusedAndNothingIsOpened) {
        [&] {
          TextFile f;
          text_bind(f, nul_name);
-         text_open_append(f);
+         open_at_end(f);
          text_write(f, "planted");
          text_close(f);
        }},
@@ -197,12 +197,12 @@ TEST_F(TextFileTest, OnlyRegularFilesAreOpened) {
     text_bind(f, name);
     EXPECT_EQ(text_try_open_read(f), 5) << name;
     EXPECT_EQ(quiet_end_status([&] { bound(name, text_open_read); }), 5) << name;
-    EXPECT_EQ(quiet_end_status([&] { bound(name, text_open_append); }), 5) << name;
+    EXPECT_EQ(quiet_end_status([&] { bound(name, open_at_end); }), 5) << name;
     EXPECT_EQ(quiet_end_status([&] { bound(name, text_create); }), 5) << name;
   }
   ::alarm(0);
   ::testing::internal::CaptureStderr();
-  end_status([] { bound("fifo", text_open_append); });
+  end_status([] { bound("fifo", open_at_end); });
   EXPECT_NE(::testing::internal::GetCapturedStderr().find(
                 "cannot open fifo for appending: not a regular file"),
             std::string::npos);
