@@ -39,6 +39,10 @@ std::vector<State> states_of(const Shape& s, std::size_t step) {
   std::vector<State> states = {{s.before, s.before.size()}};
   const std::size_t n = s.after.size();
   for (std::size_t k = 0; k <= n; k = k < n && k + step > n ? n : k + step) {
+    // A write that grows the file stops only at a page (the edits start at
+    // the file's first byte here).
+    const bool grows = s.append || k > s.before.size();
+    if (grows && k % 4096 != 0 && k != n) continue;
     if (s.append) {
       states.push_back({s.after.substr(0, k), k});  // cut, then written up to k
     } else if (k <= s.before.size()) {

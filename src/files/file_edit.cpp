@@ -14,18 +14,31 @@ std::size_t common_prefix(std::string_view a, std::string_view b) {
   return k;
 }
 
+// A kernel stops a write that the program's end cuts short only where a
+// page of the file begins: at no other byte can a write that grows a file
+// have stopped.
+constexpr off_t kPage = 4096;
+
+// The longest part of `after`, written from `at` on, that `tail` can hold
+// written: all of it, or up to a page's start. `k` bytes of it match.
+std::size_t written_to_a_page(std::size_t k, std::size_t size, off_t at) {
+  if (k >= size) return size;
+  const off_t end = at + static_cast<off_t>(k);
+  const off_t page = end - end % kPage;
+  return page <= at ? 0 : static_cast<std::size_t>(page - at);
+}
+
 // The states of an append: not begun (the Ctrl-Z tail still there), or
-// cut and written up to some byte. Whatever stands after the written part
-// was appended since.
-std::size_t appended_extent(std::string_view tail, std::string_view before,
-                            std::string_view after) {
-  if (!before.empty() && tail.substr(0, before.size()) == before) return before.size();
-  return common_prefix(tail, after);
+// cut and written up to a page or wholly. Whatever stands after the
+// written part was appended since.
+std::size_t appended_extent(std::string_view tail, const FileEdit& e) {
+  if (!e.before.empty() && tail.substr(0, e.before.size()) == e.before) return e.before.size();
+  return written_to_a_page(common_prefix(tail, e.after), e.after.size(), e.at);
 }
 
 // The states of a rewrite that are not an append's cut.
 std::optional<std::size_t> written_extent(std::string_view tail, std::string_view before,
-                                          std::string_view after) {
+                                          std::string_view after, off_t at) {
   // How far the new bytes stand written; bytes beyond may match by chance,
   // and then read the same whichever way they are taken.
   const std::size_t k = common_prefix(tail, after);
@@ -35,8 +48,12 @@ std::optional<std::size_t> written_extent(std::string_view tail, std::string_vie
       tail.substr(k, before.size() - k) == before.substr(k)) {
     return before.size();
   }
-  // A file that grows as it is written: written up to k, past its old end.
-  if (after.size() > before.size() && k > before.size()) return k;
+  // A file that grows as it is written: written past its old end, up to a
+  // page or wholly.
+  if (after.size() > before.size() && k > before.size()) {
+    const std::size_t written = written_to_a_page(k, after.size(), at);
+    if (written >= before.size()) return written;
+  }
   // A file grown first to its new length, as an earlier version of this
   // program wrote it, its room NUL bytes until written over.
   if (after.size() > before.size() && tail.size() >= after.size()) {
@@ -97,12 +114,12 @@ int state_append(int fd, std::string_view name, std::string_view lines, FileEdit
 }
 
 std::optional<EditExtent> edit_extent(std::string_view tail, const FileEdit& edit) {
-  if (edit.append) return EditExtent{appended_extent(tail, edit.before, edit.after)};
+  if (edit.append) return EditExtent{appended_extent(tail, edit)};
   // Of the states that fit, the one that accounts for most of the tail is
   // taken: bytes appended since would have to repeat the edit's own, byte
   // for byte, for a shorter one to fit as well.
   std::optional<EditExtent> found;
-  if (const std::optional<std::size_t> e = written_extent(tail, edit.before, edit.after))
+  if (const std::optional<std::size_t> e = written_extent(tail, edit.before, edit.after, edit.at))
     found = EditExtent{*e};
   // A Ctrl-Z can stand where the old or the new bytes hold one.
   const std::size_t longest = std::max(edit.before.size(), edit.after.size());
