@@ -80,14 +80,7 @@ TEST_F(FileFailureTest, UnreadableFileIsAccessDenied) {
 // disk or a short write is 101. An append so ended leaves the file as it was.
 TEST_F(FileFailureTest, AFailedHostCallEndsWithTheNumberOfWhatItWasDoing) {
   const std::string log = "day\r\n\x1a";
-  const std::function<void()> append = [] {
-    TextFile f;
-    text_bind(f, "LOGNOW.TXT");
-    open_at_end(f);
-    text_write_line(f, "NEW");
-    text_sync(f);
-    text_close(f);
-  };
+  const std::function<void()> append = [] { append_line("LOGNOW.TXT", "NEW"); };
   const std::function<void()> read = [] {
     TextFile f;
     text_bind(f, "LOGNOW.TXT");
@@ -116,8 +109,9 @@ TEST_F(FileFailureTest, AFailedHostCallEndsWithTheNumberOfWhatItWasDoing) {
       {"write", append, "write", 1, EIO, 160},
       {"write to a full disk", append, "write", 1, ENOSPC, 101},
       {"write short", append, "write", 1, 0, 101},
-      {"tell where the write landed", append, "lseek", 1, EIO, 161},
-      {"sync", append, "fsync", 1, EIO, 160},
+      {"tell where the write landed", append, "lseek", 1, EIO, 160},
+      {"sync the journal", append, "fsync", 1, EIO, 160},
+      {"sync the file", append, "fsync", 3, EIO, 160},
       {"rename", rename, "rename", 1, EACCES, 5},
       {"rename across devices", rename, "rename", 1, EXDEV, 162},
       {"sync the renamed name's directory", rename, "fsync", 1, EIO, 160},

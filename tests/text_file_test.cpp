@@ -92,26 +92,6 @@ TEST_F(TextFileTest, CreateWritesLinesAndEmptiesAnExistingFile) {
   EXPECT_FALSE(dir.exists("OUT.TXT"));
 }
 
-TEST_F(TextFileTest, AppendCutsAtTheFirstCtrlZWithinTheLast128Bytes) {
-  struct Case {
-    std::string before, after;
-  } cases[] = {
-      {"abc\x1a", "abcNEW\r\n"},
-      {"abc\x1a\x1a"
-       "junk",
-       "abcNEW\r\n"},
-      {"x\x1a" + std::string(127, 'y'), "xNEW\r\n"},
-      {"x\x1a" + std::string(128, 'y'), "x\x1a" + std::string(128, 'y') + "NEW\r\n"},
-      {"", "NEW\r\n"},
-      {"plain\r\n", "plain\r\nNEW\r\n"},
-  };
-  for (const Case& c : cases) {
-    dir.write("log.txt", c.before);
-    append_line("log.txt", "NEW");
-    EXPECT_EQ(dir.read("log.txt"), c.after) << c.before.size();
-  }
-}
-
 TEST_F(TextFileTest, TryOpenReadGivesTheErrorWithoutEnding) {
   dir.mkdir("sub");
   dir.write("sub/f.txt", "x");

@@ -153,8 +153,7 @@ int write_append(const FileEdit& edit, EditWritten* w) {
     // bytes without their tail for that instant, never a byte of no one's.
     if (const int e = io_truncate(edit.fd, edit.at); e != 0) return e;
   }
-  std::size_t stored = 0;
-  if (const int e = io_append(edit.fd, edit.after, &w->landed, &stored); e != 0) return e;
+  if (const int e = io_append(edit.fd, edit.after, &w->landed, &w->stored); e != 0) return e;
   return io_sync(edit.fd);
 }
 

@@ -69,7 +69,8 @@ struct EditWritten {
   // takes no lock has written to it since (the caller states the edit
   // again). Nothing of the edit was written.
   bool moved = false;
-  off_t landed = -1;  // where an append's bytes begin, once written
+  off_t landed = -1;       // where an append's bytes begin, once written
+  std::size_t stored = 0;  // how many of an append's bytes reached the file
 };
 
 // Writes an edit as described above and waits until the disk holds it.

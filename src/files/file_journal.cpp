@@ -35,6 +35,9 @@ struct Change {
   std::vector<std::string> kept;  // bytes others appended since, each file's
   std::vector<char> cut;          // another program cut the file at its Ctrl-Z to append
   std::vector<char> done;         // the edit as stated is written
+  // How many bytes of an append this run stored where it began, when this
+  // run wrote it (-1: not written by this run, or landed elsewhere).
+  std::vector<long> stored;
   bool journaled = false;         // a journal of it is in place
   bool unjournaled = false;       // the directory cannot hold one: made without
 };
@@ -44,6 +47,7 @@ Change change_of(std::vector<FileEdit> edits) {
   c.kept.resize(edits.size());
   c.cut.resize(edits.size());
   c.done.resize(edits.size());
+  c.stored.assign(edits.size(), -1);
   c.stated = std::move(edits);
   return c;
 }
@@ -105,7 +109,13 @@ int catch_up(Change& c, std::size_t i, std::string* tail, bool* explained) {
   *explained = false;
   if (size < e.at) return 0;  // cut short of the edit by another program
   if (const int error = read_tail(e.fd, e.at, tail); error != 0) return error;
-  const std::optional<EditExtent> extent = edit_extent(*tail, e);
+  std::optional<EditExtent> extent = edit_extent(*tail, e);
+  // What this run stored of an append, it knows: a full disk may have
+  // stopped it at any byte.
+  const long stored = c.stored[i];
+  if (e.append && stored > 0 && tail->compare(0, stored, e.after, 0, stored) == 0) {
+    extent = EditExtent{static_cast<std::size_t>(stored)};
+  }
   *explained = extent.has_value();
   if (!extent) return 0;
   if (extent->cut) c.cut[i] = true;
@@ -162,7 +172,19 @@ void write_edits(const JournalPlace& place, Change& c, const std::vector<std::st
       if (c.done[i]) continue;
       FileEdit& e = c.stated[i];
       EditWritten w;
-      if (const int error = write_edit(e, &w); error != 0) {
+      const int error = write_edit(e, &w);
+      bool landed_elsewhere = false;
+      if (e.append && w.landed >= 0 && w.landed != e.at) {
+        // Another program wrote between the look and the append, which went
+        // to the true end behind its bytes: the edit is where they landed.
+        e.at = w.landed;
+        e.before.clear();
+        landed_elsewhere = true;
+      }
+      if (e.append && w.writing) {
+        c.stored[i] = w.landed >= 0 || w.stored == 0 ? static_cast<long>(w.stored) : -1;
+      }
+      if (error != 0) {
         file_fail(error, w.writing, w.writing ? "write" : "read", e.name, where);
       }
       if (w.moved) {
@@ -178,13 +200,7 @@ void write_edits(const JournalPlace& place, Change& c, const std::vector<std::st
         continue;
       }
       c.done[i] = true;
-      if (e.append && w.landed >= 0 && w.landed != e.at) {
-        // Another program wrote between the look and the append, which went
-        // to the true end behind its bytes: the journal says where.
-        e.at = w.landed;
-        e.before.clear();
-        restated = true;
-      }
+      restated = restated || landed_elsewhere;  // the journal says where
     }
     if (!pending) break;
   }
