@@ -157,6 +157,15 @@ void state_rewrite_again(Change& c, std::size_t i, const std::string& after, con
   c.stated[i].after = ending(c, i, after);
 }
 
+// Whether the file of an append over a Ctrl-Z tail still holds that tail,
+// with only bytes appended behind it since.
+bool only_appended_behind(const FileEdit& e) {
+  if (e.before.empty()) return false;
+  std::string tail;
+  if (read_tail(e.fd, e.at, &tail) != 0) return false;
+  return tail.size() > e.before.size() && tail.compare(0, e.before.size(), e.before) == 0;
+}
+
 // Journals the change and writes it, stating an edit again (journaled
 // again) when a program that takes no lock wrote to its file meanwhile.
 // `after` gives each rewritten file's bytes as decided; c.kept goes
@@ -189,11 +198,16 @@ void write_edits(const JournalPlace& place, Change& c, const std::vector<std::st
       }
       if (w.moved) {
         if (round == kMostRounds) kept_changing(e.name, where);
-        if (e.append) {
+        if (e.append && !only_appended_behind(e)) {
+          // Rewritten meanwhile: the lines go to the file's end as it now
+          // stands, by the Ctrl-Z rule.
           if (const int error = state_append(e.fd, e.name, e.lines, &e); error != 0) {
             file_fail(error, false, "read", e.name, where);
           }
         } else {
+          // Appended to behind the Ctrl-Z tail the lines are to replace:
+          // what was appended is kept, moved down behind them.
+          e.append = false;
           state_rewrite_again(c, i, after[i], where);
         }
         pending = restated = true;
