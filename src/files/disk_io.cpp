@@ -139,9 +139,8 @@ int io_truncate(int fd, off_t length) {
   return outcome(again_if_interrupted([&] { return disk().ftruncate(fd, length); }));
 }
 
-int io_append(int fd, std::string_view bytes, off_t* landed, std::size_t* stored) {
+int io_append(int fd, std::string_view bytes, std::size_t* stored) {
   *stored = 0;
-  *landed = -1;
   if (bytes.empty()) return 0;
   const int flags = again_if_interrupted([&] { return disk().get_flags(fd); });
   if (flags < 0) return errno;
@@ -150,17 +149,15 @@ int io_append(int fd, std::string_view bytes, off_t* landed, std::size_t* stored
       e != 0) {
     return e;
   }
-  int e = io_write(fd, bytes.data(), bytes.size(), stored);
-  if (*stored > 0) {
-    // An append leaves the descriptor at the end of its own bytes, however
-    // many others wrote before or after.
-    const off_t end = again_if_interrupted([&] { return disk().lseek(fd, 0, SEEK_CUR); });
-    if (end < 0 && e == 0) e = errno;
-    if (end >= 0) *landed = end - static_cast<off_t>(*stored);
-  }
+  const int e = io_write(fd, bytes.data(), bytes.size(), stored);
   const int back =
       outcome(again_if_interrupted([&] { return disk().set_flags(fd, flags & ~O_APPEND); }));
   return e != 0 ? e : back;
+}
+
+int io_offset(int fd, off_t* at) {
+  *at = again_if_interrupted([&] { return disk().lseek(fd, 0, SEEK_CUR); });
+  return outcome(*at);
 }
 
 int io_stat(int fd, struct stat* st) {

@@ -37,9 +37,11 @@ int io_write_at(int fd, off_t at, std::string_view bytes);
 // The bytes written in one write at the file's true end, as O_APPEND
 // appends however other programs write to it meanwhile (the descriptor
 // is appending for that one write only). *stored tells how many reached
-// the file, *landed where they begin (-1 when none did, or when it could
-// not be told).
-int io_append(int fd, std::string_view bytes, off_t* landed, std::size_t* stored);
+// the file.
+int io_append(int fd, std::string_view bytes, std::size_t* stored);
+// Where the descriptor stands: after an append, the end of its own bytes,
+// however many others wrote before or after them.
+int io_offset(int fd, off_t* at);
 int io_sync(int fd);
 int io_truncate(int fd, off_t length);
 

@@ -153,7 +153,17 @@ int write_append(const FileEdit& edit, EditWritten* w) {
     // bytes without their tail for that instant, never a byte of no one's.
     if (const int e = io_truncate(edit.fd, edit.at); e != 0) return e;
   }
-  if (const int e = io_append(edit.fd, edit.after, &w->landed, &w->stored); e != 0) return e;
+  const int e = io_append(edit.fd, edit.after, &w->stored);
+  if (w->stored > 0) {
+    // Where the bytes landed: a failed look there is a read's failure.
+    off_t end = 0;
+    if (const int seek = io_offset(edit.fd, &end); seek != 0) {
+      w->writing = false;
+      return seek;
+    }
+    w->landed = end - static_cast<off_t>(w->stored);
+  }
+  if (e != 0) return e;
   return io_sync(edit.fd);
 }
 

@@ -190,7 +190,7 @@ void write_edits(const JournalPlace& place, Change& c, const std::vector<std::st
         e.before.clear();
         landed_elsewhere = true;
       }
-      if (e.append && w.writing) {
+      if (e.append && (w.writing || w.stored > 0)) {
         c.stored[i] = w.landed >= 0 || w.stored == 0 ? static_cast<long>(w.stored) : -1;
       }
       if (error != 0) {
@@ -230,9 +230,8 @@ bool cut_back(const FileEdit& e, const std::string& tail) {
     return false;
   }
   if (io_truncate(e.fd, e.at) != 0) return false;
-  off_t landed = -1;
   std::size_t stored = 0;
-  if (io_append(e.fd, e.before, &landed, &stored) != 0) return false;
+  if (io_append(e.fd, e.before, &stored) != 0) return false;
   return io_sync(e.fd) == 0;
 }
 

@@ -328,7 +328,15 @@ TEST_P(FaultSweepOfKind, InstallUnderEveryFault) {
         }
         const std::string registry = box_->lord_dir() + "3RDPARTY.DAT";
         const std::string log = box_->lord_dir() + "LOGNOW.TXT";
-        if (!failed || probe) {
+        // A directory in which the journal may not be created: the
+        // appends are made without it.
+        const bool unjournaled = failed && kind.error == 13 && failed->op == "open" &&
+                                 failed->name == box_->lord_dir() + "ORVEKJNL.$$$";
+        if (unjournaled) {
+          expect_clean_end(run, where);
+          expect_one_of(registry, {&new_registry}, "3RDPARTY.DAT", where);
+          expect_one_of(log, {&new_log}, "LOGNOW.TXT", where);
+        } else if (!failed || probe) {
           expect_clean_end(run, where);
           EXPECT_EQ(run.misses_shown, probe ? 1 : 0) << where;
           if (probe) ++figures_.probes_missed;
