@@ -12,12 +12,12 @@
 
 #include "files/disk.h"
 #include "files/text_file.h"
-#include "support/text_file_steps.h"
 #include "files/whole_file.h"
 #include "process/signals.h"
 #include "support/failing_disk.h"
 #include "support/program_end.h"
 #include "support/temp_dir.h"
+#include "support/text_file_steps.h"
 
 namespace {
 

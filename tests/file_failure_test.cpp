@@ -12,11 +12,11 @@
 
 #include "files/disk.h"
 #include "files/text_file.h"
-#include "support/text_file_steps.h"
 #include "support/child_process.h"
 #include "support/failing_disk.h"
 #include "support/program_end.h"
 #include "support/temp_dir.h"
+#include "support/text_file_steps.h"
 
 namespace {
 

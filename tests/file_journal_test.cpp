@@ -17,11 +17,11 @@
 
 #include "files/disk.h"
 #include "files/text_file.h"
-#include "support/text_file_steps.h"
 #include "support/child_process.h"
 #include "support/failing_disk.h"
 #include "support/program_end.h"
 #include "support/temp_dir.h"
+#include "support/text_file_steps.h"
 
 namespace {
 
@@ -145,8 +145,8 @@ struct Files {
           return e;
         }
         const std::size_t at = common_prefix(before, after);
-        return FileEdit{f.fd, f.name, 0, 0, static_cast<off_t>(at), before.substr(at),
-                        after.substr(at)};
+        return FileEdit{
+            f.fd, f.name, 0, 0, static_cast<off_t>(at), before.substr(at), after.substr(at)};
       };
       edits.push_back(edit(a, s.a_before, s.a_after, s.a_append));
       edits.push_back(edit(b, s.b_before, s.b_after, s.b_append));
@@ -166,8 +166,8 @@ class FileJournalTest : public ::testing::Test, public Files {};
 std::vector<Shape> shapes() {
   const std::string big = lines(3000);
   return {
-      {"an install: two appends, one over a Ctrl-Z tail", "A\r\n\x1a", "A\r\n" + kEntry,
-       "news\r\n", "news\r\n" + kLonger, true, true},
+      {"an install: two appends, one over a Ctrl-Z tail", "A\r\n\x1a", "A\r\n" + kEntry, "news\r\n",
+       "news\r\n" + kLonger, true, true},
       {"an uninstall: an entry taken out of a large file", "X\r\n" + kEntry + big + "\x1a",
        "X\r\n" + big + "\x1a", "news\r\n", "news\r\n"},
       {"a replacing install: a longer entry and an append", "X\r\n" + kEntry + big,

@@ -7,8 +7,8 @@
 
 #include <ostream>
 
-#include "files/text_file.h"
 #include "files/file_edit.h"
+#include "files/text_file.h"
 #include "rules/byte_edits.h"
 #include "support/lord_bytes.h"
 #include "support/temp_dir.h"

@@ -38,7 +38,8 @@ std::string backup_copy(std::string_view name, std::string_view bytes, Site wher
     const int e = copy.stage(bytes);
     if (e == EEXIST) continue;
     if (e != 0) file_fail(e, true, copy.failed_verb(), copy.shown(), where);
-    if (const int c = copy.commit(); c != 0) file_fail(c, true, copy.failed_verb(), copy.shown(), where);
+    if (const int c = copy.commit(); c != 0)
+      file_fail(c, true, copy.failed_verb(), copy.shown(), where);
     return copy.shown();
   }
   file_fail(EEXIST, true, "create a backup of", name, where);

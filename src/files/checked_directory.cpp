@@ -29,8 +29,9 @@ int directory_sync(int dir) {
 int refused_open_code(const SafeOpen& refused, bool writing) {
   if (refused.error < 0) return ERROR_ACCESS_DENIED;
   if (refused.stage == OpenStage::Directory) {
-    return refused.error == ENOENT || refused.error == ENOTDIR ? ERROR_PATH_NOT_FOUND
-                                                               : dos_error_code(refused.error, false);
+    return refused.error == ENOENT || refused.error == ENOTDIR
+               ? ERROR_PATH_NOT_FOUND
+               : dos_error_code(refused.error, false);
   }
   return dos_error_code(refused.error, writing);
 }

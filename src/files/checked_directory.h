@@ -16,7 +16,8 @@ class CheckedDirectory {
   // The directory of the DOS name `beside` (the file need not exist). A
   // failure ends the program with its runtime error, `verb` saying what
   // was to be done ("open the directory of").
-  explicit CheckedDirectory(std::string_view beside, std::string_view verb = "open the directory of",
+  explicit CheckedDirectory(std::string_view beside,
+                            std::string_view verb = "open the directory of",
                             Site where = Site::current());
   ~CheckedDirectory();
   CheckedDirectory(const CheckedDirectory&) = delete;

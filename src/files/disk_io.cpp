@@ -144,8 +144,8 @@ int io_append(int fd, std::string_view bytes, std::size_t* stored) {
   if (bytes.empty()) return 0;
   const int flags = again_if_interrupted([&] { return disk().get_flags(fd); });
   if (flags < 0) return errno;
-  if (const int e = outcome(
-          again_if_interrupted([&] { return disk().set_flags(fd, flags | O_APPEND); }));
+  if (const int e =
+          outcome(again_if_interrupted([&] { return disk().set_flags(fd, flags | O_APPEND); }));
       e != 0) {
     return e;
   }

@@ -26,13 +26,13 @@
 #include <string_view>
 
 struct FileEdit {
-  int fd = -1;         // open for reading and writing, locked exclusively
-  std::string name;    // for messages
+  int fd = -1;            // open for reading and writing, locked exclusively
+  std::string name;       // for messages
   std::uint64_t dev = 0;  // the file, as a journal names it
   std::uint64_t ino = 0;
-  off_t at = 0;        // where the bytes change
-  std::string before;  // the file's bytes from `at` to its end, as read under the lock
-  std::string after;   // what they become
+  off_t at = 0;         // where the bytes change
+  std::string before;   // the file's bytes from `at` to its end, as read under the lock
+  std::string after;    // what they become
   bool append = false;  // written as an append (above)
   std::string lines;    // an append's text, before a line end is put in front of it
 

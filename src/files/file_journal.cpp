@@ -38,8 +38,12 @@ struct Change {
   // How many bytes of an append this run stored where it began, when this
   // run wrote it (-1: not written by this run, or landed elsewhere).
   std::vector<long> stored;
-  bool journaled = false;         // a journal of it is in place
-  bool unjournaled = false;       // the directory cannot hold one: made without
+  // What each file is to hold from its edit's offset on, before what others
+  // appended: as decided, and as it was before (for a take-back).
+  std::vector<std::string> target;
+  std::vector<std::string> back_to;
+  bool journaled = false;    // a journal of it is in place
+  bool unjournaled = false;  // the directory cannot hold one: made without
 };
 
 Change change_of(std::vector<FileEdit> edits) {
@@ -48,6 +52,10 @@ Change change_of(std::vector<FileEdit> edits) {
   c.cut.resize(edits.size());
   c.done.resize(edits.size());
   c.stored.assign(edits.size(), -1);
+  for (const FileEdit& e : edits) {
+    c.target.push_back(e.after);
+    c.back_to.push_back(e.before);
+  }
   c.stated = std::move(edits);
   return c;
 }
@@ -139,8 +147,8 @@ std::string ending(const Change& c, std::size_t i, const std::string& target) {
 }
 
 // States a rewrite again on what the file holds now, after a program that
-// takes no lock appended behind it. `after` is what the edit was to give.
-void state_rewrite_again(Change& c, std::size_t i, const std::string& after, const Site& where) {
+// takes no lock appended behind it.
+void state_rewrite_again(Change& c, std::size_t i, const Site& where) {
   std::string tail;
   bool explained = false;
   if (const int error = catch_up(c, i, &tail, &explained); error != 0) {
@@ -148,13 +156,13 @@ void state_rewrite_again(Change& c, std::size_t i, const std::string& after, con
   }
   if (!explained) {
     // Not appended to but rewritten, by a program that ignores the lock.
-    runtime_error(ERROR_LOCK_VIOLATION,
-                  "cannot write " + c.stated[i].name +
-                      ": another program changed it without taking its lock",
-                  where);
+    runtime_error(
+        ERROR_LOCK_VIOLATION,
+        "cannot write " + c.stated[i].name + ": another program changed it without taking its lock",
+        where);
   }
   c.stated[i].before = std::move(tail);
-  c.stated[i].after = ending(c, i, after);
+  c.stated[i].after = ending(c, i, c.target[i]);
 }
 
 // Whether the file of an append over a Ctrl-Z tail still holds that tail,
@@ -166,12 +174,28 @@ bool only_appended_behind(const FileEdit& e) {
   return tail.size() > e.before.size() && tail.compare(0, e.before.size(), e.before) == 0;
 }
 
+// Where an append landed after another program's bytes: if their last
+// line has no end, the lines are given one in front (written over their
+// own bytes as a rewrite), as they would have had at the file's end.
+bool lands_after_an_open_line(Change& c, std::size_t i) {
+  FileEdit& e = c.stated[i];
+  if (e.at == 0) return false;
+  std::string last;
+  if (io_read_at(e.fd, e.at - 1, 1, &last) != 0 || last.empty() || last[0] == '\n') return false;
+  e.append = false;
+  e.before = e.after;
+  e.after = "\r\n" + e.after;
+  c.target[i] = e.after;
+  c.back_to[i].clear();
+  c.stored[i] = -1;
+  return true;
+}
+
 // Journals the change and writes it, stating an edit again (journaled
 // again) when a program that takes no lock wrote to its file meanwhile.
-// `after` gives each rewritten file's bytes as decided; c.kept goes
-// behind them. An append is stated again at the file's end as it stands.
-void write_edits(const JournalPlace& place, Change& c, const std::vector<std::string>& after,
-                 const Site& where) {
+// c.target gives each file's bytes as decided; c.kept goes behind them.
+// An append is stated again at the file's end as it stands.
+void write_edits(const JournalPlace& place, Change& c, const Site& where) {
   bool restated = true;
   for (int round = 1;; ++round) {
     if (restated) write_journal(place, c, where);
@@ -188,6 +212,7 @@ void write_edits(const JournalPlace& place, Change& c, const std::vector<std::st
         // to the true end behind its bytes: the edit is where they landed.
         e.at = w.landed;
         e.before.clear();
+        c.back_to[i].clear();
         landed_elsewhere = true;
       }
       if (e.append && (w.writing || w.stored > 0)) {
@@ -204,17 +229,23 @@ void write_edits(const JournalPlace& place, Change& c, const std::vector<std::st
           if (const int error = state_append(e.fd, e.name, e.lines, &e); error != 0) {
             file_fail(error, false, "read", e.name, where);
           }
+          c.target[i] = e.after;
+          c.back_to[i] = e.before;
         } else {
           // Appended to behind the Ctrl-Z tail the lines are to replace:
           // what was appended is kept, moved down behind them.
           e.append = false;
-          state_rewrite_again(c, i, after[i], where);
+          state_rewrite_again(c, i, where);
         }
         pending = restated = true;
         continue;
       }
-      c.done[i] = true;
       restated = restated || landed_elsewhere;  // the journal says where
+      if (landed_elsewhere && lands_after_an_open_line(c, i)) {
+        pending = true;
+        continue;
+      }
+      c.done[i] = true;
     }
     if (!pending) break;
   }
@@ -240,10 +271,9 @@ bool cut_back(const FileEdit& e, const std::string& tail) {
 // fail, the journal in place (the change's, or this take-back's) tells the
 // next run how to finish. A file another program has rewritten meanwhile
 // is left as that program wrote it.
-void take_back(const JournalPlace& place, Change& c, const std::vector<std::string>& before) {
+void take_back(const JournalPlace& place, Change& c) {
   const OnTheWayOut way_out;
   std::vector<FileEdit> back;
-  std::vector<std::string> targets;
   for (std::size_t i = 0; i < c.stated.size(); ++i) {
     std::string tail;
     bool explained = false;
@@ -259,19 +289,17 @@ void take_back(const JournalPlace& place, Change& c, const std::vector<std::stri
       continue;
     }
     const FileEdit& e = c.stated[i];
-    const std::string target = e.append ? e.before : before[i];
+    const std::string target = ending(c, i, c.back_to[i]);
     if (tail == target) continue;  // not begun
     if (c.kept[i].empty() && !c.cut[i] && cut_back(e, tail)) continue;
-    FileEdit edit{e.fd, e.name, 0, 0, e.at, tail, ending(c, i, target)};
-    targets.push_back(edit.after);
-    back.push_back(std::move(edit));
+    back.push_back(FileEdit{e.fd, e.name, 0, 0, e.at, tail, target});
   }
   try {
     if (!back.empty()) {
       Change undo = change_of(back);
       undo.unjournaled = c.unjournaled;
       undo.journaled = c.journaled;
-      write_edits(place, undo, targets, Site::current());
+      write_edits(place, undo, Site::current());
     }
     remove_journal(place, c, Site::current());
   } catch (const ProgramExit& failed) {
@@ -335,19 +363,13 @@ JournalPlace::JournalPlace(std::string_view beside, std::string journal, std::st
 void journaled_change(const JournalPlace& place, std::vector<FileEdit> edits, Site where) {
   std::erase_if(edits, [](const FileEdit& e) { return !e.changes(); });
   if (edits.empty()) return;
-  std::vector<std::string> before;
-  std::vector<std::string> after;
-  for (const FileEdit& e : edits) {
-    before.push_back(e.before);
-    after.push_back(e.after);
-  }
   Change c = change_of(std::move(edits));
   try {
-    write_edits(place, c, after, where);
+    write_edits(place, c, where);
   } catch (...) {
     // Until the journal is in place the files are as they were, unless the
     // directory holds none.
-    if (c.journaled || c.unjournaled) take_back(place, c, before);
+    if (c.journaled || c.unjournaled) take_back(place, c);
     throw;
   }
   // Every file holds its new bytes on the disk: from here on a failure
@@ -383,8 +405,8 @@ bool journal_finish(const JournalPlace& place, const std::vector<JournalFile>& f
     if (!explained) refuse(place, file->name + " has been changed since by another program", where);
     // What is left to write is written over the file from the edit's
     // offset, whatever way the edit was first written.
-    edits.push_back(FileEdit{file->fd, file->name, r.dev, r.ino, r.at, tail,
-                             ending(found, 0, r.after)});
+    edits.push_back(
+        FileEdit{file->fd, file->name, r.dev, r.ino, r.at, tail, ending(found, 0, r.after)});
   }
   // Finished as any change is made, journaled (the new journal takes the
   // old one's place in one step), but never taken back: on a failure the
@@ -392,11 +414,7 @@ bool journal_finish(const JournalPlace& place, const std::vector<JournalFile>& f
   std::erase_if(edits, [](const FileEdit& e) { return !e.changes(); });
   Change c = change_of(std::move(edits));
   c.journaled = true;  // the old one, until the new one takes its place
-  if (!c.stated.empty()) {
-    std::vector<std::string> after;
-    for (const FileEdit& e : c.stated) after.push_back(e.after);
-    write_edits(place, c, after, where);
-  }
+  if (!c.stated.empty()) write_edits(place, c, where);
   remove_journal(place, c, where);
   return true;
 }

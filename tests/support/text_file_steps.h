@@ -1,11 +1,10 @@
 // Small steps on the checked text file that the file layer's tests share.
 #pragma once
 
-#include <string_view>
-
 #include <unistd.h>
 
 #include <string>
+#include <string_view>
 
 #include "files/disk.h"
 #include "files/disk_io.h"
