@@ -9,7 +9,7 @@
 
 #include "files/file_edit.h"
 #include "files/text_file.h"
-#include "rules/byte_edits.h"
+#include "text/byte_edits.h"
 #include "support/lord_bytes.h"
 #include "support/temp_dir.h"
 

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 
+#include "files/checked_directory.h"
 #include "files/disk_io.h"
 #include "files/dos_error.h"
 #include "files/dos_path.h"
@@ -33,16 +34,15 @@ int open_directory(const std::string& path, int* fd) {
   return io_open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0, fd);
 }
 
-// Waits until the directory's entries are on the disk. A file system that
-// cannot sync a directory (EINVAL) keeps them by its own rules.
+// Waits until the directory's entries are on the disk.
 void sync_directory(const std::string& dir, std::string_view name, const Site& where) {
   int fd;
   if (const int e = open_directory(dir, &fd); e != 0) {
     file_fail(e, false, "open the directory of", name, where);
   }
-  const int e = io_sync(fd);
+  const int e = directory_sync(fd);
   io_close(fd);
-  if (e != 0 && e != EINVAL) file_fail(e, true, "write the directory of", name, where);
+  if (e != 0) file_fail(e, true, "write the directory of", name, where);
 }
 
 }  // namespace
@@ -65,12 +65,10 @@ int open_regular(std::string_view name, int flags, int* code, int* cause) {
   if (problem == 0) return opened.fd;
   if (opened.fd >= 0) io_close(opened.fd);
   *cause = problem;
-  if (problem < 0) {
-    *code = ERROR_ACCESS_DENIED;  // not a regular file, or an unsafe path
-  } else if (opened.stage == OpenStage::Directory) {
-    // A directory on the way that went missing or became something else.
-    *code = problem == ENOENT || problem == ENOTDIR ? ERROR_PATH_NOT_FOUND
-                                                    : dos_error_code(problem, false);
+  SafeOpen refused = opened;
+  refused.error = problem;
+  if (problem < 0 || opened.stage == OpenStage::Directory) {
+    *code = refused_open_code(refused, false);
   } else if (opened.stage == OpenStage::Look || opened.fd >= 0) {
     *code = dos_error_code(problem, false);
   } else {

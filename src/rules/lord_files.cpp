@@ -13,10 +13,10 @@ std::string log_name(const Settings& s) {
 }
 
 std::string lord_entry(const Settings& s) {
-  std::string program = s.module_dir + MODULE_PROGRAM + " * " + s.lord_dir;
+  std::string program = s.module_dir;
+  program.append(MODULE_PROGRAM).append(ENTRY_SEPARATOR).append(s.lord_dir);
   if (program.size() > TEXT_MAX_LENGTH) program.resize(TEXT_MAX_LENGTH);
-  // LORD's colour codes are a backquote and one character; they are LORD's.
-  return program + "\r\n" + "`%Qu`7or`8ix O`7rv`%ek\r\n";
+  return program + "\r\n" + std::string(MODULE_NAME_LINE) + "\r\n";
 }
 
 std::string lord_announcement() {

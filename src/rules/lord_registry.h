@@ -1,8 +1,8 @@
 // The IGM's entries among the bytes of LORD's 3RDPARTY.DAT, and the edits
-// that install or take them out. An entry of this IGM is a pair of lines:
-// a program whose name ends in ORVEK.EXE (any letter case, after a '/', a
-// '\' or at the line's start), then " * " and a directory; then the IGM's
-// name line. Each line ends with CR LF or with LF. Nothing else is ever
+// that install or take them out. An entry of this IGM is a pair of lines
+// made of the parts lord_files.h builds it from: a program whose name ends
+// in ORVEK.EXE (any letter case, after a '/', a '\' or at the line's
+// start), then " * " and a directory; then the IGM's name line. Each line ends with CR LF or with LF. Nothing else is ever
 // taken for one, so no line another program wrote is touched.
 #pragma once
 
@@ -12,10 +12,8 @@
 #include <string_view>
 #include <vector>
 
-#include "rules/byte_edits.h"
-
-// The IGM's name line, as its entry holds it, without its line end.
-inline constexpr std::string_view MODULE_NAME_LINE = "`%Qu`7or`8ix O`7rv`%ek";
+#include "text/byte_edits.h"
+#include "rules/lord_files.h"
 
 struct ModuleEntry {
   std::size_t start = 0;  // its first byte
