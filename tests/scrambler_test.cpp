@@ -1,4 +1,4 @@
-#include "rules/scrambler.h"
+#include "rules/shift_copy.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -3,7 +3,7 @@
 #include "files/dos_error.h"
 #include "files/durable_file.h"
 #include "files/text_file.h"
-#include "rules/scrambler.h"
+#include "rules/shift_copy.h"
 #include "rules/settings_lock.h"
 
 namespace {
