@@ -109,7 +109,7 @@ TEST_F(FileFailureTest, AFailedHostCallEndsWithTheNumberOfWhatItWasDoing) {
       {"write", append, "write", 1, EIO, 160},
       {"write to a full disk", append, "write", 1, ENOSPC, 101},
       {"write short", append, "write", 1, 0, 101},
-      {"tell where the write landed", append, "lseek", 1, EIO, 160},
+      {"tell where the write landed", append, "lseek", 1, EIO, 161},
       {"sync the journal", append, "fsync", 1, EIO, 160},
       {"sync the file", append, "fsync", 3, EIO, 160},
       {"rename", rename, "rename", 1, EACCES, 5},

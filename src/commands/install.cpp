@@ -44,7 +44,7 @@ void put_registry_edits(const std::string& registry, const ByteEdits& edits, boo
   if (append) {
     change.registry_append = entry;
   } else {
-    change.registry_after = apply_edits(registry, edits);
+    change.registry_edits = edits;
   }
 }
 
@@ -67,7 +67,7 @@ void tell_backup(const std::optional<std::string>& backup, Report& report) {
 bool writable(const LordChangeRequest& request, const LordChange& change, Report& report) {
   if (!request.dry_run || change.empty()) return true;
   bool ok = true;
-  if (change.registry_after || !change.registry_append.empty()) {
+  if (change.registry_edits || !change.registry_append.empty()) {
     ok = can_be_written(request.lord_dir + LORD_REGISTRY_FILE, report) && ok;
   }
   if (!change.log_append.empty()) {

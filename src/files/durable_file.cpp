@@ -58,6 +58,10 @@ std::string DurableFile::shown_temporary() const {
 }
 
 int DurableFile::stage(std::string_view bytes, bool clear_stale) {
+  return stage(std::vector<std::string_view>{bytes}, clear_stale);
+}
+
+int DurableFile::stage(const std::vector<std::string_view>& pieces, bool clear_stale) {
   discard();
   const std::string& under = temporary_.empty() ? name_ : temporary_;
   int fd = -1;
@@ -74,7 +78,26 @@ int DurableFile::stage(std::string_view bytes, bool clear_stale) {
   staged_ = true;
   note_staged(this, true);
   if (exact_mode_) e = io_chmod(fd, mode_);  // whatever the umask
-  if (e == 0) e = io_write_at(fd, 0, bytes);
+  // Small pieces gathered into one write, large ones written where they
+  // stand.
+  constexpr std::size_t kGathered = 64 * 1024;
+  off_t at = 0;
+  std::string gathered;
+  auto write_gathered = [&] {
+    if (e == 0) e = io_write_at(fd, at, gathered);
+    at += static_cast<off_t>(gathered.size());
+    gathered.clear();
+  };
+  for (const std::string_view piece : pieces) {
+    if (piece.size() < kGathered) {
+      gathered.append(piece);
+      continue;
+    }
+    write_gathered();
+    if (e == 0) e = io_write_at(fd, at, piece);
+    at += static_cast<off_t>(piece.size());
+  }
+  write_gathered();
   if (e == 0) e = io_sync(fd);
   if (const int c = io_close(fd); e == 0) e = c;
   if (e != 0) discard();

@@ -19,6 +19,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "files/checked_directory.h"
 
@@ -38,6 +39,8 @@ class DurableFile {
   // be created is there already), with nothing left behind. A temporary
   // file a killed run left is removed first when `clear_stale`.
   int stage(std::string_view bytes, bool clear_stale = true);
+  // The same, the bytes given as pieces written one after the other.
+  int stage(const std::vector<std::string_view>& pieces, bool clear_stale = true);
   // Puts the staged file in place and syncs the directory: 0, or the host
   // error. After a failed commit the temporary file is removed.
   int commit();

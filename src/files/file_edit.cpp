@@ -204,9 +204,3 @@ int read_tail(int fd, off_t at, std::string* tail) {
   tail->clear();
   return io_read_from(fd, at, tail);
 }
-
-std::size_t first_difference(std::string_view before, std::string_view after) {
-  std::size_t i = 0;
-  while (i < before.size() && i < after.size() && before[i] == after[i]) ++i;
-  return i;
-}

@@ -25,14 +25,19 @@
 #include <string>
 #include <string_view>
 
+#include "text/byte_edits.h"
+
 struct FileEdit {
   int fd = -1;            // open for reading and writing, locked exclusively
   std::string name;       // for messages
   std::uint64_t dev = 0;  // the file, as a journal names it
   std::uint64_t ino = 0;
-  off_t at = 0;         // where the bytes change
-  std::string before;   // the file's bytes from `at` to its end, as read under the lock
-  std::string after;    // what they become
+  off_t at = 0;        // where the bytes change
+  std::string before;  // the file's bytes from `at` to its end, as read under the lock
+  std::string after;   // what they become
+  // A rewrite decided as edits of `before` (text/byte_edits.h): `after` is
+  // what they give, and a journal keeps the edits rather than `after`.
+  ByteEdits edits;
   bool append = false;  // written as an append (above)
   std::string lines;    // an append's text, before a line end is put in front of it
 
@@ -80,6 +85,3 @@ int write_edit(const FileEdit& edit, EditWritten* written);
 
 // The file's bytes from `at` to its end.
 int read_tail(int fd, off_t at, std::string* tail);
-
-// Where `before` and `after` first differ: an edit need hold no more.
-std::size_t first_difference(std::string_view before, std::string_view after);

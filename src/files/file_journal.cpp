@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <deque>
 #include <optional>
 
 #include "files/disk_io.h"
@@ -39,9 +40,11 @@ struct Change {
   // run wrote it (-1: not written by this run, or landed elsewhere).
   std::vector<long> stored;
   // What each file is to hold from its edit's offset on, before what others
-  // appended: as decided, and as it was before (for a take-back).
-  std::vector<std::string> target;
-  std::vector<std::string> back_to;
+  // appended: as decided, and as it was before (for a take-back). Kept
+  // apart from the edit only once the edit is stated again: until then
+  // they are its own after and before.
+  std::vector<std::optional<std::string>> target;
+  std::vector<std::optional<std::string>> back_to;
   bool journaled = false;    // a journal of it is in place
   bool unjournaled = false;  // the directory cannot hold one: made without
 };
@@ -52,12 +55,22 @@ Change change_of(std::vector<FileEdit> edits) {
   c.cut.resize(edits.size());
   c.done.resize(edits.size());
   c.stored.assign(edits.size(), -1);
-  for (const FileEdit& e : edits) {
-    c.target.push_back(e.after);
-    c.back_to.push_back(e.before);
-  }
+  c.target.resize(edits.size());
+  c.back_to.resize(edits.size());
   c.stated = std::move(edits);
   return c;
+}
+
+const std::string& back_to_of(const Change& c, std::size_t i) {
+  return c.back_to[i] ? *c.back_to[i] : c.stated[i].before;
+}
+
+// Before an edit is stated again: what it was to give and what it found,
+// kept apart from it.
+void keep_ends(Change& c, std::size_t i) {
+  if (!c.target[i]) c.target[i] = c.stated[i].after;
+  if (!c.back_to[i]) c.back_to[i] = c.stated[i].before;
+  c.stated[i].edits.clear();  // no longer edits of the bytes it finds
 }
 
 bool all_appends(const Change& c) {
@@ -81,7 +94,8 @@ void write_journal(const JournalPlace& place, Change& c, const Site& where) {
     e.ino = st.st_ino;
   }
   DurableFile journal(place.directory(), place.journal(), place.temporary(), 0600, true);
-  const int e = journal.stage(encode_journal(c.stated));
+  std::deque<std::string> held;
+  const int e = journal.stage(encode_journal(c.stated, &held));
   if ((e == EACCES || e == EPERM) && !c.journaled && all_appends(c) &&
       std::string_view(journal.failed_verb()) == "create") {
     c.unjournaled = true;
@@ -149,6 +163,7 @@ std::string ending(const Change& c, std::size_t i, const std::string& target) {
 // States a rewrite again on what the file holds now, after a program that
 // takes no lock appended behind it.
 void state_rewrite_again(Change& c, std::size_t i, const Site& where) {
+  keep_ends(c, i);
   std::string tail;
   bool explained = false;
   if (const int error = catch_up(c, i, &tail, &explained); error != 0) {
@@ -162,7 +177,7 @@ void state_rewrite_again(Change& c, std::size_t i, const Site& where) {
         where);
   }
   c.stated[i].before = std::move(tail);
-  c.stated[i].after = ending(c, i, c.target[i]);
+  c.stated[i].after = ending(c, i, *c.target[i]);
 }
 
 // Whether the file of an append over a Ctrl-Z tail still holds that tail,
@@ -182,11 +197,12 @@ bool lands_after_an_open_line(Change& c, std::size_t i) {
   if (e.at == 0) return false;
   std::string last;
   if (io_read_at(e.fd, e.at - 1, 1, &last) != 0 || last.empty() || last[0] == '\n') return false;
+  keep_ends(c, i);
   e.append = false;
   e.before = e.after;
   e.after = "\r\n" + e.after;
   c.target[i] = e.after;
-  c.back_to[i].clear();
+  c.back_to[i] = std::string();
   c.stored[i] = -1;
   return true;
 }
@@ -210,9 +226,10 @@ void write_edits(const JournalPlace& place, Change& c, const Site& where) {
       if (e.append && w.landed >= 0 && w.landed != e.at) {
         // Another program wrote between the look and the append, which went
         // to the true end behind its bytes: the edit is where they landed.
+        keep_ends(c, i);
         e.at = w.landed;
         e.before.clear();
-        c.back_to[i].clear();
+        c.back_to[i]->clear();
         landed_elsewhere = true;
       }
       if (e.append && (w.writing || w.stored > 0)) {
@@ -289,7 +306,7 @@ void take_back(const JournalPlace& place, Change& c) {
       continue;
     }
     const FileEdit& e = c.stated[i];
-    const std::string target = ending(c, i, c.back_to[i]);
+    const std::string target = ending(c, i, back_to_of(c, i));
     if (tail == target) continue;  // not begun
     if (c.kept[i].empty() && !c.cut[i] && cut_back(e, tail)) continue;
     back.push_back(FileEdit{e.fd, e.name, 0, 0, e.at, tail, target});

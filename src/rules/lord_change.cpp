@@ -129,17 +129,27 @@ FileEdit append_edit(const TextFile& f, const std::string& lines) {
   return e;
 }
 
-std::vector<FileEdit> edits_of(const LordFiles& files, const LordFilesSeen& seen,
+// The file layer's edits of the change. 3RDPARTY.DAT's bytes, read under
+// the lock, are handed on rather than copied: a registry of a million
+// lines is held twice at most, as it was and as it becomes.
+std::vector<FileEdit> edits_of(const LordFiles& files, LordFilesSeen& seen,
                                const LordChange& change) {
   std::vector<FileEdit> edits;
-  if (change.registry_after) {
-    const std::size_t from = first_difference(seen.registry, *change.registry_after);
+  if (change.registry_edits && !change.registry_edits->empty()) {
+    const std::size_t from = change.registry_edits->front().from;
     FileEdit e;
     e.fd = files.registry.fd;
     e.name = files.registry.name;
     e.at = static_cast<off_t>(from);
-    e.before = seen.registry.substr(from);
-    e.after = change.registry_after->substr(from);
+    e.before = std::move(seen.registry);
+    seen.registry.clear();
+    e.before.erase(0, from);
+    for (ByteEdit b : *change.registry_edits) {
+      b.from -= from;
+      b.to -= from;
+      e.edits.push_back(std::move(b));
+    }
+    e.after = apply_edits(e.before, e.edits);
     edits.push_back(std::move(e));
   } else if (!change.registry_append.empty()) {
     edits.push_back(append_edit(files.registry, change.registry_append));
@@ -177,7 +187,7 @@ LordChangeMade change_lord_files(const LordChangeRequest& request, const LordDec
         ERROR_FILE_NOT_OPEN, request.lord_dir + LORD_LOG_FILE,
         "cannot write " + request.lord_dir + LORD_LOG_FILE + ": it was not opened for the change");
   }
-  if (made.change.registry_after && request.before_rewrite) {
+  if (made.change.registry_edits && request.before_rewrite) {
     request.before_rewrite(made.seen.registry);
   }
   journaled_change(*place, edits_of(files, made.seen, made.change));

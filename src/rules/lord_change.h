@@ -10,6 +10,8 @@
 #include <optional>
 #include <string>
 
+#include "text/byte_edits.h"
+
 // What LORD's files held when a change was decided.
 struct LordFilesSeen {
   std::string registry;   // every byte of 3RDPARTY.DAT
@@ -24,12 +26,13 @@ struct LordFilesSeen {
 // file's end as it stands when they are written, by the Ctrl-Z and line-end
 // rules of files/end_mark.h.
 struct LordChange {
-  std::optional<std::string> registry_after;  // 3RDPARTY.DAT's new bytes, whole
+  // 3RDPARTY.DAT rewritten: the edits of its bytes (text/byte_edits.h).
+  std::optional<ByteEdits> registry_edits;
   std::string registry_append;
   std::string log_append;
 
   bool empty() const {
-    return !registry_after.has_value() && registry_append.empty() && log_append.empty();
+    return !registry_edits.has_value() && registry_append.empty() && log_append.empty();
   }
 };
 
@@ -50,8 +53,10 @@ struct LordChangeRequest {
 };
 
 struct LordChangeMade {
-  LordFilesSeen seen;  // what the change was decided on
-  LordChange change;   // what was written (or, dry, would be); empty: nothing
+  // What the change was decided on. A change that is written hands
+  // 3RDPARTY.DAT's bytes on to the file layer: seen.registry is then empty.
+  LordFilesSeen seen;
+  LordChange change;  // what was written (or, dry, would be); empty: nothing
 };
 
 using LordDecision = std::function<LordChange(const LordFilesSeen&)>;
