@@ -140,8 +140,9 @@ autopkgtest_check() {
   tree="$(dirname "$1")/src/orvek-install-$version"
   [ -f "$tree/debian/tests/control" ] || fail "no source tree with debian/tests beside $1"
   # The package goes onto this machine: one such test at a time, whichever
-  # tree it comes from.
-  exec 9>>/run/lock/orvek-install-autopkgtest.lock || fail "cannot open the autopkgtest lock"
+  # tree it comes from. The lock lives in /run, where only root may make a
+  # name, so that no one can put a link in its place.
+  exec 9>>/run/orvek-install-autopkgtest.lock || fail "cannot open the autopkgtest lock"
   flock 9 || fail "cannot take the autopkgtest lock"
   was_installed=$(dpkg-query -W -f='${Status}' orvek-install 2>/dev/null | grep -c 'install ok installed')
   autopkgtest --no-built-binaries "$deb" "$tree/" -- null >"$work/autopkgtest" 2>&1
