@@ -46,7 +46,7 @@ variants="release-gcc release-clang hardened-gcc hardened-clang"
   echo "package-again|check|package: built again, later, in another directory"
   echo "package-identical|check|package: the two builds' .debs byte for byte"
   echo "package-contents|check|package: its files, fields and dependencies"
-  echo "package-lintian|check|package: lintian --pedantic --info"
+  echo "package-lintian|check|package: lintian --pedantic --info --display-info, no tag"
   echo "package-autopkgtest|check|package: autopkgtest, null runner"
   for v in $variants; do echo "$v|check|installer, $v build"; done
 } >"$logs/steps"

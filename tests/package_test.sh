@@ -10,7 +10,9 @@
 #                        binary's debugging symbols, and a binary that runs
 #   identical DIR DIR    the .debs of two builds are the same byte for byte
 #                        (diffoscope, where installed, shows how they differ)
-#   lintian CHANGES      lintian --pedantic --info shows no tag at all
+#   lintian CHANGES      lintian shows no tag at all, of any level
+#                        (pedantic, informational and experimental ones
+#                        included, overridden ones shown)
 #   autopkgtest CHANGES  the package's own tests (debian/tests) pass against
 #                        it installed on this machine, the null runner's
 #                        testbed (root only); it is removed again afterwards
@@ -122,9 +124,12 @@ lintian_check() {
   need lintian
   # lintian says on standard error that it runs as root; its tags go to
   # standard output.
-  lintian --pedantic --info "$1" >"$work/lintian" 2>"$work/lintian.err"
+  # Every level shown: --info explains each tag, --display-info adds the
+  # informational ones, and the pedantic and experimental ones are asked for.
+  options="--pedantic --info --display-info --display-experimental --show-overrides"
+  lintian $options "$1" >"$work/lintian" 2>"$work/lintian.err"
   status=$?
-  echo "lintian --pedantic --info $(basename "$1") says:"
+  echo "lintian $options $(basename "$1") says:"
   if [ -s "$work/lintian" ]; then sed 's/^/  /' "$work/lintian"; else echo "  nothing"; fi
   grep -v '^running with root privileges' "$work/lintian.err"
   [ "$status" = 0 ] || fail "lintian ended with status $status"
