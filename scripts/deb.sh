@@ -11,11 +11,12 @@
 set -eu
 cd "$(dirname "$0")/.."
 out=${1:-build/deb}
-version=$(dpkg-parsechangelog -S Version)
-src="$out/src/orvek-install-$version"
-
+# An earlier build's packages go first, so that a failed build leaves none
+# to be taken for its own.
 rm -rf "$out/src"
 rm -f "$out"/orvek-install_* "$out"/orvek-install-dbgsym_*
+version=$(dpkg-parsechangelog -S Version)
+src="$out/src/orvek-install-$version"
 mkdir -p "$src"
 if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
   # Files deleted in the working tree but not yet in git are left out.
