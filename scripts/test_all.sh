@@ -118,7 +118,7 @@ step default-build compile default "$jobs" $werror && step default-tests run_tes
 step fuzz-build compile fuzz "$(((jobs + 1) / 2))" -DORVEK_FUZZ_SECONDS="$fuzz_seconds" &&
   step fuzz-tests run_tests fuzz &
 nice=19
-package
+package &
 for v in $variants; do step "$v" compile "$v" "$jobs" $werror; done
 wait
 
