@@ -25,11 +25,12 @@ if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
     grep -zv '^build/' |
     tar --null --no-recursion -T - -cf - | tar -xf - -C "$src"
 else
-  tar --exclude=./build -cf - . | tar -xf - -C "$src"
+  # The packages' own directory is left out too, wherever it is.
+  tar --exclude=./build --exclude="./${out#./}" -cf - . | tar -xf - -C "$src"
 fi
 
 (cd "$src" && dpkg-buildpackage -us -uc -b ${JOBS:+-j"$JOBS"})
 for f in "$out/src"/*; do
-  [ -f "$f" ] && mv "$f" "$out/"
+  if [ -f "$f" ]; then mv "$f" "$out/"; fi
 done
 ls "$out"/orvek-install_"${version}"_*.changes
