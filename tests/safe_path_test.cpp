@@ -14,8 +14,8 @@
 #include <string>
 
 #include "files/disk.h"
+#include "files/file_exists.h"
 #include "files/text_file.h"
-#include "rules/file_exists.h"
 #include "support/program_end.h"
 #include "support/temp_dir.h"
 

@@ -2,30 +2,19 @@
 
 #include <sys/stat.h>
 
-#include <cctype>
 #include <cerrno>
 #include <vector>
 
 #include "files/disk_io.h"
 #include "files/dos_error.h"
 #include "files/file_failure.h"
+#include "text/ascii_case.h"
 #include "text/locale_charset.h"
 
 namespace {
 
 bool is_separator(char c) {
   return c == '/' || c == '\\';
-}
-
-bool same_ignoring_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) !=
-        std::tolower(static_cast<unsigned char>(b[i]))) {
-      return false;
-    }
-  }
-  return true;
 }
 
 // Notes the first reason the name cannot be used.
@@ -88,7 +77,7 @@ HostName resolve_dos_name(std::string_view name) {
   }
   std::string_view rest = name;
   std::string prefix;
-  if (rest.size() >= 2 && rest[1] == ':' && std::isalpha(static_cast<unsigned char>(rest[0]))) {
+  if (rest.size() >= 2 && rest[1] == ':' && is_ascii_letter(rest[0])) {
     rest.remove_prefix(2);
     prefix = "/";  // this host has one root
   }

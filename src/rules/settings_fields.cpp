@@ -1,7 +1,7 @@
 #include "rules/settings_fields.h"
 
-#include "rules/file_exists.h"
-#include "rules/upper_case.h"
+#include "files/file_exists.h"
+#include "text/ascii_case.h"
 
 std::string field_value(const SettingsField& field, std::string_view typed) {
   return field.upper_cased ? upper_case(typed) : std::string(typed);

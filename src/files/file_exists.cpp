@@ -1,4 +1,4 @@
-#include "rules/file_exists.h"
+#include "files/file_exists.h"
 
 #include "files/text_file.h"
 
