@@ -63,7 +63,7 @@ TEST(SameIgnoringCase, FoldsAsciiLettersOnlyInEveryLocale) {
       {"", "", true},
   };
   const std::string saved = std::setlocale(LC_CTYPE, nullptr);
-  const bool latin1 = use_latin1_locale();
+  const bool latin1 = make_latin1_locale() && std::setlocale(LC_CTYPE, LATIN1_LOCALE) != nullptr;
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.a) + " " + testing::PrintToString(c.b));
     EXPECT_EQ(same_ignoring_case(c.a, c.b), c.same);

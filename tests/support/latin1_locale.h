@@ -3,13 +3,14 @@
 // directory of the test's (LOCPATH), since hosts seldom have one installed.
 #pragma once
 
-#include <clocale>
 #include <cstdlib>
 #include <string>
 
-// Makes LC_CTYPE the Latin-1 locale: false, with the locale left as it
-// was, where none can be made.
-inline bool use_latin1_locale() {
+inline constexpr const char* LATIN1_LOCALE = "en_US.ISO-8859-1";
+
+// Makes the Latin-1 locale, once, so that setlocale finds it under
+// LATIN1_LOCALE: false where none can be made.
+inline bool make_latin1_locale() {
   static char dir[] = "/tmp/orvek-locale-XXXXXX";
   static const bool made = [] {
     if (::mkdtemp(dir) == nullptr) return false;
@@ -20,5 +21,5 @@ inline bool use_latin1_locale() {
     ::setenv("LOCPATH", dir, 1);
     return true;
   }();
-  return made && std::setlocale(LC_CTYPE, "en_US.ISO-8859-1") != nullptr;
+  return made;
 }
