@@ -1,7 +1,8 @@
-// The configuration screen's directory probes on the boards sysops really
-// have: a LORD directory of the board's account that a link there turns
-// unsafe, and one that may be searched but not listed. Either way the probe
-// only looks and the dialogue goes on.
+// The directory probes on the boards sysops really have: a LORD directory
+// of the board's account that a link there turns unsafe, and one that may
+// be searched but not listed (either way the configuration screen's probe
+// only looks and the dialogue goes on), and directories named outside
+// ASCII, found whatever the locale of the run.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,8 +11,11 @@
 #include <filesystem>
 #include <string>
 
+#include "e2e/cli_board.h"
 #include "e2e/orvek_session.h"
 #include "e2e/pty_terminal.h"
+#include "support/command_run.h"
+#include "support/latin1_locale.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -98,6 +102,34 @@ TEST(DirectoryProbe, ASearchOnlyLordDirectoryIsAccepted) {
   t.send("qy");
   EXPECT_EQ(t.wait_exit(5000), 0);
   EXPECT_NE(read_file(dir / "work/ORVEK.DAT").size(), 0u) << "the visit saved its settings";
+}
+
+// Configured in a UTF-8 locale, a LORD directory named outside ASCII is
+// found by every later run, whatever its locale: names on this host are
+// UTF-8. Given where the locale is plain ASCII, such a name is refused for
+// what is really wrong: the locale, not code page 437, lacks the character.
+TEST(DirectoryNames, OneOutsideAsciiIsFoundUnderEveryLocale) {
+  TempDir top;
+  const cli_board::Board b(top / "J\xc3\x96RG");
+  b.configure();
+  std::vector<std::string> locales = {"C", "POSIX"};
+  if (make_latin1_locale()) locales.push_back(LATIN1_LOCALE);
+  for (const std::string& locale : locales) {
+    SCOPED_TRACE(locale);
+    const CommandResult r = run_command(
+        "/usr/bin/env", {"LC_ALL=" + locale, "LANG=" + locale, orvek_binary(), "status"},
+        {.cwd = b.work()});
+    EXPECT_NE(r.out.find("\nlord_dir_ok: yes\n"), std::string::npos) << r.out << r.err;
+    EXPECT_NE(r.out.find("\nmodule_dir_ok: yes\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\nlord_files_ok: yes\n"), std::string::npos) << r.out;
+  }
+  const CommandResult r = run_command(
+      "/usr/bin/env", {"LC_ALL=C", "LANG=C", orvek_binary(), "configure", "--lord-dir", b.lord()},
+      {.cwd = b.work()});
+  EXPECT_NE(r.status, 0);
+  EXPECT_NE(r.err.find("--lord-dir: not text in this locale's character set (ASCII only)"),
+            std::string::npos)
+      << r.err;
 }
 
 }  // namespace
