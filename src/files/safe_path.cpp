@@ -315,9 +315,7 @@ SafeOpen safe_open_directory_of(const PathNames& path) {
 }
 
 SafeOpen safe_open_directory_of(const std::string& path) {
-  PathNames names = exact_names(path);
-  names.ends_in_separator = false;
-  return safe_open_directory_of(names);
+  return safe_open_directory_of(exact_names(path));
 }
 
 SafeOpen safe_find(const PathNames& path) {
