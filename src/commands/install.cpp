@@ -37,9 +37,9 @@ const char* action_name(EntryAction a) {
 
 // The change to 3RDPARTY.DAT's bytes as the file layer makes it: an
 // append of the entry (placed at the file's end by the file layer), or the
-// file rewritten whole.
-void put_registry_edits(const std::string& registry, const ByteEdits& edits, bool append,
-                        const std::string& entry, LordChange& change) {
+// file rewritten by the edits.
+void put_registry_edits(const ByteEdits& edits, bool append, const std::string& entry,
+                        LordChange& change) {
   if (edits.empty()) return;
   if (append) {
     change.registry_append = entry;
@@ -139,7 +139,7 @@ int install_command(const CommandLine& line, bool utf8, Report& report) {
     plan = plan_install(seen.registry, entry, line.again);
     LordChange change;
     if (plan.action == EntryAction::Refused) return change;
-    put_registry_edits(seen.registry, plan.edits, plan.append, entry, change);
+    put_registry_edits(plan.edits, plan.append, entry, change);
     if (plan.announce) change.log_append = lord_announcement();
     return change;
   });
@@ -204,7 +204,7 @@ int uninstall_command(const CommandLine& line, bool utf8, Report& report) {
     // Every entry of this IGM, whatever directories it names.
     edits = removal_edits(scan_registry(seen.registry, lord_entry(s)));
     LordChange change;
-    put_registry_edits(seen.registry, edits, false, "", change);
+    put_registry_edits(edits, false, "", change);
     return change;
   });
   if (!writable(request, made.change, report)) return EXIT_CHECK_FAILED;

@@ -39,8 +39,3 @@ class CheckedDirectory {
 // 0, or the host error. A file system that cannot sync a directory
 // (EINVAL) keeps its entries by its own rules, and that is no failure.
 int directory_sync(int dir);
-
-// The runtime error number of a safe open that failed (safe_path.h): an
-// unsafe path or a file that is not regular is access denied, a directory
-// on the way that went missing or became something else is path not found.
-int refused_open_code(const SafeOpen& refused, bool writing);

@@ -3,20 +3,11 @@
 #include <cstring>
 
 #include "files/end_mark.h"
+#include "text/ascii_case.h"
 
 namespace {
 
 constexpr auto npos = std::string_view::npos;
-
-bool same_letters(std::string_view a, std::string_view upper) {
-  if (a.size() != upper.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char c = a[i];
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    if (c != upper[i]) return false;
-  }
-  return true;
-}
 
 // A line's text without its end: LF, or CR LF.
 std::string_view without_line_end(std::string_view line) {
@@ -42,7 +33,7 @@ std::size_t line_start(std::string_view bytes, std::size_t at) {
 bool follows_program(std::string_view bytes, std::size_t star) {
   if (star < MODULE_PROGRAM.size()) return false;
   const std::size_t name = star - MODULE_PROGRAM.size();
-  if (!same_letters(bytes.substr(name, MODULE_PROGRAM.size()), MODULE_PROGRAM)) return false;
+  if (!same_ignoring_case(bytes.substr(name, MODULE_PROGRAM.size()), MODULE_PROGRAM)) return false;
   if (name == 0) return true;
   const char before = bytes[name - 1];
   return before == '/' || before == '\\' || before == '\n' ||
@@ -121,11 +112,11 @@ RegistryScan scan_registry(std::string_view bytes, std::string_view entry) {
     // The program's name in the letter case this program writes it.
     const std::string_view program_line = without_line_end(bytes.substr(start, name - start));
     const std::size_t at = star - start - MODULE_PROGRAM.size();
-    found.current =
-        program_line.size() == wanted.size() &&
-        program_line.substr(0, at) == wanted.substr(0, at) &&
-        same_letters(wanted.substr(at, MODULE_PROGRAM.size()), MODULE_PROGRAM) &&
-        program_line.substr(at + MODULE_PROGRAM.size()) == wanted.substr(at + MODULE_PROGRAM.size());
+    found.current = program_line.size() == wanted.size() &&
+                    program_line.substr(0, at) == wanted.substr(0, at) &&
+                    same_ignoring_case(wanted.substr(at, MODULE_PROGRAM.size()), MODULE_PROGRAM) &&
+                    program_line.substr(at + MODULE_PROGRAM.size()) ==
+                        wanted.substr(at + MODULE_PROGRAM.size());
     found.hidden = scan.end_mark < found.end;
     if (found.hidden) {
       ++scan.hidden;
