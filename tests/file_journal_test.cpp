@@ -145,8 +145,8 @@ struct Files {
           return e;
         }
         const std::size_t at = common_prefix(before, after);
-        return FileEdit{
-            f.fd, f.name, 0, 0, static_cast<off_t>(at), before.substr(at), after.substr(at)};
+        return rewrite_edit(f.fd, f.name, static_cast<off_t>(at), before.substr(at),
+                            after.substr(at));
       };
       edits.push_back(edit(a, s.a_before, s.a_after, s.a_append));
       edits.push_back(edit(b, s.b_before, s.b_after, s.b_append));
@@ -219,7 +219,9 @@ TEST_F(FileJournalTest, AKillAtAnyInstantIsFinishedByTheNextRunKeepingLinesAppen
       EXPECT_FALSE(dir.exists(kJournal));
     }
     // An append is one write of less than a page: no kill stops it part-way.
-    if (!s.a_append) EXPECT_GT(changed_part_way, 0) << "no kill stopped the change part-way";
+    if (!s.a_append) {
+      EXPECT_GT(changed_part_way, 0) << "no kill stopped the change part-way";
+    }
   }
 }
 

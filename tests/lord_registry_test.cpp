@@ -9,9 +9,9 @@
 
 #include "files/file_edit.h"
 #include "files/text_file.h"
-#include "text/byte_edits.h"
 #include "support/lord_bytes.h"
 #include "support/temp_dir.h"
+#include "text/byte_edits.h"
 
 namespace {
 

@@ -94,6 +94,17 @@ bool cut_state_at(std::string_view tail, std::size_t p, std::string_view before,
 
 }  // namespace
 
+FileEdit rewrite_edit(int fd, std::string_view name, off_t at, std::string before,
+                      std::string after) {
+  FileEdit e;
+  e.fd = fd;
+  e.name = std::string(name);
+  e.at = at;
+  e.before = std::move(before);
+  e.after = std::move(after);
+  return e;
+}
+
 int state_append(int fd, std::string_view name, std::string_view lines, FileEdit* edit) {
   off_t size = 0;
   if (const int e = io_size(fd, &size); e != 0) return e;

@@ -44,6 +44,10 @@ struct FileEdit {
   bool changes() const { return before != after; }
 };
 
+// A rewrite of the file open on `fd` from `at` on, from `before` to `after`.
+FileEdit rewrite_edit(int fd, std::string_view name, off_t at, std::string before,
+                      std::string after);
+
 // The append of `lines` to the file open on `fd`, as it stands now: from
 // the first Ctrl-Z of its last 128 bytes, or at its end, with CR LF before
 // the lines where the byte before them is not a line end (end_mark.h).

@@ -309,7 +309,7 @@ void take_back(const JournalPlace& place, Change& c) {
     const std::string target = ending(c, i, back_to_of(c, i));
     if (tail == target) continue;  // not begun
     if (c.kept[i].empty() && !c.cut[i] && cut_back(e, tail)) continue;
-    back.push_back(FileEdit{e.fd, e.name, 0, 0, e.at, tail, target});
+    back.push_back(rewrite_edit(e.fd, e.name, e.at, tail, target));
   }
   try {
     if (!back.empty()) {
@@ -422,8 +422,7 @@ bool journal_finish(const JournalPlace& place, const std::vector<JournalFile>& f
     if (!explained) refuse(place, file->name + " has been changed since by another program", where);
     // What is left to write is written over the file from the edit's
     // offset, whatever way the edit was first written.
-    edits.push_back(
-        FileEdit{file->fd, file->name, r.dev, r.ino, r.at, tail, ending(found, 0, r.after)});
+    edits.push_back(rewrite_edit(file->fd, file->name, r.at, tail, ending(found, 0, r.after)));
   }
   // Finished as any change is made, journaled (the new journal takes the
   // old one's place in one step), but never taken back: on a failure the

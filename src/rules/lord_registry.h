@@ -2,8 +2,9 @@
 // that install or take them out. An entry of this IGM is a pair of lines
 // made of the parts lord_files.h builds it from: a program whose name ends
 // in ORVEK.EXE (any letter case, after a '/', a '\' or at the line's
-// start), then " * " and a directory; then the IGM's name line. Each line ends with CR LF or with LF. Nothing else is ever
-// taken for one, so no line another program wrote is touched.
+// start), then " * " and a directory; then the IGM's name line. Each line
+// ends with CR LF or with LF. Nothing else is ever taken for one, so no
+// line another program wrote is touched.
 #pragma once
 
 #include <cstddef>
@@ -12,8 +13,8 @@
 #include <string_view>
 #include <vector>
 
-#include "text/byte_edits.h"
 #include "rules/lord_files.h"
+#include "text/byte_edits.h"
 
 struct ModuleEntry {
   std::size_t start = 0;  // its first byte

@@ -3,8 +3,8 @@
 #include "files/dos_error.h"
 #include "files/durable_file.h"
 #include "files/text_file.h"
-#include "rules/shift_copy.h"
 #include "rules/settings_lock.h"
+#include "rules/shift_copy.h"
 
 namespace {
 
