@@ -11,6 +11,7 @@
 #include <string>
 
 #include "files/disk.h"
+#include "files/durable_file.h"
 #include "files/text_file.h"
 #include "support/child_process.h"
 #include "support/failing_disk.h"
@@ -39,7 +40,6 @@ TEST_F(FileFailureTest, FailedOperationsEndWithTheirErrorNumber) {
       {"append to a missing file", [] { bound("sub/missing.dat", open_at_end); }, 2},
       {"create over a directory", [] { bound("sub", text_create); }, 5},
       {"erase a missing file", [] { file_erase("sub/missing.dat"); }, 2},
-      {"rename a missing file", [] { file_rename("sub/missing.dat", "sub/other.dat"); }, 2},
   };
   ::testing::internal::CaptureStdout();
   ::testing::internal::CaptureStderr();
@@ -55,7 +55,6 @@ TEST_F(FileFailureTest, FailedOperationsEndWithTheirErrorNumber) {
   EXPECT_NE(err.find("cannot open nodir/missing.dat for appending: no such directory"),
             std::string::npos)
       << err;
-  EXPECT_NE(err.find("cannot rename sub/missing.dat: no such file"), std::string::npos) << err;
 }
 
 // As root every file is readable, so the open is tried by an ordinary user.
@@ -87,7 +86,14 @@ TEST_F(FileFailureTest, AFailedHostCallEndsWithTheNumberOfWhatItWasDoing) {
     text_open_read(f);
     text_read_line(f);
   };
-  const std::function<void()> rename = [] { file_rename("LOGNOW.TXT", "OLD.TXT"); };
+  // LOGNOW.TXT replaced by the durable write, as the settings are.
+  const std::function<void()> rename = [] {
+    const CheckedDirectory place("LOGNOW.TXT");
+    DurableFile f(place, place.file(), "LOGNOW.$$$", 0600);
+    int e = f.stage("replaced");
+    if (e == 0) e = f.commit();
+    if (e != 0) file_fail(e, true, f.failed_verb(), "LOGNOW.TXT");
+  };
   // Neither as written nor in upper or lower case: found in a listing.
   dir.write("LogNow.Old", log);
   const std::function<void()> read_other_case = [] {
@@ -121,7 +127,8 @@ TEST_F(FileFailureTest, AFailedHostCallEndsWithTheNumberOfWhatItWasDoing) {
       {"sync the file", append, "fsync", 3, EIO, 160},
       {"rename", rename, "rename", 1, EACCES, 5},
       {"rename across devices", rename, "rename", 1, EXDEV, 162},
-      {"sync the renamed name's directory", rename, "fsync", 1, EIO, 160},
+      {"sync the new file", rename, "fsync", 1, EIO, 160},
+      {"sync the renamed name's directory", rename, "fsync", 2, EIO, 160},
   };
   for (const Case& c : cases) {
     dir.write("LOGNOW.TXT", log);

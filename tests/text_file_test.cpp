@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 
+#include "files/checked_directory.h"
 #include "support/program_end.h"
 #include "support/temp_dir.h"
 #include "support/text_file_steps.h"
@@ -154,7 +155,7 @@ TEST_F(TextFileTest, ANameHoldingANulByteIsRefusedAndNothingIsOpened) {
          text_create_fresh(f);
        }},
       {"erase", [&] { file_erase(nul_name); }},
-      {"rename", [&] { file_rename("x.txt", nul_name); }},
+      {"open its directory", [&] { const CheckedDirectory place(nul_name); }},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(quiet_end_status(c.operation), 3) << c.what;

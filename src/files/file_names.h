@@ -22,7 +22,8 @@ void file_discard(std::string_view name);
 void file_clear_stale(std::string_view name, Site where = Site::current());
 
 // A temporary file that is discarded when the program ends before it has
-// been renamed into place or erased: no half-made copy is left behind.
+// been erased: no half-made copy is left behind. (A file put in place by a
+// rename is durable_file.h's.)
 class TemporaryFile {
  public:
   explicit TemporaryFile(std::string_view name) : name_(name) {}
@@ -38,11 +39,6 @@ class TemporaryFile {
   std::string name_;
   bool done_ = false;
 };
-// Renames in one step, replacing `to` if it exists (a link under that name
-// is replaced, not followed), and makes the new name last: the directory is
-// synced, so that a power cut cannot bring back the old file.
-void file_rename(std::string_view from, std::string_view to, Site where = Site::current());
-
 // An exclusive advisory lock (flock) on a directory, waited for as
 // text_lock waits: a handle to give back to file_unlock_directory, or -1
 // where the file system keeps no such locks.
