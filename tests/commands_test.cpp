@@ -4,6 +4,7 @@
 // command fills in (nothing is printed: quiet, and never finished).
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <map>
 #include <ostream>
@@ -37,13 +38,16 @@ class WatchingDisk : public HostDisk {
     return it == read_.end() ? 0 : it->second;
   }
   int refused() const { return refused_; }
+  int opened_for_writing() const { return opened_for_writing_; }
 
   int open(const char* path, int flags, mode_t mode) override {
+    opened_for_writing_ += writes(flags) ? 1 : 0;
     if (read_only_ && writes(flags)) return refuse();
     return named(HostDisk::open(path, flags, mode), path);
   }
   // Names are opened a directory at a time: the last part names the file.
   int openat(int dir, const char* path, int flags, mode_t mode) override {
+    opened_for_writing_ += writes(flags) ? 1 : 0;
     if (read_only_ && writes(flags)) return refuse();
     return named(HostDisk::openat(dir, path, flags, mode), path);
   }
@@ -61,6 +65,9 @@ class WatchingDisk : public HostDisk {
   }
   int ftruncate(int fd, off_t length) override {
     return read_only_ ? refuse() : HostDisk::ftruncate(fd, length);
+  }
+  int faccess(int fd, int mode) override {
+    return read_only_ && (mode & W_OK) != 0 ? refuse() : HostDisk::faccess(fd, mode);
   }
   int rename(const char* from, const char* to) override {
     return read_only_ ? refuse() : HostDisk::rename(from, to);
@@ -94,6 +101,7 @@ class WatchingDisk : public HostDisk {
 
   bool read_only_;
   int refused_ = 0;
+  int opened_for_writing_ = 0;
   std::map<int, std::string> names_;
   std::map<std::string, std::size_t> read_;
 };
@@ -201,6 +209,10 @@ TEST_P(ReadOnlyBoard, OpensNothingForWriting) {
   if (c.status == 0) {
     EXPECT_EQ(disk.refused(), 0) << "something was opened for writing";
   }
+  if (o.json["check"] == true) {
+    // A dry run asks whether the files could be written; it opens none to see.
+    EXPECT_EQ(disk.opened_for_writing(), 0);
+  }
   if (c.status == 1 && o.json["check"] == true) {
     EXPECT_NE(o.json.value("message", "").find("read-only file system"), std::string::npos)
         << o.json.dump();
@@ -218,7 +230,9 @@ INSTANTIATE_TEST_SUITE_P(
         ReadOnlyCase{"UninstallNothing", false, {"uninstall"}, 0},
         ReadOnlyCase{"UninstallCheckNothing", false, {"uninstall", "--check"}, 0},
         ReadOnlyCase{"ConfigureCheckSame", true, {"configure", "--check", "--bbs", "board"}, 0},
-        ReadOnlyCase{"ConfigureDiff", true, {"configure", "--diff", "--bbs", "other"}, 0},
+        // The settings could not be saved where they live.
+        ReadOnlyCase{"ConfigureDiff", true, {"configure", "--diff", "--bbs", "other"}, 1},
+        ReadOnlyCase{"InstallCheckNewSettings", true, {"install", "--check", "--bbs", "other"}, 1},
         ReadOnlyCase{"InstallCheckWouldAppend", false, {"install", "--check"}, 1},
         ReadOnlyCase{
             "InstallDiffWouldReplace", true, {"install", "--diff", "--module-dir", "IGM2/"}, 1},

@@ -62,15 +62,19 @@ void tell_backup(const std::optional<std::string>& backup, Report& report) {
   if (backup) report.line("The old bytes are kept in " + shown_name(*backup) + ".");
 }
 
-// With --check, the files the change would write must be writable.
+// With --check, the files the change would write must be writable, as the
+// real run would find them.
 bool writable(const LordChangeRequest& request, const LordChange& change, Report& report) {
   if (!request.dry_run || change.empty()) return true;
   bool ok = true;
   if (change.registry_after || !change.registry_append.empty()) {
-    ok = can_be_written(request.lord_dir + LORD_REGISTRY_FILE, report) && ok;
+    ok = lord_file_writable(request.lord_dir + LORD_REGISTRY_FILE,
+                            change.registry_after ? LordWrite::Rewrite : LordWrite::Append,
+                            report) &&
+         ok;
   }
   if (!change.log_append.empty()) {
-    ok = can_be_written(request.lord_dir + LORD_LOG_FILE, report) && ok;
+    ok = lord_file_writable(request.lord_dir + LORD_LOG_FILE, LordWrite::Append, report) && ok;
   }
   return ok;
 }
@@ -119,10 +123,12 @@ int install_command(const CommandLine& line, bool utf8, Report& report) {
   const std::optional<SettingsStep> step = settings_step(line, utf8, report);
   if (!step) return EXIT_CHECK_FAILED;
   const Settings& s = step->after;
+  if (!entry_fits(line, s, report)) return EXIT_CHECK_FAILED;
   if (!lord_files_found(s, {LORD_REGISTRY_FILE, LORD_LOG_FILE}, report)) return EXIT_CHECK_FAILED;
   const std::string registry = registry_name(s);
   const std::string log = log_name(s);
   const std::string entry = lord_entry(s);
+  const bool saves = step->changed && (values_given(line) || !step->stored);
 
   // The would-be settings decide the entry, so --check and --diff foretell
   // both steps. The change is decided on what LORD's files hold under
@@ -131,6 +137,12 @@ int install_command(const CommandLine& line, bool utf8, Report& report) {
   LordChangeRequest request;
   request.lord_dir = s.lord_dir;
   request.dry_run = line.check || line.diff;
+  if (saves && request.dry_run && !settings_writable(report)) return EXIT_CHECK_FAILED;
+  // All or nothing: the new settings are on the disk under a temporary
+  // name before LORD's files change, and take the settings file's place
+  // only once they have; a change that fails drops them.
+  std::optional<SettingsSave> save;
+  if (saves && !request.dry_run) save.emplace(s);
   std::optional<std::string> backup;
   keep_backup(line, registry, request, backup);
   InstallPlan plan;
@@ -149,17 +161,19 @@ int install_command(const CommandLine& line, bool utf8, Report& report) {
     return EXIT_CHECK_FAILED;
   }
   if (!writable(request, made.change, report)) return EXIT_CHECK_FAILED;
-
-  // The settings go in once LORD's files have what they name: a failure on
-  // the way leaves the stored settings as they were.
-  Json diff = Json::array();
-  if (values_given(line) || !step->stored) take_settings_step(line, *step, report, diff);
   Json& out = report.json();
-  out["settings_changed"] = step->changed && (values_given(line) || !step->stored);
+  // What LORD's files now hold is told before the settings go in place, so
+  // that a failure there still says it.
+  out["settings_changed"] = false;
   out["entry"] = action_name(plan.action);
   out["announced"] = !made.change.log_append.empty();
   out["removed"] = plan.removed;
   if (!made.change.empty()) out["changed"] = true;
+  if (save) save->commit();
+
+  Json diff = Json::array();
+  if (values_given(line) || !step->stored) tell_settings_step(line, *step, report, diff);
+  out["settings_changed"] = saves;
   tell_entry(plan, request.dry_run, registry, log, report);
   tell_backup(backup, report);
   if (line.diff) {
@@ -183,7 +197,11 @@ int uninstall_command(const CommandLine& line, bool utf8, Report& report) {
   const SettingsLock lock;
   Settings s;
   if (line.lord_dir) {
-    if (!put_given_values(line, utf8, s, report)) return EXIT_CHECK_FAILED;
+    // install's other values are taken, so that one set of options serves
+    // both, and left alone: every entry of this IGM goes, whatever it names.
+    CommandLine lord_only;
+    lord_only.lord_dir = line.lord_dir;
+    if (!put_given_values(lord_only, utf8, s, report)) return EXIT_CHECK_FAILED;
   } else {
     const std::optional<Settings> stored = stored_settings(report);
     if (!stored) return EXIT_CHECK_FAILED;

@@ -79,6 +79,10 @@ void Report::problem(std::string_view text) {
   json_["message"] = cp437_string(message_);
 }
 
+void Report::note(std::string_view text) {
+  write_all(STDERR_FILENO, "orvek-install: " + std::string(text) + "\n");
+}
+
 void Report::finish() {
   if (!json_mode_) return;
   // Any bytes that are not UTF-8 are replaced rather than refused: one

@@ -39,6 +39,9 @@ class Report {
   // A problem, always printed on standard error; the JSON's "message"
   // gathers them.
   void problem(std::string_view text);
+  // Something a script should know that is no failure, on standard error
+  // in the same form.
+  void note(std::string_view text);
 
   bool json_mode() const { return json_mode_; }
   // The JSON object the command fills in.

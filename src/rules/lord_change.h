@@ -74,3 +74,10 @@ LordChangeMade change_lord_files(const LordChangeRequest& request, const LordDec
 // for, ends the program (runtime error 5) having changed nothing. Every
 // run that reads or changes LORD's files does this first.
 void recover_lord_files(const std::string& lord_dir);
+
+// Called with the LORD directory each time a run finishes there a change an
+// earlier run left (recover_lord_files, or the same done first by
+// change_lord_files): the journal's removal alone is a change of files, and
+// a command says so. One at a time; null for none.
+using EarlierChangeFinished = void (*)(const std::string& lord_dir);
+void on_earlier_change_finished(EarlierChangeFinished tell);

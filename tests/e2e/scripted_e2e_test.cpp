@@ -136,18 +136,18 @@ TEST(CommandsEndToEnd, JsonTellsChangedFromUnchanged) {
   EXPECT_EQ(r.out.rfind("{\"command\":\"install\",\"changed\":false,", 0), 0u) << r.out;
   r = b.run({"status", "--json"});
   EXPECT_EQ(r.status, 0);
-  EXPECT_NE(r.out.find("\"installed\":true,\"entries\":1,\"stale_entries\":0,\"hidden_entries\":0"),
+  EXPECT_NE(r.out.find("\"entries\":1,\"stale_entries\":0,\"hidden_entries\":0,\"installed\":true"),
             std::string::npos)
       << r.out;
   // A failed check and a usage error are objects too.
   r = b.run({"configure", "--json", "--lord-dir", b.work()});
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.out.find("\"failed\":true,\"message\":\"--lord-dir: 3RDParty.DAT not found in "),
+  EXPECT_NE(r.out.find("\"failed\":true,\"recovered\":false,\"message\":\"--lord-dir: 3RDParty.DAT not found in "),
             std::string::npos)
       << r.out;
   r = b.run({"status", "--json", "--again"});
   EXPECT_EQ(r.status, 2);
-  EXPECT_NE(r.out.find("\"failed\":true,\"message\":\"option '--again' does not apply"),
+  EXPECT_NE(r.out.find("\"failed\":true,\"recovered\":false,\"message\":\"option '--again' does not apply"),
             std::string::npos)
       << r.out;
 }

@@ -175,10 +175,13 @@ class CommandFaultSweep : public ::testing::TestWithParam<Kind> {
               << where << ": killed and run again, one LORD file changed without the other";
         }
       } else if (run.status == 1) {
-        // A file looked for and not found: the command stops before any change.
+        // A file looked for and not found, or found and not readable: the
+        // command stops before any change.
         ++figures_.checks_failed;
         EXPECT_TRUE(is_look(*failed)) << where << ": status 1 after a failed " << failed->op;
-        EXPECT_NE(run.stderr_text.find("not found"), std::string::npos) << where;
+        EXPECT_TRUE(run.stderr_text.find("not found") != std::string::npos ||
+                    run.stderr_text.find("cannot read") != std::string::npos)
+            << where << ": " << run.stderr_text;
         EXPECT_EQ(run.stdout_text, "") << where;
         registry = {old_registry};
         log = {kOldLog};
