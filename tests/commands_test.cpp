@@ -19,6 +19,7 @@
 #include "commands/status.h"
 #include "files/disk.h"
 #include "process/program_exit.h"
+#include "support/child_process.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -353,6 +354,119 @@ TEST_F(Commands, AnEntryWithLfLineEndsIsInstalled) {
   const Outcome o = run({"install"});
   EXPECT_EQ(o.json["changed"], false) << o.json.dump();
   EXPECT_EQ(read_file(lord() + "3RDPARTY.DAT"), registry);
+}
+
+}  // namespace
+
+namespace {
+
+// A disk that fills up: every write stores nothing.
+class FullDisk : public HostDisk {
+ public:
+  ssize_t write(int, const void*, std::size_t) override { return full(); }
+  ssize_t pwrite(int, const void*, std::size_t, off_t) override { return full(); }
+
+ private:
+  static ssize_t full() {
+    errno = ENOSPC;
+    return -1;
+  }
+};
+
+// "changed" is true exactly when a byte of a file changed: a save the disk
+// refuses changes nothing, and says so.
+TEST_F(Commands, ASaveTheDiskRefusesIsNoChange) {
+  install();
+  const std::string settings = read_file(igm() + "ORVEK.DAT");
+  FullDisk full;
+  const DiskInUse in_use(full);
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"configure", "--sysop", "New"},
+        std::vector<std::string>{"install", "--sysop", "New"}}) {
+    SCOPED_TRACE(args[0]);
+    const Outcome o = run(args);
+    EXPECT_EQ(o.status, 1000 + 101) << o.json.dump();
+    EXPECT_EQ(o.json["changed"], false) << o.json.dump();
+    EXPECT_EQ(read_file(igm() + "ORVEK.DAT"), settings);
+    EXPECT_FALSE(dir_.exists("igm/encode.$$$"));
+  }
+}
+
+// Directories whose entry line would be longer than the 255 bytes LORD
+// reads are refused before anything is written; 255 is taken whole.
+TEST_F(Commands, AnEntryLineLongerThanLordReadsIsRefused) {
+  // Two directories of 122 bytes each, as typed (126 at most): 256 in all.
+  auto made = [&](char fill, const char* file) {
+    const std::string d = dir_ / std::string(122 - dir_.path().size() - 2, fill);
+    EXPECT_EQ(::mkdir(d.c_str(), 0755), 0);
+    write_file(d + "/" + file, "MZ");
+    return d + "/";
+  };
+  const std::string long_lord = made('l', "3RDPARTY.DAT");
+  write_file(long_lord + "LOGNOW.TXT", "");
+  const std::string long_module = made('m', "ORVEKCFG.EXE");
+  ASSERT_EQ(long_module.size() + 12 + long_lord.size(), 256u);
+  for (const char* command : {"configure", "install"}) {
+    SCOPED_TRACE(command);
+    const Outcome o = run({command, "--lord-dir", long_lord, "--module-dir", long_module,
+                           "--sysop", "Jo", "--bbs", "Board"});
+    EXPECT_EQ(o.status, 1) << o.json.dump();
+    EXPECT_NE(o.json.value("message", "").find("too long for LORD's 3RDPARTY.DAT"),
+              std::string::npos)
+        << o.json.dump();
+    EXPECT_FALSE(dir_.exists("igm/ORVEK.DAT"));
+    EXPECT_EQ(read_file(long_lord + "3RDPARTY.DAT"), "MZ");
+  }
+  // One byte shorter: the whole line goes in.
+  const std::string lord_dir = long_lord.substr(0, long_lord.size() - 2) + "/";
+  ASSERT_EQ(::rename(long_lord.c_str(), lord_dir.c_str()), 0);
+  const Outcome o = run({"install", "--lord-dir", lord_dir, "--module-dir", long_module,
+                         "--sysop", "Jo", "--bbs", "Board"});
+  EXPECT_EQ(o.status, 0) << o.json.dump();
+  EXPECT_EQ(read_file(lord_dir + "3RDPARTY.DAT"),
+            "MZ\r\n" + long_module + "ORVEK.EXE * " + lord_dir + "\r\n" + kName + "\r\n");
+}
+
+// What a script trips on, said so that it can be mended: the missing
+// trailing slash, and a probe file that is there but cannot be read.
+TEST_F(Commands, ADirectoryProblemSaysWhatToMend) {
+  std::string lord_dir = lord();
+  lord_dir.pop_back();
+  Outcome o = run({"configure", "--lord-dir", lord_dir});
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.json["message"], "--lord-dir: 3RDParty.DAT not found in " + lord_dir +
+                                   " (the directory must end with /)");
+  o = run({"configure", "--lord-dir", dir_ / "igm2"});
+  EXPECT_EQ(o.json["message"], "--lord-dir: 3RDParty.DAT not found in " + (dir_ / "igm2"))
+      << "no hint where the file is not there either";
+
+  ASSERT_EQ(run({"configure", "--lord-dir", "LORD/", "--module-dir", "IGM/"}).status, 0);
+  ASSERT_EQ(::chmod(dir_.path().c_str(), 0755), 0);
+  ASSERT_EQ(::chmod(igm().c_str(), 0777), 0);
+  ASSERT_EQ(::chmod((lord() + "3RDPARTY.DAT").c_str(), 0600), 0);
+  ASSERT_EQ(::chmod((igm() + "ORVEK.DAT").c_str(), 0644), 0);
+  // As an ordinary user, who cannot read 3RDPARTY.DAT.
+  const int status = run_in_child(
+      [&] {
+        const Outcome u = run({"uninstall", "--check"});
+        const std::string message = u.json.value("message", "");
+        const bool said = message.find("cannot read " + lord() + "3RDPARTY.DAT: access denied") !=
+                          std::string::npos;
+        return u.status == 1 && said ? 0 : 1;
+      },
+      true);
+  EXPECT_EQ(status, 0);
+}
+
+// uninstall takes install's options, so that one set serves both states,
+// and every entry goes whatever they name.
+TEST_F(Commands, UninstallTakesInstallsOptions) {
+  install();
+  const Outcome o = run({"uninstall", "--lord-dir", "LORD/", "--module-dir", "IGM2/", "--sysop",
+                         "Other", "--bbs", "Other"});
+  EXPECT_EQ(o.status, 0) << o.json.dump();
+  EXPECT_EQ(o.json["removed"], 1);
+  EXPECT_EQ(read_file(lord() + "3RDPARTY.DAT"), kOther);
 }
 
 }  // namespace
