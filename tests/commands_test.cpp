@@ -470,3 +470,85 @@ TEST_F(Commands, UninstallTakesInstallsOptions) {
 }
 
 }  // namespace
+
+namespace {
+
+// Ends the process outright, as SIGKILL would, the moment a change's
+// journal is put in place beside LORD's files: before either file changes.
+class KilledAtTheJournal : public HostDisk {
+ public:
+  int rename(const char* from, const char* to) override {
+    return killed_after(HostDisk::rename(from, to), to);
+  }
+  int renameat(int dir, const char* from, const char* to) override {
+    return killed_after(HostDisk::renameat(dir, from, to), to);
+  }
+
+ private:
+  static int killed_after(int rc, const std::string& to) {
+    if (rc == 0 && to.ends_with("ORVEK.JNL")) ::_exit(137);
+    return rc;
+  }
+};
+
+// A command run as main runs it, in a child process, its standard output
+// and standard error read back from files.
+struct MainRun {
+  int status;
+  Json json;
+  std::string err;
+};
+
+MainRun run_as_main(const TempDir& dir, const std::vector<std::string>& args) {
+  const std::string out = dir / "out.json";
+  const std::string err = dir / "err.txt";
+  const int status = run_in_child([&] {
+    if (!::freopen(out.c_str(), "w", stdout) || !::freopen(err.c_str(), "w", stderr)) return 99;
+    const std::vector<std::string_view> words(args.begin(), args.end());
+    const int s = run_command_line(parse_command_line(words));
+    std::fflush(nullptr);
+    return s;
+  });
+  MainRun r{status, Json::parse(read_file(out), nullptr, false), read_file(err)};
+  ::unlink(out.c_str());
+  ::unlink(err.c_str());
+  return r;
+}
+
+// A run that finds a change a killed run left, and finishes it, has
+// changed files, read-only as its own work is: it says so, on standard
+// error and in the JSON. The next run finds nothing to finish.
+TEST_F(Commands, AChangeAKilledRunLeftIsFinishedAndSaid) {
+  ASSERT_EQ(run({"configure", "--lord-dir", "LORD/", "--module-dir", "IGM/"}).status, 0);
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"status", "--json"},
+        std::vector<std::string>{"install", "--check", "--json"}}) {
+    SCOPED_TRACE(args[0]);
+    write_file(lord() + "3RDPARTY.DAT", kOther + "\x1a");
+    const int killed = run_in_child([&] {
+      KilledAtTheJournal disk;
+      const DiskInUse in_use(disk);
+      run({"install"});
+      return 0;
+    });
+    ASSERT_EQ(killed, 137);
+    ASSERT_TRUE(dir_.exists("lord/ORVEK.JNL"));
+
+    MainRun r = run_as_main(dir_, args);
+    EXPECT_EQ(r.json["recovered"], true) << r.json.dump();
+    EXPECT_EQ(r.json["changed"], true) << r.json.dump();
+    EXPECT_NE(r.err.find("orvek-install: finished the change to LORD's files in '" + lord() +
+                         "' that an earlier run left half made\n"),
+              std::string::npos)
+        << r.err;
+    EXPECT_FALSE(dir_.exists("lord/ORVEK.JNL"));
+    EXPECT_EQ(read_file(lord() + "3RDPARTY.DAT"), kOther + entry(igm()));
+
+    r = run_as_main(dir_, args);
+    EXPECT_EQ(r.json["recovered"], false) << r.json.dump();
+    EXPECT_EQ(r.json["changed"], false) << r.json.dump();
+    EXPECT_EQ(r.err, "");
+  }
+}
+
+}  // namespace
