@@ -408,8 +408,8 @@ TEST_F(Commands, AnEntryLineLongerThanLordReadsIsRefused) {
   ASSERT_EQ(long_module.size() + 12 + long_lord.size(), 256u);
   for (const char* command : {"configure", "install"}) {
     SCOPED_TRACE(command);
-    const Outcome o = run({command, "--lord-dir", long_lord, "--module-dir", long_module,
-                           "--sysop", "Jo", "--bbs", "Board"});
+    const Outcome o = run({command, "--lord-dir", long_lord, "--module-dir", long_module, "--sysop",
+                           "Jo", "--bbs", "Board"});
     EXPECT_EQ(o.status, 1) << o.json.dump();
     EXPECT_NE(o.json.value("message", "").find("too long for LORD's 3RDPARTY.DAT"),
               std::string::npos)
@@ -420,8 +420,8 @@ TEST_F(Commands, AnEntryLineLongerThanLordReadsIsRefused) {
   // One byte shorter: the whole line goes in.
   const std::string lord_dir = long_lord.substr(0, long_lord.size() - 2) + "/";
   ASSERT_EQ(::rename(long_lord.c_str(), lord_dir.c_str()), 0);
-  const Outcome o = run({"install", "--lord-dir", lord_dir, "--module-dir", long_module,
-                         "--sysop", "Jo", "--bbs", "Board"});
+  const Outcome o = run({"install", "--lord-dir", lord_dir, "--module-dir", long_module, "--sysop",
+                         "Jo", "--bbs", "Board"});
   EXPECT_EQ(o.status, 0) << o.json.dump();
   EXPECT_EQ(read_file(lord_dir + "3RDPARTY.DAT"),
             "MZ\r\n" + long_module + "ORVEK.EXE * " + lord_dir + "\r\n" + kName + "\r\n");

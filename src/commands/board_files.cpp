@@ -19,9 +19,10 @@ bool lord_files_found(const Settings& s, const std::vector<const char*>& files, 
     const FileAnswer a = file_readable(name);
     if (a.ok()) continue;
     if (a.missing()) {
-      report.problem(not_found_in(file, "the LORD directory '" + shown_name(s.lord_dir) + "'"));
+      report.problem(
+          not_found_in(file, "the LORD directory '" + printable_in_locale(s.lord_dir) + "'"));
     } else {
-      report.problem("cannot read " + shown_name(name) + ": " + a.reason);
+      report.problem("cannot read " + printable_in_locale(name) + ": " + a.reason);
     }
     found = false;
   }
@@ -33,11 +34,11 @@ bool lord_file_writable(const std::string& name, LordWrite how, Report& report) 
   // journal made beside it.
   if (const FileAnswer a = file_writable(name); !a.ok()) {
     report.problem(std::string(how == LordWrite::Append ? "cannot append to " : "cannot rewrite ") +
-                   shown_name(name) + ": " + a.reason);
+                   printable_in_locale(name) + ": " + a.reason);
     return false;
   }
   if (const FileAnswer a = directory_writable(name); !a.ok()) {
-    report.problem("cannot write the change's journal beside " + shown_name(name) + ": " +
+    report.problem("cannot write the change's journal beside " + printable_in_locale(name) + ": " +
                    a.reason);
     return false;
   }

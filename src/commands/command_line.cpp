@@ -112,8 +112,8 @@ struct Parser {
     if (result == ':' && row != nullptr) {
       problem("option '" + long_form(*row) + "' requires an argument");
     } else if (optopt == 0 && ambiguous(word)) {
-      problem("option '" + std::string(word) + "' is ambiguous; possibilities:" +
-              possibilities(word));
+      problem("option '" + std::string(word) +
+              "' is ambiguous; possibilities:" + possibilities(word));
     } else if (optopt == 0) {
       problem("unrecognized option '" + std::string(word) + "'");
     } else if (row != nullptr) {

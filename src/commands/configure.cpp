@@ -48,9 +48,9 @@ ByteEdits settings_edits(const SettingsStep& step) {
 std::string directory_problem(const DirectoryProbe& probe, const std::string& dir) {
   const FileAnswer a = file_readable(dir + probe.file);
   if (!a.ok() && !a.missing()) {
-    return "cannot read " + shown_name(dir + probe.file) + ": " + a.reason;
+    return "cannot read " + printable_in_locale(dir + probe.file) + ": " + a.reason;
   }
-  std::string problem = not_found_in(probe.named, shown_name(dir));
+  std::string problem = not_found_in(probe.named, printable_in_locale(dir));
   const bool ends_in_separator = !dir.empty() && (dir.back() == '/' || dir.back() == '\\');
   if (!ends_in_separator && directory_passes(probe, dir + "/")) {
     problem += " (the directory must end with /)";
@@ -121,8 +121,8 @@ void tell_settings_step(const CommandLine& line, const SettingsStep& step, Repor
   for (const GivenValue& given : kGiven) {
     const auto member = given.field->member;
     if (step.after.*member == step.before.*member) continue;
-    report.line(std::string("  ") + given.label + ": '" + shown_name(step.before.*member) +
-                "' -> '" + shown_name(step.after.*member) + "'");
+    report.line(std::string("  ") + given.label + ": '" + printable_in_locale(step.before.*member) +
+                "' -> '" + printable_in_locale(step.after.*member) + "'");
   }
   if (line.diff) {
     // The file is scrambled on the disk; its plain lines are what changes.

@@ -6,7 +6,6 @@
 #include <initializer_list>
 #include <iterator>
 #include <span>
-#include <cstring>
 #include <vector>
 
 #include "commands/option_table.h"

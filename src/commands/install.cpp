@@ -58,8 +58,8 @@ void keep_backup(const CommandLine& line, const std::string& registry, LordChang
 }
 
 void tell_backup(const std::optional<std::string>& backup, Report& report) {
-  report.json()["backup"] = backup ? cp437_string(*backup) : Json(nullptr);
-  if (backup) report.line("The old bytes are kept in " + shown_name(*backup) + ".");
+  report.json()["backup"] = backup ? cp437_json(*backup) : Json(nullptr);
+  if (backup) report.line("The old bytes are kept in " + printable_in_locale(*backup) + ".");
 }
 
 // With --check, the files the change would write must be writable, as the
@@ -81,7 +81,7 @@ bool writable(const LordChangeRequest& request, const LordChange& change, Report
 
 void tell_entry(const InstallPlan& plan, bool dry_run, const std::string& registry,
                 const std::string& log, Report& report) {
-  const std::string reg = shown_name(registry);
+  const std::string reg = printable_in_locale(registry);
   switch (plan.action) {
     case EntryAction::Present:
       if (plan.removed == 0) {
@@ -94,7 +94,7 @@ void tell_entry(const InstallPlan& plan, bool dry_run, const std::string& regist
       return;
     case EntryAction::Replaced:
       report.line(std::string(dry_run ? "Would replace" : "Replaced") + " the entry '" +
-                  visible(plan.replaced_line) + "' in " + reg +
+                  printable_ascii(plan.replaced_line, LineEnds::Named) + "' in " + reg +
                   " by one naming the current directories, in place; no announcement.");
       if (plan.removed > 0) {
         report.line(std::string(dry_run ? "Would remove " : "Removed ") + entries(plan.removed) +
@@ -104,7 +104,7 @@ void tell_entry(const InstallPlan& plan, bool dry_run, const std::string& regist
     case EntryAction::Added:
     case EntryAction::AddedAgain:
       report.line(std::string(dry_run ? "Would append" : "Appended") + " the entry to " + reg +
-                  " and the announcement to " + shown_name(log) + ".");
+                  " and the announcement to " + printable_in_locale(log) + ".");
       return;
     case EntryAction::Refused:
       return;
@@ -155,7 +155,8 @@ int install_command(const CommandLine& line, bool utf8, Report& report) {
     return change;
   });
   if (plan.action == EntryAction::Refused) {
-    report.problem("the entry would stand after a Ctrl-Z end mark in " + shown_name(registry) +
+    report.problem("the entry would stand after a Ctrl-Z end mark in " +
+                   printable_in_locale(registry) +
                    " that lies before its last 128 bytes, where LORD stops reading; nothing "
                    "written");
     return EXIT_CHECK_FAILED;
@@ -229,10 +230,11 @@ int uninstall_command(const CommandLine& line, bool utf8, Report& report) {
   out["changed"] = !edits.empty();
   out["removed"] = edits.size();
   if (edits.empty()) {
-    report.line("No entry of this IGM is in " + shown_name(registry) + "; nothing to remove.");
+    report.line("No entry of this IGM is in " + printable_in_locale(registry) +
+                "; nothing to remove.");
   } else {
     report.line(std::string(request.dry_run ? "Would remove " : "Removed ") +
-                entries(edits.size()) + " of this IGM from " + shown_name(registry) + ".");
+                entries(edits.size()) + " of this IGM from " + printable_in_locale(registry) + ".");
   }
   tell_backup(backup, report);
   if (line.diff) {

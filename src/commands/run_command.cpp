@@ -96,7 +96,7 @@ Report* running = nullptr;
 // one: files changed, whatever the command goes on to do.
 void tell_earlier_change_finished(const std::string& lord_dir) {
   if (running == nullptr) return;
-  running->note("finished the change to LORD's files in '" + shown_name(lord_dir) +
+  running->note("finished the change to LORD's files in '" + printable_in_locale(lord_dir) +
                 "' that an earlier run left half made");
   running->json()["recovered"] = true;
   running->json()["changed"] = true;
@@ -105,9 +105,9 @@ void tell_earlier_change_finished(const std::string& lord_dir) {
 void tell_failure(const CommandLine& line, const ProgramExit& end, Report& report) {
   Json& j = report.json();
   mark_failed(line, report);
-  j["message"] = cp437_string(runtime_error_text(end));
+  j["message"] = cp437_json(runtime_error_text(end));
   j["dos_error"] = end.status;
-  j["file"] = cp437_string(end.file);
+  j["file"] = cp437_json(end.file);
 }
 
 // A signal that asks the command to end (SIGINT, SIGTERM, SIGHUP ...):
@@ -205,12 +205,12 @@ int run_command_line(const CommandLine& line) {
       }
       return print_text(version_text());
     case CommandLine::Action::UsageError:
-      write_all(STDERR_FILENO, usage_error_text(visible(line.error)));
+      write_all(STDERR_FILENO, usage_error_text(printable_ascii(line.error, LineEnds::Named)));
       if (line.json) {
         Report report(false, true);
         start_result(line, report);
         report.json()["failed"] = true;
-        report.json()["message"] = visible(line.error);
+        report.json()["message"] = printable_ascii(line.error, LineEnds::Named);
         report.finish();
       }
       return EXIT_USAGE;

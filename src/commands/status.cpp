@@ -71,7 +71,7 @@ constexpr auto kJsonKeyList = [] {
 std::string line_value(const StatusKey& k, const Found& f) {
   if (k.flag != nullptr) return k.flag(f) ? "yes" : "no";
   if (k.count != nullptr) return std::to_string(k.count(f));
-  return shown_name(f.s.*k.name);
+  return printable_in_locale(f.s.*k.name);
 }
 
 Json json_value(const StatusKey& k, const Found& f) {
@@ -79,7 +79,7 @@ Json json_value(const StatusKey& k, const Found& f) {
     if (!f.stored) return nullptr;
     Json settings = Json::object();
     for (const StatusKey& n : kKeys) {
-      if (n.name != nullptr) settings[n.key] = cp437_string(f.s.*n.name);
+      if (n.name != nullptr) settings[n.key] = cp437_json(f.s.*n.name);
     }
     return settings;
   }

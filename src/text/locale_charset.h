@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "text/printable_text.h"
+
 bool locale_is_utf8();
 // The plain ASCII locale (C, POSIX).
 bool locale_is_ascii();
@@ -14,7 +16,7 @@ bool locale_is_ascii();
 // or as the byte itself where the locale has no such character.
 std::string cp437_in_locale(std::string_view bytes);
 
-// Code page 437 text as it may safely go to a terminal in this locale:
-// printable ASCII as it is, bytes above 127 as the locale's characters
-// where it has them, every other byte as \xNN (see printable_text.h).
-std::string cp437_shown(std::string_view bytes);
+// Code page 437 text made fit to show in this locale: bytes above 127 as
+// the locale's characters where it has them, every other byte by the rule
+// of printable_text.h. Stored names as the commands print them.
+std::string printable_in_locale(std::string_view cp437, LineEnds ends = LineEnds::Named);

@@ -148,16 +148,14 @@ TEST(CommandsEndToEnd, AnInstallThatCannotSaveChangesNoFileAndTheCheckForetellsI
     SCOPED_TRACE(installed ? "entry present" : "entry absent");
     if (installed) ASSERT_EQ(b.run({"install"}).status, 0);
     const Snapshot before = b.snapshot();
-    Result r = run_command(orvek_binary(), {"install", "--check", "--sysop", "New", "--json"},
-                           as_user);
+    Result r =
+        run_command(orvek_binary(), {"install", "--check", "--sysop", "New", "--json"}, as_user);
     EXPECT_EQ(r.status, 1) << r.err;
-    EXPECT_NE(r.err.find("cannot save the settings in ORVEK.DAT: access denied"),
-              std::string::npos)
+    EXPECT_NE(r.err.find("cannot save the settings in ORVEK.DAT: access denied"), std::string::npos)
         << r.err;
     r = run_command(orvek_binary(), {"install", "--sysop", "New", "--json"}, as_user);
     EXPECT_EQ(r.status, 3) << r.err;
-    EXPECT_NE(r.out.find("\"changed\":false,\"check\":false,\"failed\":true"),
-              std::string::npos)
+    EXPECT_NE(r.out.find("\"changed\":false,\"check\":false,\"failed\":true"), std::string::npos)
         << r.out;
     EXPECT_EQ(b.snapshot(), before);
   }
@@ -184,13 +182,16 @@ TEST(CommandsEndToEnd, JsonTellsChangedFromUnchanged) {
   // A failed check and a usage error are objects too.
   r = b.run({"configure", "--json", "--lord-dir", b.work()});
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.out.find("\"failed\":true,\"recovered\":false,\"message\":\"--lord-dir: 3RDParty.DAT not found in "),
+  EXPECT_NE(r.out.find("\"failed\":true,\"recovered\":false,\"message\":\"--lord-dir: 3RDParty.DAT "
+                       "not found in "),
             std::string::npos)
       << r.out;
   r = b.run({"status", "--json", "--again"});
   EXPECT_EQ(r.status, 2);
-  EXPECT_NE(r.out.find("\"failed\":true,\"recovered\":false,\"message\":\"option '--again' does not apply"),
-            std::string::npos)
+  EXPECT_NE(
+      r.out.find(
+          "\"failed\":true,\"recovered\":false,\"message\":\"option '--again' does not apply"),
+      std::string::npos)
       << r.out;
 }
 
