@@ -217,6 +217,11 @@ TEST_P(ReadOnlyBoard, OpensNothingForWriting) {
   if (c.status == 1 && o.json["check"] == true) {
     EXPECT_NE(o.json.value("message", "").find("read-only file system"), std::string::npos)
         << o.json.dump();
+    // Said by what the change would do to the file.
+    if (c.args[0] == "uninstall") {
+      EXPECT_NE(o.json.value("message", "").find("cannot rewrite "), std::string::npos)
+          << o.json.dump();
+    }
   }
   EXPECT_EQ(read_file(lord() + "3RDPARTY.DAT"), registry);
 }
