@@ -131,7 +131,9 @@ TEST(CommandsEndToEnd, ASignalEndsACommandAsTheShellSeesIt) {
 // leaves LORD's files and ORVEK.DAT byte for byte as they were, and says
 // that nothing changed. The same with the entry already there.
 TEST(CommandsEndToEnd, AnInstallThatCannotSaveChangesNoFileAndTheCheckForetellsIt) {
-  if (::geteuid() != 0) GTEST_SKIP() << "needs root, to run the installer as another user";
+  if (::geteuid() != 0) {
+    GTEST_SKIP() << "needs root, to run the installer as another user";
+  }
   Board b;
   b.configure();
   const std::string root = b.work().substr(0, b.work().size() - std::string("/igm/").size());
@@ -146,7 +148,9 @@ TEST(CommandsEndToEnd, AnInstallThatCannotSaveChangesNoFileAndTheCheckForetellsI
   as_user.unprivileged = true;
   for (const bool installed : {false, true}) {
     SCOPED_TRACE(installed ? "entry present" : "entry absent");
-    if (installed) ASSERT_EQ(b.run({"install"}).status, 0);
+    if (installed) {
+      ASSERT_EQ(b.run({"install"}).status, 0);
+    }
     const Snapshot before = b.snapshot();
     Result r =
         run_command(orvek_binary(), {"install", "--check", "--sysop", "New", "--json"}, as_user);
