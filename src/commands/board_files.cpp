@@ -1,6 +1,6 @@
 #include "commands/board_files.h"
 
-#include "rules/file_exists.h"
+#include "files/file_exists.h"
 #include "rules/settings_fields.h"
 
 std::optional<Settings> stored_settings(Report& report) {

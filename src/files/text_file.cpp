@@ -109,14 +109,8 @@ void text_open_bytes(TextFile& f, std::string_view name, std::string_view bytes)
 }
 
 int text_try_open_read(TextFile& f, Site where) {
-  int cause = 0;
-  return text_try_open_read(f, &cause, where);
-}
-
-int text_try_open_read(TextFile& f, int* cause_out, Site where) {
   int code = 0;
-  int& cause = *cause_out;
-  cause = 0;
+  int cause = 0;
   const int fd = open_regular(f.name, O_RDONLY, &code, &cause);
   if (fd < 0 && cause == CAUSE_UNSAFE_PATH) {
     file_fail_with(code, cause, "open", f.name, "for reading", where);

@@ -48,9 +48,6 @@ void text_open_read(TextFile& f, Site where = Site::current());
 // a path refused as unsafe (see safe_path.h): that ends the program, since
 // no answer would tell the sysop why.
 int text_try_open_read(TextFile& f, Site where = Site::current());
-// The same, with what caused a refusal (a host errno, or a cause of
-// file_failure.h) in *cause.
-int text_try_open_read(TextFile& f, int* cause, Site where = Site::current());
 // Opens bytes held in memory as a file open for reading, under `name`: the
 // same reads as from a file, with no descriptor and nothing on the disk.
 void text_open_bytes(TextFile& f, std::string_view name, std::string_view bytes);
