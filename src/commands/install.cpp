@@ -146,13 +146,31 @@ int install_command(const CommandLine& line, bool utf8, Report& report) {
   std::optional<std::string> backup;
   keep_backup(line, registry, request, backup);
   InstallPlan plan;
+  LordChange decided;
+  Json& out = report.json();
+  // What LORD's files hold is told as soon as it is on the disk, and the
+  // settings go in place then, so that a failure after it (the journal's
+  // removal, a close) still says it and parts nothing.
+  auto tell_lord_files = [&] {
+    out["settings_changed"] = false;
+    out["entry"] = action_name(plan.action);
+    out["announced"] = !decided.log_append.empty();
+    out["removed"] = plan.removed;
+    if (!decided.empty()) out["changed"] = true;
+  };
+  request.once_written = [&] {
+    tell_lord_files();
+    if (!save) return;
+    save->commit();
+    out["changed"] = true;
+  };
   const LordChangeMade made = change_lord_files(request, [&](const LordFilesSeen& seen) {
     plan = plan_install(seen.registry, entry, line.again);
-    LordChange change;
-    if (plan.action == EntryAction::Refused) return change;
-    put_registry_edits(seen.registry, plan.edits, plan.append, change);
-    if (plan.announce) change.log_append = lord_announcement();
-    return change;
+    decided = LordChange{};
+    if (plan.action == EntryAction::Refused) return decided;
+    put_registry_edits(seen.registry, plan.edits, plan.append, decided);
+    if (plan.announce) decided.log_append = lord_announcement();
+    return decided;
   });
   if (plan.action == EntryAction::Refused) {
     report.problem("the entry would stand after a Ctrl-Z end mark in " +
@@ -162,15 +180,7 @@ int install_command(const CommandLine& line, bool utf8, Report& report) {
     return EXIT_CHECK_FAILED;
   }
   if (!writable(request, made.change, report)) return EXIT_CHECK_FAILED;
-  Json& out = report.json();
-  // What LORD's files now hold is told before the settings go in place, so
-  // that a failure there still says it.
-  out["settings_changed"] = false;
-  out["entry"] = action_name(plan.action);
-  out["announced"] = !made.change.log_append.empty();
-  out["removed"] = plan.removed;
-  if (!made.change.empty()) out["changed"] = true;
-  if (save) save->commit();
+  tell_lord_files();
 
   Json diff = Json::array();
   if (values_given(line) || !step->stored) tell_settings_step(line, *step, report, diff);

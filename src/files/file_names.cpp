@@ -139,6 +139,19 @@ void file_rename(std::string_view from, std::string_view to, Site where) {
   sync_directory(directory_of(target), to, where);
 }
 
+ReadyRename::ReadyRename(std::string_view from, std::string_view to, Site where)
+    : from_(from),
+      to_(to),
+      source_(host_path(from, "rename", where)),
+      target_(host_path(to, "rename", where)),
+      where_(where) {}
+
+void ReadyRename::rename() const {
+  if (const int e = io_rename(source_, target_); e != 0)
+    file_fail(e, true, "rename", from_, where_);
+  sync_directory(directory_of(target_), to_, where_);
+}
+
 int file_lock_directory(std::string_view dir, Site where) {
   const std::string name =
       dir == "." ? "the current directory" : "the directory " + std::string(dir);

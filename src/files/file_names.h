@@ -52,6 +52,23 @@ class TemporaryFile {
 // synced, so that a power cut cannot bring back the old file.
 void file_rename(std::string_view from, std::string_view to, Site where = Site::current());
 
+// file_rename in two steps, for a rename that must not fail on the way
+// once something beside it has changed: both names are found when it is
+// made, so that rename() has only the rename itself, and the sync of the
+// directory after it, left to fail.
+class ReadyRename {
+ public:
+  ReadyRename(std::string_view from, std::string_view to, Site where = Site::current());
+  void rename() const;
+
+ private:
+  std::string from_;
+  std::string to_;
+  std::string source_;
+  std::string target_;
+  Site where_;
+};
+
 // An exclusive advisory lock (flock) on a directory, waited for as
 // text_lock waits: a handle to give back to file_unlock_directory, or -1
 // where the file system keeps no such locks.

@@ -176,7 +176,11 @@ LordChangeMade change_lord_files(const LordChangeRequest& request, const LordDec
   if (request.look_first || request.dry_run) {
     made.seen = look(request);
     made.change = decide(made.seen);
-    if (made.change.empty() || request.dry_run) return made;
+    if (request.dry_run) return made;
+    if (made.change.empty()) {
+      if (request.once_written) request.once_written();
+      return made;
+    }
   }
 
   // Both files are opened, and locked, before either is written, and
@@ -197,7 +201,8 @@ LordChangeMade change_lord_files(const LordChangeRequest& request, const LordDec
   if (made.change.registry_after && request.before_rewrite) {
     request.before_rewrite(made.seen.registry);
   }
-  journaled_change(*place, edits_of(files, made.seen, made.change));
+  journaled_change(*place, edits_of(files, made.seen, made.change), Site::current(),
+                   request.once_written);
   close_lord_files(files);
   return made;
 }

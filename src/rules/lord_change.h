@@ -45,6 +45,10 @@ struct LordChangeRequest {
   // Called under the exclusive locks with 3RDPARTY.DAT's bytes just before
   // it is rewritten (never before an append): for a copy of the old bytes.
   std::function<void(const std::string& registry)> before_rewrite;
+  // Called once the change is on the disk (or found to need no write),
+  // before anything else can fail: where a change beside LORD's files, the
+  // settings', is made final with it. Not called on a dry run.
+  std::function<void()> once_written;
 };
 
 struct LordChangeMade {

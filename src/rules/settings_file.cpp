@@ -68,11 +68,13 @@ void save_settings(const Settings& s) {
 SettingsSave::SettingsSave(const Settings& s) : copy_(kEncodeCopy) {
   clear_stale_copies();
   write_copy(copy_, stored_form(s));
+  into_place_.emplace(copy_.name(), SETTINGS_FILE);
 }
 
 void SettingsSave::commit() {
   const OnTheWayOut uncut;
-  put_in_place(copy_);
+  into_place_->rename();
+  copy_.done();
 }
 
 Settings load_settings() {

@@ -2,6 +2,7 @@
 // screen, one line each ended by CR LF, every byte scrambled on disk.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -52,6 +53,7 @@ class SettingsSave {
  private:
   SettingsLock lock_;
   TemporaryFile copy_;
+  std::optional<ReadyRename> into_place_;
 };
 
 // Reads the four fields back. The caller has made sure the file exists. The

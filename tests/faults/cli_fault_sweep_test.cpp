@@ -207,6 +207,17 @@ class CommandFaultSweep : public ::testing::TestWithParam<Kind> {
                   box_.read(log_file()) == c.new_log && c.new_log != kOldLog)
             << where << ": one LORD file changed without the other";
       }
+      // The settings change with LORD's files, or neither does: only the
+      // rename that puts the new settings in place, once LORD's files have
+      // changed, can part them.
+      const bool settings_put_in_place =
+          failed && failed->op == "rename" && failed->name.find("ORVEK.DAT") != std::string::npos;
+      if (!kind.kill && failed && c.new_settings != c.settings && c.new_registry != old_registry &&
+          !settings_put_in_place) {
+        EXPECT_EQ(box_.read(registry_file()) == c.new_registry,
+                  box_.read(settings_file()) == c.new_settings)
+            << where << ": the settings and LORD's files parted";
+      }
       if (!failed) {
         std::printf("[fault sweep] %s, %s: %zu operations, each failed in turn\n",
                     c.args[0].c_str(), kind.label, run.operations.size());
@@ -247,6 +258,18 @@ TEST_P(CommandFaultSweep, Configure) {
   c.new_registry = c.registry;
   c.new_log = kOldLog;
   c.new_settings = settings_for("NEW SYSOP", "THE ORVEK BBS");
+  sweep_all(c);
+}
+
+// New settings and a new entry: both or neither.
+TEST_P(CommandFaultSweep, InstallWithNewSettings) {
+  Case c;
+  c.args = {"install", "--sysop", "new sysop"};
+  c.registry = kOtherEntry + "\x1a";
+  c.settings = settings_for("SYSOP", "BBS");
+  c.new_registry = kOtherEntry + entry();
+  c.new_log = kOldLog + kAnnouncement;
+  c.new_settings = settings_for("NEW SYSOP", "BBS");
   sweep_all(c);
 }
 
