@@ -63,13 +63,28 @@ else
   if [ "${CI:-}" = true ]; then exit 1; fi
 fi
 
-# The module validator of ansible-test's sanity test, run from the
-# installed ansible-core where its one requirement, voluptuous, is (the
-# sanity test itself builds a virtual environment from the network). The
-# codes the collection's ignore file lists are the ones it accepts.
+# The module validator: ansible-test's sanity test where it can run (it
+# builds a virtual environment, from the network unless one is cached),
+# otherwise its validator run straight from the installed ansible-core,
+# where its one requirement, voluptuous, is. The codes the collection's
+# ignore file lists are the ones it accepts.
+sanity=no
+if command -v ansible-test >/dev/null 2>&1; then
+  if (cd "$installed" && timeout 300 ansible-test sanity --test validate-modules \
+    --python "$(/usr/bin/python3 -c 'import sys; print("%d.%d" % sys.version_info[:2])')") \
+    >"$work/sanity.txt" 2>&1; then
+    sanity=yes
+  elif ! grep -q -e 'Download failed' -e 'does not have pip' -e 'Name or service not known' \
+    "$work/sanity.txt"; then
+    cp "$work/sanity.txt" "$work/out.txt"
+    fail "ansible-test sanity --test validate-modules"
+  fi
+fi
 validate=$(/usr/bin/python3 -c 'import ansible_test, os; print(os.path.dirname(ansible_test.__file__))' \
   2>/dev/null)/_util/controller/sanity/validate-modules
-if /usr/bin/python3 -c 'import voluptuous' 2>/dev/null && [ -f "$validate/validate.py" ]; then
+if [ $sanity = yes ]; then
+  :
+elif /usr/bin/python3 -c 'import voluptuous' 2>/dev/null && [ -f "$validate/validate.py" ]; then
   (cd "$installed" &&
     PYTHONPATH="$work/collections:$validate" /usr/bin/python3 "$validate/validate.py" \
       --arg-spec --collection ansible_collections/quorix/orvek --collection-version 1.0.0 \
