@@ -68,9 +68,8 @@ constexpr StatusLine kCommandStatuses[] = {
     {EXIT_FILE_FAILED,
      "a file operation failed: its DOS runtime error number is in the\n"
      "line on standard error (and in the JSON)\n"},
-    {EXIT_LOCK_HELD, "another program kept its lock for the whole wait (DOS error 33)\n"},
+    {EXIT_LOCK_HELD, "another program kept its lock for the whole wait (DOS error "},
 };
-static_assert(ERROR_LOCK_VIOLATION == 33);
 
 constexpr std::string_view kVersion = "\nInstaller for the Quorix Orvek IGM for LORD.\n";
 
@@ -166,7 +165,10 @@ constexpr std::size_t kStatusColumn = 7;
 std::string status_lines(std::span<const StatusLine> rows) {
   std::string out;
   for (const StatusLine& row : rows) {
-    out += beside("  " + std::to_string(row.status), kStatusColumn, row.meaning);
+    std::string meaning = row.meaning;
+    // A lock held is the one status named by its DOS number.
+    if (row.status == EXIT_LOCK_HELD) meaning += std::to_string(ERROR_LOCK_VIOLATION) + ")\n";
+    out += beside("  " + std::to_string(row.status), kStatusColumn, meaning);
   }
   return out;
 }
