@@ -61,10 +61,41 @@ void KeyDecoder::reset() {
   answer_ = AnswerForm::None;
 }
 
+void KeyDecoder::expect_answers(std::uint64_t now_ms, bool colour_after_attributes) {
+  colour_outstanding_ = true;
+  attributes_outstanding_ = true;
+  colour_after_attributes_ = colour_after_attributes;
+  answered_ms_ = now_ms;
+}
+
+std::uint64_t KeyDecoder::answers_deadline() const {
+  return answered_ms_ + static_cast<std::uint64_t>(std::max(ANSWER_WAIT_MS, byte_wait_ms_));
+}
+
+bool KeyDecoder::answer_may_begin(std::uint64_t now_ms) const {
+  return (colour_outstanding_ || attributes_outstanding_) && now_ms < answers_deadline();
+}
+
+bool KeyDecoder::answer_may_come(std::uint64_t now_ms) const {
+  return answer_ != AnswerForm::None || answer_may_begin(now_ms);
+}
+
+int KeyDecoder::answers_wait_ms(std::uint64_t now_ms) const {
+  if (!answer_may_come(now_ms)) return -1;
+  const std::uint64_t deadline = answers_deadline();
+  return now_ms >= deadline ? 0 : static_cast<int>(deadline - now_ms);
+}
+
 int KeyDecoder::wait_ms(std::uint64_t now_ms) const {
-  if (!pending() || answer_ != AnswerForm::None) return -1;
-  const std::uint64_t deadline =
+  if (!pending()) return -1;
+  std::uint64_t deadline =
       std::min(last_ms_ + byte_wait_ms_, started_ms_ + static_cast<std::uint64_t>(total_wait_ms_));
+  if (answer_ != AnswerForm::None) {
+    deadline = answers_deadline();  // its next byte, however slowly it comes
+  } else if (may_begin_answer()) {
+    // Perhaps the start of an answer whose next byte is still on its way.
+    deadline = std::max(deadline, answers_deadline());
+  }
   return now_ms >= deadline ? 0 : static_cast<int>(deadline - now_ms);
 }
 
@@ -82,6 +113,9 @@ void KeyDecoder::feed(std::uint8_t byte, std::uint64_t now_ms, std::vector<Key>&
   now_ms_ = now_ms;
   if (pending()) last_ms_ = now_ms;
   dispatch(byte, out);
+  // Esc, or Esc and "[", while an answer may begin: perhaps an answer's
+  // first bytes, from which the answers' time runs.
+  if (may_begin_answer()) answered_ms_ = now_ms;
 }
 
 void KeyDecoder::dispatch(std::uint8_t byte, std::vector<Key>& out) {
@@ -117,6 +151,10 @@ void KeyDecoder::feed_plain(std::uint8_t byte, std::vector<Key>& out) {
   }
 }
 
+bool KeyDecoder::may_begin_answer() const {
+  return (sequence_ == "\x1b" || sequence_ == "\x1b[") && answer_may_begin(last_ms_);
+}
+
 void KeyDecoder::feed_sequence(std::uint8_t byte, std::vector<Key>& out) {
   if (overlong_) {
     if (byte >= 0x20 && byte <= 0x3F) return;  // still its parameters
@@ -127,8 +165,9 @@ void KeyDecoder::feed_sequence(std::uint8_t byte, std::vector<Key>& out) {
   sequence_.push_back(static_cast<char>(byte));
   if (sequence_.size() == 2) alt_ = now_ms_ - started_ms_ < ALT_KEY_MS;
   // The answers asked for: "ESC ] ... BEL" (or ESC \) and "ESC [ ? ... c".
-  if (answers_expected_ && (sequence_ == "\x1b]" || sequence_ == "\x1b[?")) {
+  if (answer_may_begin(now_ms_) && (sequence_ == "\x1b]" || sequence_ == "\x1b[?")) {
     answer_ = sequence_[1] == ']' ? AnswerForm::Osc : AnswerForm::Csi;
+    answered_ms_ = now_ms_;
     answer_body_ = sequence_.substr(2);
     answer_esc_ = false;
     answer_overlong_ = false;
@@ -180,6 +219,7 @@ void KeyDecoder::feed_sequence(std::uint8_t byte, std::vector<Key>& out) {
 }
 
 void KeyDecoder::feed_answer(std::uint8_t byte, std::vector<Key>& out) {
+  answered_ms_ = now_ms_;
   const bool osc = answer_ == AnswerForm::Osc;
   if (osc && answer_esc_) {
     answer_esc_ = false;
@@ -218,9 +258,11 @@ void KeyDecoder::end_answer(std::vector<Key>& out) {
     static constexpr std::uint8_t kAnswers[] = {answer::UNKNOWN_BACKGROUND, answer::DARK_BACKGROUND,
                                                 answer::LIGHT_BACKGROUND};
     const Background b = background_of_color(body.substr(3));
+    colour_outstanding_ = false;
     out.push_back(Key{KeyKind::Answer, kAnswers[static_cast<int>(b)]});
   } else if (!osc && body.back() == 'c') {
-    answers_expected_ = false;  // the last answer asked for
+    attributes_outstanding_ = false;  // the last answer asked for
+    if (!colour_after_attributes_) colour_outstanding_ = false;
     out.push_back(Key{KeyKind::Answer, answer::DEVICE_ATTRIBUTES});
   }
 }

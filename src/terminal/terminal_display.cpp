@@ -114,9 +114,10 @@ std::string cursor_below_screen(const ScreenModel& m, int height) {
 
 }  // namespace
 
-// How long the end waits for answers still to come: a terminal answers
-// within a round trip, and the few that never answer cost no more than this.
-constexpr int kAnswersAtTheEndMs = 300;
+// The longest the end waits for answers still on their way, against a
+// terminal that never stops sending; one that answers nothing costs only
+// what is left of the answers' time since they were asked for.
+constexpr int kAnswersAtTheEndMs = 15000;
 
 void TerminalDisplay::present(const ScreenModel& model) {
   if (!screen_->open) return;

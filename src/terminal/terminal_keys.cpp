@@ -5,6 +5,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <utility>
@@ -85,16 +86,18 @@ bool TerminalKeys::take_key(Key* key) {
 
 void TerminalKeys::await_answers(int timeout_ms) {
   const std::uint64_t deadline = now_ms_() + static_cast<std::uint64_t>(timeout_ms);
-  while (decoder_.answers_expected() && !hung_up_) {
+  for (;;) {
     const std::uint64_t now = now_ms_();
-    if (now >= deadline) return;
-    read_input(static_cast<int>(deadline - now));
+    const int wait = decoder_.answers_wait_ms(now);
+    if (wait < 0 || hung_up_ || now >= deadline) return;
+    read_input(std::min(wait, static_cast<int>(deadline - now)));
   }
 }
 
-void TerminalKeys::expect_answers(std::function<bool(std::uint8_t)> take_answer) {
+void TerminalKeys::expect_answers(std::function<bool(std::uint8_t)> take_answer,
+                                  bool colour_after_attributes) {
   take_answer_ = std::move(take_answer);
-  decoder_.expect_answers();
+  decoder_.expect_answers(now_ms_(), colour_after_attributes);
 }
 
 Key TerminalKeys::wait_key() {

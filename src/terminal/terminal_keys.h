@@ -18,14 +18,17 @@ class TerminalKeys : public KeySource {
   bool poll_break(int* signal) override;
   void discard_pending() override;
 
-  // The terminal has been asked what its background is, then for its
+  // The terminal has just been asked what its background is, then for its
   // device attributes: their answers are read as they come and handed to
   // `take_answer` (an answer:: value), never to the program as keys. When
-  // it returns true the program is told to draw its screen again.
-  void expect_answers(std::function<bool(std::uint8_t)> take_answer);
-  // Before the program ends: reads what the terminal sends until the last
-  // answer asked for has come, for timeout_ms at most, so that no answer is
-  // left for the shell to take as typed.
+  // it returns true the program is told to draw its screen again. See
+  // KeyDecoder::expect_answers for `colour_after_attributes`.
+  void expect_answers(std::function<bool(std::uint8_t)> take_answer, bool colour_after_attributes);
+  // Before the program ends: reads what the terminal sends for as long as
+  // an answer may still come (timeout_ms at most, against a terminal that
+  // never stops sending), so that no answer is left for the shell to take
+  // as typed. A terminal that answers nothing costs no wait once the
+  // answers' time has passed.
   void await_answers(int timeout_ms);
 
  private:
