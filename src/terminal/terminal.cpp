@@ -111,15 +111,15 @@ void enter_raw_mode() {
   intrflush(stdscr, FALSE);
 }
 
-// The colours on the terminal's own background where it has one to give,
-// else on black as on the PC. What COLORFGBG says of that background holds
-// until the terminal itself answers.
+// The colours on the terminal's own background where it is known to be
+// dark or light, else on black as on the PC. What COLORFGBG says of that
+// background holds until the terminal itself answers.
 void start_colors(TerminalScreen& t) {
   // Asked for before the colours start, so that the terminal is sent its
   // default colours once rather than twice.
   t.default_bg = has_colors() && use_default_colors() == OK;
   if (!has_colors() || start_color() != OK) return;
-  t.colors = COLORS >= 16 ? 16 : (COLORS >= 8 ? 8 : 0);
+  t.colors = COLORS >= 256 ? 256 : COLORS >= 16 ? 16 : (COLORS >= 8 ? 8 : 0);
   if (t.default_bg) t.background = background_of_colorfgbg(std::getenv("COLORFGBG"));
   set_color_pairs(t);
 }
@@ -202,6 +202,7 @@ std::unique_ptr<TerminalSession> open_terminal(std::string* problem) {
 
   session->keys = std::make_unique<TerminalKeys>(fd, key_decoder_for(t, interrupt_key(modes)));
   session->display = std::make_unique<TerminalDisplay>(&t, session->keys.get());
+  session->clock.watch(session->keys.get());
   ask_for_the_background(t, *session->keys, term);
   return session;
 }

@@ -51,9 +51,9 @@ void draw(TerminalScreen& t, const ScreenModel& m) {
     t.row_drawn[r] = true;
     if (unchanged) continue;
     for (int c = 0; c < cols; ++c) attrs[c] = color_attr(t, cells[c].fg, &pairs[c]);
-    // A blank on the default background looks the same in any colour, so it
-    // takes whatever costs least on the wire: plain at the ends of a row (so
-    // it matches the cleared screen and is not sent at all), and inside a row
+    // A blank on the background looks the same in any colour, so it takes
+    // whatever costs least on the wire: plain at the ends of a row (so it
+    // matches the cleared screen and is not sent at all), and inside a row
     // the colour of the text before it, so that no colour reset is sent.
     for (int c = 0; c < cols;) {
       if (!is_blank(cells[c])) {
@@ -143,7 +143,10 @@ void TerminalDisplay::resize(const ScreenModel& model) {
 
 void TerminalDisplay::redraw(const ScreenModel& model) {
   if (!screen_->open) return;
-  screen_->row_drawn.fill(false);  // the colours' attributes may have changed
+  // The colours' attributes may have changed, and the background with
+  // them: everything is cleared and drawn again.
+  screen_->row_drawn.fill(false);
+  clearok(curscr, TRUE);
   present(model);
 }
 

@@ -137,8 +137,11 @@ Key RealClock::sleep_until(std::uint64_t deadline_ms) {
     if (signals_take_resize()) return Key{KeyKind::Resize, 0};
     const std::uint64_t now = monotonic_ms();
     if (now >= deadline_ms) return Key{};
-    pollfd wake = {signals_wake_fd(), POLLIN, 0};
-    const int n = ::poll(&wake, wake.fd >= 0 ? 1 : 0, static_cast<int>(deadline_ms - now));
-    if (n > 0) signals_drain();
+    pollfd fds[2] = {{signals_wake_fd(), POLLIN, 0}, {-1, POLLIN, 0}};
+    if (keys_ != nullptr && !keys_->hung_up()) fds[1].fd = keys_->fd();
+    const int n = ::poll(fds, 2, static_cast<int>(deadline_ms - now));
+    if (n <= 0) continue;
+    if (fds[0].revents & POLLIN) signals_drain();
+    if (fds[1].revents & (POLLIN | POLLHUP | POLLERR)) keys_->take_in();
   }
 }

@@ -31,6 +31,14 @@ class TerminalKeys : public KeySource {
   // answers' time has passed.
   void await_answers(int timeout_ms);
 
+  // The terminal, for a clock that takes in what it sends while the
+  // program sleeps, and that does so through take_in().
+  int fd() const { return fd_; }
+  bool hung_up() const { return hung_up_; }
+  // Decodes what has arrived, without waiting: keys are kept for the next
+  // read, and an answer is taken as it comes, timed when it came.
+  void take_in() { read_input(0); }
+
  private:
   // Reads what the terminal has sent, waiting up to timeout_ms (-1: for ever);
   // a wait that ends for a signal or the escape timeout reads nothing.
@@ -45,8 +53,17 @@ class TerminalKeys : public KeySource {
   bool hung_up_ = false;
 };
 
+// The wall clock. While the program sleeps it goes on taking in what the
+// terminal sends through `keys` (when given), so that bytes are timed when
+// they come, not when the sleep ends: an answer that comes during a pause
+// is still an answer.
 class RealClock : public Clock {
  public:
+  explicit RealClock(TerminalKeys* keys = nullptr) : keys_(keys) {}
+  void watch(TerminalKeys* keys) { keys_ = keys; }
   std::uint64_t now_ms() override;
   Key sleep_until(std::uint64_t deadline_ms) override;
+
+ private:
+  TerminalKeys* keys_;
 };
