@@ -26,11 +26,14 @@ struct TerminalScreen {
   int colors = 0;                               // 0, 8, 16 or 256 usable colours
   bool default_bg = false;                      // the terminal's own background can be kept
   Background background = Background::Unknown;  // that background, as far as known
-  // The model's rows as last handed to curses, so that a present hands over
-  // only the rows that changed. Curses starts with a blank screen, which a
+  // The terminal's rows as last handed to curses, so that a present hands
+  // over only the rows that changed. Curses starts with a blank screen, which a
   // row of plain blanks matches; a resize forgets everything.
   std::array<std::array<Cell, SCREEN_COLS>, SCREEN_ROWS> drawn{};
   std::array<bool, SCREEN_ROWS> row_drawn{};
+  // On a terminal of fewer than 25 rows, the rows shown follow the cursor:
+  // the model's row top + 1 is drawn on the terminal's first.
+  int top = 0;
   bool curses_blank = true;
   bool open = false;
 
