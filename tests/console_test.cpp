@@ -149,13 +149,17 @@ TEST_F(Console, BreakTakesEffectAtTheNextWrite) {
   EXPECT_EQ(keys.discards, 1);
 }
 
-TEST_F(Console, BreakDuringAPauseIsTakenAfterTheNextClear) {
+// As the menu goes on after the install's message: clear, colour, write.
+TEST_F(Console, BreakDuringAPauseIsTakenAtTheNextWriteInItsColour) {
   set_text_color(LIGHT_BLUE);
   write_line("Quorix Orvek IGM successfully installed ...");
   pause(2000);
   keys.press(Key{KeyKind::Break, 0});  // typed while the pause ran
-  set_text_color(DARK_GRAY);
-  const RunResult r = run([] { clear_screen(); });
+  const RunResult r = run([] {
+    clear_screen();
+    set_text_color(DARK_GRAY);
+    write_line("title");
+  });
   EXPECT_EQ(r.status, 255);
   EXPECT_EQ(row_text(1), "^C");
   EXPECT_EQ(row_colors(1), "88");

@@ -108,11 +108,11 @@ void console_detach() {
   c.clock = nullptr;
 }
 
-// The clear is done before a pending break is taken, so that "^C" stands
-// at the top left of the cleared screen.
+// A clear is no write: a pending break is taken at the next write or key
+// read, so that "^C" stands at the top left of the cleared screen in the
+// colour set after the clear.
 void clear_screen() {
   model_clear(state().screen);
-  check_break();
 }
 
 void set_text_color(std::uint8_t color) {
