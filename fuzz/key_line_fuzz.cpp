@@ -13,6 +13,7 @@
 
 #include "fuzz_support.h"
 #include "process/program_exit.h"
+#include "rules/typed_text.h"
 #include "terminal/console.h"
 #include "terminal/key_decoder.h"
 
@@ -84,7 +85,7 @@ KeyTable fuzz_key_table() {
 }
 
 void check_line(const std::string& line) {
-  if (line.size() > static_cast<std::size_t>(LINE_MAX_LENGTH)) broken("typed line too long");
+  if (line.size() > TYPED_TEXT_MAX_LENGTH) broken("typed line too long");
   for (unsigned char b : line) {
     if (b < 32) broken("control byte in a typed line");
   }
@@ -96,7 +97,7 @@ void drive(std::uint8_t plan) {
   for (unsigned step = 0;; ++step) {
     const unsigned choice = (plan >> (step % 8)) & 1u;
     if (choice == 0) {
-      const std::string line = read_line();
+      const std::string line = read_line(TYPED_TEXT_MAX_LENGTH);
       check_line(line);
       check_cursor();
       if (plan & 0x80) write_line("3RDParty.DAT not found in " + line);

@@ -1,5 +1,6 @@
 #include "terminal/console.h"
 
+#include <algorithm>
 #include <array>
 
 #include "process/cleanup.h"
@@ -17,7 +18,7 @@ struct ConsoleState {
   int pending_scan = -1;
   // The line editor's buffer outlives each read_line: what earlier lines
   // left in it can be typed again with Ctrl-F and Ctrl-D.
-  std::array<std::uint8_t, LINE_MAX_LENGTH + 1> line{};
+  std::array<std::uint8_t, LINE_BUFFER_LENGTH + 1> line{};
   int line_high_water = 0;
 };
 
@@ -148,11 +149,12 @@ std::uint8_t read_key() {
   return k.value;
 }
 
-std::string read_line() {
+std::string read_line(std::size_t max_length) {
   ConsoleState& c = state();
+  const int most = static_cast<int>(std::min(max_length, LINE_BUFFER_LENGTH));
   int length = 0;
   auto retype_one = [&] {
-    if (length >= c.line_high_water || length >= LINE_MAX_LENGTH || c.line[length] == 13) {
+    if (length >= c.line_high_water || length >= most || c.line[length] == 13) {
       return false;
     }
     echo(std::string_view(reinterpret_cast<const char*>(&c.line[length]), 1));
@@ -169,7 +171,7 @@ std::string read_line() {
     if (k.kind != KeyKind::Char) continue;  // cursor and function keys do nothing here
     const std::uint8_t b = k.value;
     if (b >= 32) {
-      if (length < LINE_MAX_LENGTH) {
+      if (length < most) {
         c.line[length++] = b;
         if (length > c.line_high_water) c.line_high_water = length;
         echo(std::string_view(reinterpret_cast<const char*>(&b), 1));
