@@ -1,8 +1,6 @@
 #include "terminal/terminal_keys.h"
 
-#include <poll.h>
 #include <termios.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,34 +8,20 @@
 #include <csignal>
 #include <utility>
 
+#include "process/clock.h"
 #include "process/signals.h"
-
-namespace {
-
-std::uint64_t monotonic_ms() {
-  timespec ts;
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<std::uint64_t>(ts.tv_sec) * 1000 +
-         static_cast<std::uint64_t>(ts.tv_nsec) / 1000000;
-}
-
-}  // namespace
 
 TerminalKeys::TerminalKeys(int tty_fd, KeyDecoder decoder, std::uint64_t (*now_ms)())
     : fd_(tty_fd), decoder_(std::move(decoder)), now_ms_(now_ms ? now_ms : monotonic_ms) {}
 
 void TerminalKeys::read_input(int timeout_ms) {
-  pollfd fds[2] = {{fd_, POLLIN, 0}, {signals_wake_fd(), POLLIN, 0}};
-  const int nfds = fds[1].fd >= 0 ? 2 : 1;
-  const int n = ::poll(fds, nfds, timeout_ms);
   // A partial sequence ends only when its own timeout has run out, however
   // often the terminal is looked at meanwhile.
-  if (n <= 0) {
+  if (!sleep_until_readable(fd_, timeout_ms)) {
     decoder_.expire(now_ms_(), queue_);
     return;  // nothing came, or a signal: the caller looks at its flags
   }
-  if (nfds == 2 && (fds[1].revents & POLLIN)) signals_drain();
-  if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
+  {
     std::uint8_t buf[256];
     const ssize_t got = ::read(fd_, buf, sizeof buf);
     if (got > 0) {
@@ -137,11 +121,7 @@ Key RealClock::sleep_until(std::uint64_t deadline_ms) {
     if (signals_take_resize()) return Key{KeyKind::Resize, 0};
     const std::uint64_t now = monotonic_ms();
     if (now >= deadline_ms) return Key{};
-    pollfd fds[2] = {{signals_wake_fd(), POLLIN, 0}, {-1, POLLIN, 0}};
-    if (keys_ != nullptr && !keys_->hung_up()) fds[1].fd = keys_->fd();
-    const int n = ::poll(fds, 2, static_cast<int>(deadline_ms - now));
-    if (n <= 0) continue;
-    if (fds[0].revents & POLLIN) signals_drain();
-    if (fds[1].revents & (POLLIN | POLLHUP | POLLERR)) keys_->take_in();
+    const int tty = keys_ != nullptr && !keys_->hung_up() ? keys_->fd() : -1;
+    if (sleep_until_readable(tty, static_cast<int>(deadline_ms - now))) keys_->take_in();
   }
 }
