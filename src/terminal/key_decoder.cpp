@@ -57,7 +57,7 @@ void KeyDecoder::start_waiting() {
 void KeyDecoder::reset() {
   sequence_.clear();
   overlong_ = false;
-  utf8_needed_ = 0;
+  utf8_reader_.reset();
   answer_ = AnswerForm::None;
 }
 
@@ -123,7 +123,7 @@ void KeyDecoder::dispatch(std::uint8_t byte, std::vector<Key>& out) {
     feed_answer(byte, out);
   } else if (!sequence_.empty()) {
     feed_sequence(byte, out);
-  } else if (utf8_needed_ > 0) {
+  } else if (utf8_reader_.pending()) {
     feed_utf8(byte, out);
   } else {
     feed_plain(byte, out);
@@ -268,33 +268,19 @@ void KeyDecoder::end_answer(std::vector<Key>& out) {
 }
 
 void KeyDecoder::feed_utf8(std::uint8_t byte, std::vector<Key>& out) {
-  if (utf8_needed_ == 0) {
-    start_waiting();
-    if (byte >= 0xC2 && byte <= 0xDF) {
-      utf8_value_ = byte & 0x1F;
-      utf8_needed_ = 1;
-      utf8_min_ = 0x80;
-    } else if (byte >= 0xE0 && byte <= 0xEF) {
-      utf8_value_ = byte & 0x0F;
-      utf8_needed_ = 2;
-      utf8_min_ = 0x800;
-    } else if (byte >= 0xF0 && byte <= 0xF4) {
-      utf8_value_ = byte & 0x07;
-      utf8_needed_ = 3;
-      utf8_min_ = 0x10000;
-    }
-    return;  // a stray continuation or an invalid lead byte is dropped
+  if (!utf8_reader_.pending()) start_waiting();
+  char32_t ch = 0;
+  switch (utf8_reader_.feed(byte, &ch)) {
+    case Utf8Step::Char:
+      emit_char(ch, out);
+      break;
+    case Utf8Step::More:
+    case Utf8Step::Dropped:  // a stray continuation or an invalid form
+      break;
+    case Utf8Step::CutShort:  // drop the character, keep the byte
+      feed_plain(byte, out);
+      break;
   }
-  if ((byte & 0xC0) != 0x80) {
-    utf8_needed_ = 0;  // the character was cut short: drop it, keep the byte
-    feed_plain(byte, out);
-    return;
-  }
-  utf8_value_ = (utf8_value_ << 6) | (byte & 0x3F);
-  if (--utf8_needed_ > 0) return;
-  const char32_t ch = utf8_value_;
-  if (ch < utf8_min_ || ch > 0x10FFFF || (ch >= 0xD800 && ch <= 0xDFFF)) return;
-  emit_char(ch, out);
 }
 
 void KeyDecoder::esc_and(std::uint8_t second, std::vector<Key>& out) {
@@ -315,7 +301,7 @@ void KeyDecoder::emit_alt(std::uint8_t ch, std::vector<Key>& out) {
 }
 
 void KeyDecoder::flush(std::vector<Key>& out) {
-  utf8_needed_ = 0;            // a UTF-8 character cut short is dropped
+  utf8_reader_.reset();        // a UTF-8 character cut short is dropped
   answer_ = AnswerForm::None;  // and so is an answer
   if (overlong_) {
     reset();

@@ -10,6 +10,7 @@
 
 #include "terminal/key.h"
 #include "terminal/key_table.h"
+#include "text/utf8.h"
 
 // How long each byte of an escape sequence or of a UTF-8 character may take
 // to come after the one before (vim's ttimeoutlen), so that keys arrive
@@ -62,7 +63,7 @@ class KeyDecoder {
   // True while an escape sequence, a UTF-8 character or an answer is
   // incomplete.
   bool pending() const {
-    return !sequence_.empty() || utf8_needed_ > 0 || answer_ != AnswerForm::None;
+    return !sequence_.empty() || utf8_reader_.pending() || answer_ != AnswerForm::None;
   }
   // Milliseconds from now_ms until the partial sequence's wait runs out (0
   // when it has); -1 when nothing is pending.
@@ -114,16 +115,14 @@ class KeyDecoder {
   bool meta_bit_;
   std::uint8_t interrupt_;
   int byte_wait_ms_;
-  int total_wait_ms_;             // the waits a key is given in all
-  std::uint64_t now_ms_ = 0;      // when the byte being decoded came
-  std::uint64_t started_ms_ = 0;  // when the partial sequence's first byte came
-  std::uint64_t last_ms_ = 0;     // when its latest byte came
-  bool alt_ = false;              // the byte after ESC came soon enough for an Alt key
-  std::string sequence_;          // an escape sequence in progress, ESC included
-  bool overlong_ = false;         // the sequence outgrew the decoder: drop it all
-  char32_t utf8_value_ = 0;
-  int utf8_needed_ = 0;
-  char32_t utf8_min_ = 0;
+  int total_wait_ms_;                    // the waits a key is given in all
+  std::uint64_t now_ms_ = 0;             // when the byte being decoded came
+  std::uint64_t started_ms_ = 0;         // when the partial sequence's first byte came
+  std::uint64_t last_ms_ = 0;            // when its latest byte came
+  bool alt_ = false;                     // the byte after ESC came soon enough for an Alt key
+  std::string sequence_;                 // an escape sequence in progress, ESC included
+  bool overlong_ = false;                // the sequence outgrew the decoder: drop it all
+  Utf8Reader utf8_reader_;               // a UTF-8 character in progress
   bool colour_outstanding_ = false;      // the colour answer has not come
   bool attributes_outstanding_ = false;  // nor the device attributes'
   bool colour_after_attributes_ = false;
