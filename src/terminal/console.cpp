@@ -154,7 +154,7 @@ std::string read_line(std::size_t max_length) {
   const int most = static_cast<int>(std::min(max_length, LINE_BUFFER_LENGTH));
   int length = 0;
   auto retype_one = [&] {
-    if (length >= c.line_high_water || length >= most || c.line[length] == 13) {
+    if (length >= c.line_high_water || length >= most || c.line[length] == ctrl::ENTER) {
       return false;
     }
     echo(std::string_view(reinterpret_cast<const char*>(&c.line[length]), 1));
@@ -179,23 +179,23 @@ std::string read_line(std::size_t max_length) {
       continue;
     }
     switch (b) {
-      case 8:
-      case 19:
+      case ctrl::BACKSPACE:
+      case ctrl::CTRL_S:
         rub_out();
         break;
-      case 27:
-      case 1:
+      case ctrl::ESC:
+      case ctrl::CTRL_A:
         while (length > 0) rub_out();
         break;
-      case 6:
+      case ctrl::CTRL_F:
         while (retype_one()) {
         }
         break;
-      case 4:
+      case ctrl::CTRL_D:
         retype_one();
         break;
-      case 13: {
-        c.line[length] = 13;
+      case ctrl::ENTER: {
+        c.line[length] = ctrl::ENTER;
         if (length + 1 > c.line_high_water) c.line_high_water = length + 1;
         echo("\r\n");
         return std::string(reinterpret_cast<const char*>(c.line.data()), length);

@@ -17,9 +17,6 @@ constexpr std::size_t kMaxSequence = 32;
 // its end and dropped.
 constexpr std::size_t kMaxAnswer = 64;
 
-constexpr std::uint8_t kBel = 7;
-constexpr std::uint8_t kEsc = 27;
-
 bool printable(std::uint8_t b) {
   return b >= 0x20 && b <= 0x7E;
 }
@@ -131,13 +128,13 @@ void KeyDecoder::dispatch(std::uint8_t byte, std::vector<Key>& out) {
 }
 
 void KeyDecoder::feed_plain(std::uint8_t byte, std::vector<Key>& out) {
-  if (byte == 27) {
+  if (byte == ctrl::ESC) {
     sequence_.assign(1, '\x1b');
     start_waiting();
   } else if (byte == 0) {
     out.push_back(scan_key(scan::CTRL_AT));  // Ctrl-@, as the PC gives it
-  } else if (byte == 0x7F) {
-    out.push_back(char_key(8));  // Backspace
+  } else if (byte == ctrl::DEL) {
+    out.push_back(char_key(ctrl::BACKSPACE));
   } else if (byte < 0x80) {
     out.push_back(char_key(byte));
   } else if (utf8_) {
@@ -228,15 +225,15 @@ void KeyDecoder::feed_answer(std::uint8_t byte, std::vector<Key>& out) {
       return;
     }
     answer_ = AnswerForm::None;  // cut off: the ESC begins what comes next
-    feed_plain(kEsc, out);
+    feed_plain(ctrl::ESC, out);
     dispatch(byte, out);
     return;
   }
-  if (osc && byte == kBel) {
+  if (osc && byte == ctrl::BEL) {
     end_answer(out);
-  } else if (osc && byte == kEsc) {
+  } else if (osc && byte == ctrl::ESC) {
     answer_esc_ = true;
-  } else if (byte < 0x20 || byte == 0x7F || (!osc && byte > 0x7E)) {
+  } else if (byte < 0x20 || byte == ctrl::DEL || (!osc && byte > 0x7E)) {
     answer_ = AnswerForm::None;  // a control byte breaks it off: drop it, keep the byte
     feed_plain(byte, out);
   } else if (!osc && byte >= 0x40) {
@@ -287,7 +284,7 @@ void KeyDecoder::esc_and(std::uint8_t second, std::vector<Key>& out) {
   if (alt_ && printable(second)) {
     emit_alt(second, out);  // ESC and a character together: Alt and that key
   } else {
-    out.push_back(char_key(27));  // the Esc key, then that byte on its own
+    out.push_back(char_key(ctrl::ESC));  // the Esc key, then that byte on its own
     feed_plain(second, out);
   }
 }
@@ -313,7 +310,7 @@ void KeyDecoder::flush(std::vector<Key>& out) {
   const std::string rest = sequence_.substr(1);
   sequence_.clear();
   if (rest.empty()) {
-    out.push_back(char_key(27));
+    out.push_back(char_key(ctrl::ESC));
     return;
   }
   esc_and(static_cast<std::uint8_t>(rest[0]), out);

@@ -47,8 +47,8 @@ class KeyDecoder {
   // eighth bit) a byte from 128 up is Alt and the character below it.
   // `interrupt` is the byte that means Ctrl-Break; `byte_wait_ms` how long
   // each byte of a key may take after the one before.
-  KeyDecoder(KeyTable table, bool utf8, std::uint8_t interrupt = 3, bool meta_bit = false,
-             int byte_wait_ms = KEY_BYTE_WAIT_MS);
+  KeyDecoder(KeyTable table, bool utf8, std::uint8_t interrupt = ctrl::CTRL_C,
+             bool meta_bit = false, int byte_wait_ms = KEY_BYTE_WAIT_MS);
 
   // Decodes one byte that arrived at now_ms, appending any keys it
   // completes. A partial sequence whose wait ran out before it is ended

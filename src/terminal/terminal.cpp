@@ -42,7 +42,7 @@ std::uint8_t interrupt_key(const termios* shell_modes) {
   if (shell_modes != nullptr && shell_modes->c_cc[VINTR] != _POSIX_VDISABLE) {
     return shell_modes->c_cc[VINTR];
   }
-  return 3;
+  return ctrl::CTRL_C;
 }
 
 // Curses on the terminal, from its description. Until the first update
