@@ -232,7 +232,8 @@ struct BackgroundCase {
   const char* answer;     // "" for none
   const char* colorfgbg;  // null for unset
   int key_color;
-  int text_color;  // the PC's dark grey: 8, or on light the grey ramp's 244
+  int text_color;      // the PC's dark grey: 8, or on light the grey ramp's 244
+  int key_background;  // -1, the terminal's own; 0, the PC's black where not known
 };
 
 void PrintTo(const BackgroundCase& c, std::ostream* os) {
@@ -257,6 +258,8 @@ TEST_P(KeyColours, FollowTheBackground) {
   EXPECT_TRUE(t.wait_for([&] { return t.cell(2, 4).fg == c.key_color; }, 2000));
   for (int row = 4; row <= 6; ++row) EXPECT_EQ(t.cell(2, row).fg, c.key_color) << "row " << row;
   EXPECT_EQ(t.cell(5, 4).fg, c.text_color) << "the text stays dark grey";
+  for (int row = 4; row <= 6; ++row) EXPECT_EQ(t.cell(2, row).bg, c.key_background) << row;
+  EXPECT_EQ(t.cell(5, 4).bg, -1) << "the text on the terminal's own background";
   EXPECT_EQ(t.cell(29, 4).fg, 1) << "the hint stays red";
   t.send("qy");
   ASSERT_EQ(s.wait_end(), 0);
@@ -264,16 +267,16 @@ TEST_P(KeyColours, FollowTheBackground) {
 
 INSTANTIATE_TEST_SUITE_P(
     Backgrounds, KeyColours,
-    testing::Values(BackgroundCase{"a white answer", kWhiteAnswer, nullptr, 0, 244},
-                    BackgroundCase{"a light yellow answer", "rgb:fd/f6/e3", nullptr, 0, 244},
-                    BackgroundCase{"a black answer", "rgb:0000/0000/0000", nullptr, 15, 8},
-                    BackgroundCase{"no answer", "", nullptr, 15, 8},
-                    BackgroundCase{"an answer that cannot be read", "rgb:zz", nullptr, 15, 8},
-                    BackgroundCase{"COLORFGBG light and no answer", "", "0;15", 0, 244},
-                    BackgroundCase{"rxvt's COLORFGBG light", "", "0;default;15", 0, 244},
-                    BackgroundCase{"COLORFGBG dark", "", "15;0", 15, 8},
+    testing::Values(BackgroundCase{"a white answer", kWhiteAnswer, nullptr, 0, 244, -1},
+                    BackgroundCase{"a light yellow answer", "rgb:fd/f6/e3", nullptr, 0, 244, -1},
+                    BackgroundCase{"a black answer", "rgb:0000/0000/0000", nullptr, 15, 8, -1},
+                    BackgroundCase{"no answer", "", nullptr, 15, 8, 0},
+                    BackgroundCase{"an answer that cannot be read", "rgb:zz", nullptr, 15, 8, 0},
+                    BackgroundCase{"COLORFGBG light and no answer", "", "0;15", 0, 244, -1},
+                    BackgroundCase{"rxvt's COLORFGBG light", "", "0;default;15", 0, 244, -1},
+                    BackgroundCase{"COLORFGBG dark", "", "15;0", 15, 8, -1},
                     BackgroundCase{"COLORFGBG light, a black answer", "rgb:0000/0000/0000", "0;15",
-                                   15, 8}),
+                                   15, 8, -1}),
     NameFromWhat{});
 
 }  // namespace
