@@ -377,9 +377,13 @@ JournalPlace::JournalPlace(std::string_view beside, std::string journal, std::st
       journal_(std::move(journal)),
       temporary_(std::move(temporary)) {}
 
-void journaled_change(const JournalPlace& place, std::vector<FileEdit> edits, Site where) {
+void journaled_change(const JournalPlace& place, std::vector<FileEdit> edits, Site where,
+                      const std::function<void()>& written) {
   std::erase_if(edits, [](const FileEdit& e) { return !e.changes(); });
-  if (edits.empty()) return;
+  if (edits.empty()) {
+    if (written) written();
+    return;
+  }
   Change c = change_of(std::move(edits));
   try {
     write_edits(place, c, where);
@@ -391,6 +395,7 @@ void journaled_change(const JournalPlace& place, std::vector<FileEdit> edits, Si
   }
   // Every file holds its new bytes on the disk: from here on a failure
   // keeps them (the next run finds the journal and has nothing to do).
+  if (written) written();
   remove_journal(place, c, where);
 }
 

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 
@@ -63,6 +64,33 @@ int open_regular(std::string_view name, int flags, int* code, int* cause) {
     *code = dos_error_code(problem, (flags & O_ACCMODE) != O_RDONLY);
   }
   return -1;
+}
+
+int file_check_writable(std::string_view name, int* cause) {
+  int code = 0;
+  const int fd = open_regular(name, O_RDONLY, &code, cause);
+  if (fd < 0) return code;
+  const int e = io_access(fd, R_OK | W_OK);
+  io_close(fd);  // open only for reading: nothing to lose
+  *cause = e;
+  return e == 0 ? 0 : dos_error_code(e, true);
+}
+
+int file_check_directory_writable(std::string_view name, int* cause) {
+  const HostName h = resolve_dos_name(name);
+  if (h.dos_error != 0) {
+    *cause = h.cause;
+    return h.dos_error;
+  }
+  const SafeOpen dir = safe_open_directory_of(h.path);
+  if (dir.fd < 0) {
+    *cause = dir.error;
+    return dir.error < 0 ? ERROR_ACCESS_DENIED : dos_error_code(dir.error, false);
+  }
+  const int e = io_access(dir.fd, W_OK | X_OK);
+  io_close(dir.fd);
+  *cause = e;
+  return e == 0 ? 0 : dos_error_code(e, true);
 }
 
 void file_erase(std::string_view name, Site where) {

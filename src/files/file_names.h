@@ -14,6 +14,15 @@
 // *code set to the runtime error number and *cause to what caused it.
 int open_regular(std::string_view name, int flags, int* code, int* cause);
 
+// Whether the regular file behind a DOS name could be opened for reading
+// and writing, and whether names could be created, renamed and removed in
+// the directory that holds it (the file need not be there): asked of
+// descriptors open only for reading, so that a look before a change never
+// shows a watcher a write. 0, or the runtime error number the change would
+// meet, with *cause set to what caused it.
+int file_check_writable(std::string_view name, int* cause);
+int file_check_directory_writable(std::string_view name, int* cause);
+
 void file_erase(std::string_view name, Site where = Site::current());
 // Erases a file if it can, and says nothing either way: for clearing away a
 // temporary file on the way out of a failure.

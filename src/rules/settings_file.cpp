@@ -1,5 +1,6 @@
 #include "rules/settings_file.h"
 
+#include "files/disk_io.h"
 #include "files/dos_error.h"
 #include "files/durable_file.h"
 #include "files/text_file.h"
@@ -26,9 +27,12 @@ std::string stored_form(const Settings& s) {
 
 }  // namespace
 
-// The settings file replaced in one step by a fresh file: whatever was
-// under the name (a link included) is replaced, never written through.
-struct StagedSettings::Write {
+// The settings file replaced in one step by a fresh file, through the
+// durable write: whatever was under the name (a link included) is
+// replaced, never written through. The directory and both names are found
+// when the copy is staged, so that its commit has only the rename and the
+// directory's sync left to fail.
+struct SettingsSave::Write {
   CheckedDirectory dir{SETTINGS_FILE};
   DurableFile file{dir, dir.file(), kEncodeCopy, 0666};
 
@@ -45,20 +49,10 @@ struct StagedSettings::Write {
 namespace {
 
 void replace_settings_file(const std::string& stored) {
-  StagedSettings::Write write(stored);
-  write.commit();
+  SettingsSave::Write(stored).commit();
 }
 
 }  // namespace
-
-StagedSettings::StagedSettings(const Settings& s)
-    : write_(std::make_unique<Write>(stored_form(s))) {}
-
-StagedSettings::~StagedSettings() = default;
-
-void StagedSettings::commit() {
-  write_->commit();
-}
 
 std::string plain_settings(const Settings& s) {
   std::string plain;
@@ -72,9 +66,19 @@ void clear_settings_file() {
 }
 
 void save_settings(const Settings& s) {
-  const SettingsLock lock;
+  SettingsSave(s).commit();
+}
+
+SettingsSave::SettingsSave(const Settings& s) {
   clear_stale_copies();
-  replace_settings_file(stored_form(s));
+  write_ = std::make_unique<Write>(stored_form(s));
+}
+
+SettingsSave::~SettingsSave() = default;
+
+void SettingsSave::commit() {
+  const OnTheWayOut uncut;
+  write_->commit();
 }
 
 Settings load_settings() {

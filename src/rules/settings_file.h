@@ -6,6 +6,9 @@
 #include <string>
 #include <string_view>
 
+#include "files/file_names.h"
+#include "rules/settings_lock.h"
+
 struct Settings {
   std::string sysop_name;  // upper-cased
   std::string bbs_name;    // upper-cased
@@ -32,23 +35,27 @@ void clear_settings_file();
 // "encode.$$$" and that replaces the settings file in one step.
 void save_settings(const Settings& s);
 
-// A save in two steps, for a change that must hold across the settings and
-// LORD's files: the constructor writes the stored form under "encode.$$$"
-// and syncs it, commit() puts it in place of the settings file. Dropped
-// without a commit, the copy is removed and the settings stay as they
-// were. The caller holds the lock of settings_lock.h throughout. A
-// failure ends the program with its runtime error.
-class StagedSettings {
+// save_settings in two steps (the stage and the commit of the durable
+// write), for a change that spans other files too: the new stored form is
+// written and synced under "encode.$$$" first, while
+// the settings file is untouched, and put in its place by commit(). Not
+// committed, the copy is dropped, however the program ends: the settings
+// file keeps every byte it had. Holds the lock of settings_lock.h.
+class SettingsSave {
  public:
-  explicit StagedSettings(const Settings& s);
-  ~StagedSettings();
-  StagedSettings(const StagedSettings&) = delete;
-  StagedSettings& operator=(const StagedSettings&) = delete;
+  explicit SettingsSave(const Settings& s);
+  ~SettingsSave();
+  SettingsSave(const SettingsSave&) = delete;
+  SettingsSave& operator=(const SettingsSave&) = delete;
+
+  // Renames the copy over the settings file and syncs the directory. No
+  // signal cuts it short: what was changed beside it stays matched.
   void commit();
 
-  struct Write;  // the write itself, opaque
+  struct Write;  // the durable write itself (files/durable_file.h)
 
  private:
+  SettingsLock lock_;
   std::unique_ptr<Write> write_;
 };
 
