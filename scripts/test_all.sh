@@ -1,7 +1,9 @@
 #!/bin/sh
 # Everything `make test` runs, each step going on when another failed: the
-# layout check, the default, sanitizer and fuzzing presets with their tests,
-# the Debian package with its checks, and the installer alone in a plain
+# layout check; the default preset (GCC), the sanitizer, fuzzing and
+# debian-clang presets with their tests, the default and debian-clang ones
+# built with Debian's own flags (dpkg-buildflags), as a packager builds;
+# the Debian package with its checks; and the installer alone in a plain
 # Release build and with a distribution's hardened flags, each with GCC and
 # with clang.
 #
@@ -41,7 +43,9 @@ mkdir -p "$logs"
 variants="release-gcc release-clang hardened-gcc hardened-clang"
 {
   echo "format|check|format (clang-format)"
-  for preset in default asan fuzz; do echo "$preset|preset|$preset"; done
+  echo "default|preset|default (GCC, Debian's flags)"
+  for preset in asan fuzz; do echo "$preset|preset|$preset"; done
+  echo "debian-clang|preset|debian-clang (clang 16, Debian's flags)"
   echo "package|check|package (make deb, its contents, lintian)"
   for v in $variants; do echo "$v|check|installer, $v build"; done
 } >"$logs/steps"
@@ -78,6 +82,18 @@ compile() {
   cmake --preset "$preset" "$@" && nice -n "$nice" cmake --build --preset "$preset" -j "$j"
 }
 
+# The flags a Debian package is built with (every hardening feature, as
+# scripts/deb.sh asks for), as configure options. CMake reads no CPPFLAGS:
+# the preprocessor's flags go with the compiler's. The map of the source
+# tree's path is left out: the tests are not shipped, and with it every
+# clone would compile afresh rather than find its compiles in the cache.
+debian() {
+  DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get "$1" |
+    sed 's/-ffile-prefix-map=[^ ]*//g'
+}
+cxxflags="$(debian CPPFLAGS) $(debian CXXFLAGS)"
+ldflags=$(debian LDFLAGS)
+
 # PRESET: its tests, their results in ctest's JUnit file, their figures
 # kept afresh.
 run_tests() {
@@ -92,7 +108,12 @@ package() {
 
 step format format_check &
 (nice=8 && step asan-build compile asan "$jobs" && step asan-tests run_tests asan) &
-step default-build compile default "$jobs" $werror && step default-tests run_tests default &
+step default-build compile default "$jobs" $werror -DCMAKE_CXX_FLAGS="$cxxflags" \
+  -DCMAKE_EXE_LINKER_FLAGS="$ldflags" -DCMAKE_SHARED_LINKER_FLAGS="$ldflags" &&
+  step default-tests run_tests default &
+step debian-clang-build compile debian-clang "$jobs" $werror -DCMAKE_CXX_FLAGS="$cxxflags" \
+  -DCMAKE_EXE_LINKER_FLAGS="$ldflags" -DCMAKE_SHARED_LINKER_FLAGS="$ldflags" &&
+  step debian-clang-tests run_tests debian-clang &
 step fuzz-build compile fuzz "$(((jobs + 1) / 2))" -DORVEK_FUZZ_SECONDS="$fuzz_seconds" &&
   step fuzz-tests run_tests fuzz &
 nice=19
