@@ -5,7 +5,7 @@
 set -eu
 
 build="cmake ninja-build g++ pkg-config libncurses-dev nlohmann-json3-dev"
-check="$build libgtest-dev libvterm-dev"
+check="$build libgtest-dev libvterm-dev python3"
 deb="$build dpkg-dev file"
 test="$deb libgtest-dev libvterm-dev clang-16 libclang-rt-16-dev clang-format lintian python3 ccache ansible-core"
 bench="$build libvterm-dev"
