@@ -51,7 +51,12 @@ variants="hardened-gcc hardened-clang"
   echo "default|preset|default (GCC, Debian's flags)"
   for preset in asan fuzz; do echo "$preset|preset|$preset"; done
   echo "debian-clang|preset|debian-clang (clang 16, Debian's flags)"
-  echo "package|check|package (make deb, its contents, lintian)"
+  echo "package-build|check|package: dpkg-buildpackage from a clean copy of the tree"
+  echo "package-again|check|package: built again, later, in another directory"
+  echo "package-identical|check|package: the two builds' .debs byte for byte"
+  echo "package-contents|check|package: its files, fields and dependencies"
+  echo "package-lintian|check|package: lintian --pedantic --info --display-info, no tag"
+  echo "package-autopkgtest|check|package: autopkgtest, null runner"
   for v in $variants; do echo "$v|check|installer, $v build"; done
 } >"$logs/steps"
 
@@ -87,8 +92,8 @@ compile() {
   cmake --preset "$preset" "$@" && nice -n "$nice" cmake --build --preset "$preset" -j "$j"
 }
 
-# The flags a Debian package is built with (every hardening feature, as
-# scripts/deb.sh asks for), as configure options. CMake reads no CPPFLAGS:
+# The flags dpkg-buildflags gives a Debian package, every hardening feature
+# asked for, as configure options. CMake reads no CPPFLAGS:
 # the preprocessor's flags go with the compiler's. The map of the source
 # tree's path is left out: the tests are not shipped, and with it every
 # clone would compile afresh rather than find its compiles in the cache.
@@ -106,9 +111,26 @@ run_tests() {
   ctest --preset "$1" -j "$test_jobs" --no-tests=error --output-junit "$PWD/$logs/$1.xml"
 }
 
+# The package built twice, the second time after the first and in a
+# directory of another name, each from its own clean copy of the tree; the
+# second build runs beside the checks of the first. In CI its warnings are
+# errors too, through the flags dpkg-buildflags gives.
+changes=build/deb/orvek-install_$(dpkg-parsechangelog -l debian/changelog -S Version 2>/dev/null)_$(
+  dpkg-architecture -q DEB_HOST_ARCH 2>/dev/null).changes
+deb() {
+  env JOBS="$jobs" ${werror:+DEB_CXXFLAGS_APPEND=-Werror} nice -n "$nice" scripts/deb.sh "$1"
+}
 package() {
-  deb=$(JOBS=$jobs nice -n "$nice" scripts/deb.sh $werror | tail -n 1) &&
-    sh tests/package_test.sh "$deb"
+  step package-build deb build/deb
+  {
+    step package-again deb build/deb-again/elsewhere &&
+      step package-identical sh tests/package_test.sh identical build/deb build/deb-again/elsewhere
+  } &
+  again=$!
+  step package-contents sh tests/package_test.sh contents "$changes"
+  step package-lintian sh tests/package_test.sh lintian "$changes"
+  step package-autopkgtest sh tests/package_test.sh autopkgtest "$changes"
+  wait "$again"
 }
 
 step format format_check &
@@ -122,7 +144,7 @@ step format format_check &
 (nice=13 && step fuzz-build compile fuzz "$(((jobs + 1) / 2))" \
   -DORVEK_FUZZ_SECONDS="$fuzz_seconds" && step fuzz-tests run_tests fuzz) &
 nice=19
-step package package
+package &
 for v in $variants; do step "$v" compile "$v" "$jobs" $werror; done
 wait
 

@@ -175,10 +175,13 @@ class CommandFaultSweep : public ::testing::TestWithParam<Kind> {
               << where << ": killed and run again, one LORD file changed without the other";
         }
       } else if (run.status == 1) {
-        // A file looked for and not found: the command stops before any change.
+        // A file looked for and not found, or found and not readable: the
+        // command stops before any change.
         ++figures_.checks_failed;
         EXPECT_TRUE(is_look(*failed)) << where << ": status 1 after a failed " << failed->op;
-        EXPECT_NE(run.stderr_text.find("not found"), std::string::npos) << where;
+        EXPECT_TRUE(run.stderr_text.find("not found") != std::string::npos ||
+                    run.stderr_text.find("cannot read") != std::string::npos)
+            << where << ": " << run.stderr_text;
         EXPECT_EQ(run.stdout_text, "") << where;
         registry = {old_registry};
         log = {kOldLog};
@@ -203,6 +206,17 @@ class CommandFaultSweep : public ::testing::TestWithParam<Kind> {
         EXPECT_EQ(box_.read(registry_file()) == c.new_registry && c.new_registry != old_registry,
                   box_.read(log_file()) == c.new_log && c.new_log != kOldLog)
             << where << ": one LORD file changed without the other";
+      }
+      // The settings change with LORD's files, or neither does: only the
+      // rename that puts the new settings in place, once LORD's files have
+      // changed, can part them.
+      const bool settings_put_in_place =
+          failed && failed->op == "rename" && failed->name.find("ORVEK.DAT") != std::string::npos;
+      if (!kind.kill && failed && c.new_settings != c.settings && c.new_registry != old_registry &&
+          !settings_put_in_place) {
+        EXPECT_EQ(box_.read(registry_file()) == c.new_registry,
+                  box_.read(settings_file()) == c.new_settings)
+            << where << ": the settings and LORD's files parted";
       }
       if (!failed) {
         std::printf("[fault sweep] %s, %s: %zu operations, each failed in turn\n",
@@ -244,6 +258,18 @@ TEST_P(CommandFaultSweep, Configure) {
   c.new_registry = c.registry;
   c.new_log = kOldLog;
   c.new_settings = settings_for("NEW SYSOP", "THE ORVEK BBS");
+  sweep_all(c);
+}
+
+// New settings and a new entry: both or neither.
+TEST_P(CommandFaultSweep, InstallWithNewSettings) {
+  Case c;
+  c.args = {"install", "--sysop", "new sysop"};
+  c.registry = kOtherEntry + "\x1a";
+  c.settings = settings_for("SYSOP", "BBS");
+  c.new_registry = kOtherEntry + entry();
+  c.new_log = kOldLog + kAnnouncement;
+  c.new_settings = settings_for("NEW SYSOP", "BBS");
   sweep_all(c);
 }
 
