@@ -68,14 +68,17 @@ void tell_backup(const std::optional<std::string>& backup, Report& report) {
 bool writable(const LordChangeRequest& request, const LordChange& change, Report& report) {
   if (!request.dry_run || change.empty()) return true;
   bool ok = true;
+  const bool only_appends = !change.registry_edits;
   if (change.registry_edits || !change.registry_append.empty()) {
     ok = lord_file_writable(request.lord_dir + LORD_REGISTRY_FILE,
                             change.registry_edits ? LordWrite::Rewrite : LordWrite::Append,
-                            report) &&
+                            only_appends, report) &&
          ok;
   }
   if (!change.log_append.empty()) {
-    ok = lord_file_writable(request.lord_dir + LORD_LOG_FILE, LordWrite::Append, report) && ok;
+    ok = lord_file_writable(request.lord_dir + LORD_LOG_FILE, LordWrite::Append, only_appends,
+                            report) &&
+         ok;
   }
   return ok;
 }
