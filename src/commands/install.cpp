@@ -1,5 +1,6 @@
 #include "commands/install.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -7,6 +8,7 @@
 #include "commands/configure.h"
 #include "commands/diff.h"
 #include "files/backup_copy.h"
+#include "files/file_failure.h"
 #include "process/exit_status.h"
 #include "rules/lord_change.h"
 #include "rules/lord_files.h"
@@ -49,12 +51,31 @@ void put_registry_edits(const ByteEdits& edits, bool append, const std::string& 
 }
 
 // --backup: a copy of 3RDPARTY.DAT's old bytes, made under its lock just
-// before it is rewritten; its name goes in the results.
+// before it is rewritten, and kept once the change is on the disk (a change
+// taken back leaves none); its name goes in the results. `written` is the
+// request's step once the change is written, kept after the copy.
+struct Backup {
+  std::optional<BackupCopy> copy;
+  std::optional<std::string> name;
+};
+
 void keep_backup(const CommandLine& line, const std::string& registry, LordChangeRequest& request,
-                 std::optional<std::string>& made) {
-  if (!line.backup) return;
-  request.before_rewrite = [&registry, &made](const std::string& bytes) {
-    made = backup_copy(registry, bytes);
+                 Backup& backup, std::function<void()> written = {}) {
+  if (line.backup) {
+    request.before_rewrite = [&registry, &backup](const std::string& bytes) {
+      backup.copy.emplace(registry, bytes);
+    };
+  }
+  request.once_written = [&backup, written = std::move(written)] {
+    // The copy is kept first, so that nothing after it can drop it; a
+    // failed sync of its name is said once the results are.
+    int kept = 0;
+    if (backup.copy && !backup.name) {
+      kept = backup.copy->keep();
+      backup.name = backup.copy->shown();
+    }
+    if (written) written();
+    if (kept != 0) file_fail(kept, true, backup.copy->failed_verb(), *backup.name);
   };
 }
 
@@ -147,8 +168,7 @@ int install_command(const CommandLine& line, bool utf8, Report& report) {
   // only once they have; a change that fails drops them.
   std::optional<SettingsSave> save;
   if (saves && !request.dry_run) save.emplace(s);
-  std::optional<std::string> backup;
-  keep_backup(line, registry, request, backup);
+  Backup backup;
   InstallPlan plan;
   LordChange decided;
   Json& out = report.json();
@@ -162,12 +182,12 @@ int install_command(const CommandLine& line, bool utf8, Report& report) {
     out["removed"] = plan.removed;
     if (!decided.empty()) out["changed"] = true;
   };
-  request.once_written = [&] {
+  keep_backup(line, registry, request, backup, [&] {
     tell_lord_files();
     if (!save) return;
     save->commit();
     out["changed"] = true;
-  };
+  });
   const LordChangeMade made = change_lord_files(request, [&](const LordFilesSeen& seen) {
     plan = plan_install(seen.registry, entry, line.again);
     decided = LordChange{};
@@ -190,7 +210,7 @@ int install_command(const CommandLine& line, bool utf8, Report& report) {
   if (values_given(line) || !step->stored) tell_settings_step(line, *step, report, diff);
   out["settings_changed"] = saves;
   tell_entry(plan, request.dry_run, registry, log, report);
-  tell_backup(backup, report);
+  tell_backup(backup.name, report);
   if (line.diff) {
     const FileChange reg{registry, made.seen.registry, 0, plan.edits};
     report.text(change_text(reg));
@@ -229,7 +249,7 @@ int uninstall_command(const CommandLine& line, bool utf8, Report& report) {
   request.lord_dir = s.lord_dir;
   request.uses_log = false;
   request.dry_run = line.check || line.diff;
-  std::optional<std::string> backup;
+  Backup backup;
   keep_backup(line, registry, request, backup);
   ByteEdits edits;
   const LordChangeMade made = change_lord_files(request, [&](const LordFilesSeen& seen) {
@@ -250,7 +270,7 @@ int uninstall_command(const CommandLine& line, bool utf8, Report& report) {
     report.line(std::string(request.dry_run ? "Would remove " : "Removed ") +
                 entries(edits.size()) + " of this IGM from " + printable_in_locale(registry) + ".");
   }
-  tell_backup(backup, report);
+  tell_backup(backup.name, report);
   if (line.diff) {
     const FileChange reg{registry, made.seen.registry, 0, edits};
     report.text(change_text(reg));

@@ -1,21 +1,95 @@
 // Claims of the file layer and the commands tried the way a doubting
 // sysop would: a dry run that must say what the real run then does, on a
-// board whose LORD directory the user cannot write in.
+// board whose LORD directory the user cannot write in; a --backup of a
+// change that fails and is taken back leaves no copy behind.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "commands/command_line.h"
+#include "commands/install.h"
+#include "commands/report.h"
+#include "commands/run_command.h"
 #include "e2e/cli_board.h"
+#include "files/disk.h"
+#include "process/program_exit.h"
+#include "rules/lord_files.h"
 #include "support/child_process.h"
+#include "support/failing_disk.h"
 #include "support/temp_dir.h"
 
 namespace {
 
+namespace fs = std::filesystem;
 using cli_board::Board;
+
+// The command line run in-process, as main runs it; a runtime error gives
+// 1000 and its number.
+int run_here(const std::vector<std::string>& args) {
+  const std::vector<std::string_view> words(args.begin(), args.end());
+  const CommandLine line = parse_command_line(words);
+  Report report(true, true);
+  start_result(line, report);
+  try {
+    return line.command == Subcommand::Install ? install_command(line, true, report)
+                                               : uninstall_command(line, true, report);
+  } catch (const ProgramExit& end) {
+    return 1000 + end.status;
+  }
+}
+
+std::vector<std::string> names_in(const std::string& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// An uninstall and a replacing install with --backup whose journal cannot
+// be put in place (its rename fails, as on a full or failing disk): the
+// change is taken back, and the copy made for it goes too; the same
+// change on a sound disk keeps its copy.
+TEST(BackupOfAFailedChange, IsNotLeftBehind) {
+  for (const bool replacing : {false, true}) {
+    SCOPED_TRACE(replacing ? "replacing install" : "uninstall");
+    Board b;
+    Settings s;
+    s.lord_dir = b.lord();
+    s.module_dir = replacing ? b.lord() : b.work();
+    const std::string with_entry = cli_board::kOtherEntry + lord_entry(s);
+    write_file(b.lord() + "3RDPARTY.DAT", with_entry);
+    const std::vector<std::string> args =
+        replacing ? std::vector<std::string>{"install", "--lord-dir", b.lord(), "--module-dir",
+                                             b.work(),  "--sysop",    "Jo",     "--bbs",
+                                             "Board",   "--backup"}
+                  : std::vector<std::string>{"uninstall", "--lord-dir", b.lord(), "--backup"};
+    // The settings go where a run in the module's directory keeps them.
+    const fs::path here = fs::current_path();
+    fs::current_path(b.work());
+    const std::vector<std::string> before = names_in(b.lord());
+    FailingDisk disk("rename", EIO);
+    int status;
+    {
+      const DiskInUse use(disk);
+      status = run_here(args);
+    }
+    ASSERT_EQ(disk.failed(), 1);
+    EXPECT_GE(status, 1000);
+    EXPECT_EQ(b.registry(), with_entry);
+    EXPECT_EQ(names_in(b.lord()), before) << "a copy or a journal left behind";
+
+    EXPECT_EQ(run_here(args), 0);
+    fs::current_path(here);
+    EXPECT_EQ(read_file(b.lord() + "3RDPARTY.DAT.~1~"), with_entry);
+  }
+}
 
 // Board files of mode 0666 in a LORD directory of root's, mode 0755, run
 // by another user: appends may be made, no name created beside the files.
