@@ -185,8 +185,20 @@ int install_command(const CommandLine& line, bool utf8, Report& report) {
   keep_backup(line, registry, request, backup, [&] {
     tell_lord_files();
     if (!save) return;
-    save->commit();
-    out["changed"] = true;
+    // A commit that fails once the new settings are in place (the
+    // directory's sync) has changed the settings file all the same.
+    auto tell_saved = [&] {
+      if (!save->in_place()) return;
+      out["settings_changed"] = true;
+      out["changed"] = true;
+    };
+    try {
+      save->commit();
+    } catch (...) {
+      tell_saved();
+      throw;
+    }
+    tell_saved();
   });
   const LordChangeMade made = change_lord_files(request, [&](const LordFilesSeen& seen) {
     plan = plan_install(seen.registry, entry, line.again);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "commands/command_line.h"
+#include "commands/configure.h"
 #include "commands/install.h"
 #include "commands/report.h"
 #include "commands/run_command.h"
@@ -31,18 +32,29 @@ namespace fs = std::filesystem;
 using cli_board::Board;
 
 // The command line run in-process, as main runs it; a runtime error gives
-// 1000 and its number.
-int run_here(const std::vector<std::string>& args) {
+// 1000 and its number. Its JSON object in *json.
+int run_here(const std::vector<std::string>& args, Json* json = nullptr) {
   const std::vector<std::string_view> words(args.begin(), args.end());
   const CommandLine line = parse_command_line(words);
   Report report(true, true);
   start_result(line, report);
+  int status;
   try {
-    return line.command == Subcommand::Install ? install_command(line, true, report)
-                                               : uninstall_command(line, true, report);
+    switch (line.command) {
+      case Subcommand::Install:
+        status = install_command(line, true, report);
+        break;
+      case Subcommand::Configure:
+        status = configure_command(line, true, report);
+        break;
+      default:
+        status = uninstall_command(line, true, report);
+    }
   } catch (const ProgramExit& end) {
-    return 1000 + end.status;
+    status = 1000 + end.status;
   }
+  if (json != nullptr) *json = report.json();
+  return status;
 }
 
 std::vector<std::string> names_in(const std::string& dir) {
@@ -89,6 +101,40 @@ TEST(BackupOfAFailedChange, IsNotLeftBehind) {
     fs::current_path(here);
     EXPECT_EQ(read_file(b.lord() + "3RDPARTY.DAT.~1~"), with_entry);
   }
+}
+
+// An install and a configure with new settings, each of their syncs,
+// renames and removals failing in turn: whenever ORVEK.DAT's bytes changed, the JSON says
+// "settings_changed": true and "changed": true, however the run ended;
+// whenever they did not, it does not say so.
+TEST(SettingsOfAFailedInstall, AreSaidChangedExactlyWhenTheyChanged) {
+  int failures_after_the_save = 0;
+  for (const char* command : {"install", "configure"}) {
+    for (const char* call : {"fsync", "rename", "unlink"}) {
+      for (int nth = 1; nth <= 8; ++nth) {
+        SCOPED_TRACE(std::string(command) + ": " + call + " " + std::to_string(nth));
+        Board b;
+        b.configure();
+        const fs::path here = fs::current_path();
+        fs::current_path(b.work());
+        const std::string old_settings = read_file("ORVEK.DAT");
+        FailingDisk disk(call, EIO, nth);
+        Json json;
+        int status;
+        {
+          const DiskInUse use(disk);
+          status = run_here({command, "--sysop", "Someone Else", "--json"}, &json);
+        }
+        const bool saved = read_file("ORVEK.DAT") != old_settings;
+        fs::current_path(here);
+        if (disk.failed() == 0) continue;
+        EXPECT_EQ(json["settings_changed"] == true, saved) << json.dump();
+        if (saved) EXPECT_EQ(json["changed"], true) << json.dump();
+        failures_after_the_save += saved && status != 0;
+      }
+    }
+  }
+  EXPECT_GT(failures_after_the_save, 0) << "no failure came after the settings were saved";
 }
 
 // Board files of mode 0666 in a LORD directory of root's, mode 0755, run
