@@ -184,6 +184,7 @@ int install_command(const CommandLine& line, bool utf8, Report& report) {
   };
   keep_backup(line, registry, request, backup, [&] {
     tell_lord_files();
+    if (backup.name) out["backup"] = cp437_json(*backup.name);
     if (!save) return;
     // A commit that fails once the new settings are in place (the
     // directory's sync) has changed the settings file all the same.
@@ -262,8 +263,15 @@ int uninstall_command(const CommandLine& line, bool utf8, Report& report) {
   request.uses_log = false;
   request.dry_run = line.check || line.diff;
   Backup backup;
-  keep_backup(line, registry, request, backup);
   ByteEdits edits;
+  Json& out = report.json();
+  // Told as soon as the file holds its new bytes on the disk, so that a
+  // failure after it (the journal's removal) still says it.
+  keep_backup(line, registry, request, backup, [&] {
+    out["changed"] = !edits.empty();
+    out["removed"] = edits.size();
+    if (backup.name) out["backup"] = cp437_json(*backup.name);
+  });
   const LordChangeMade made = change_lord_files(request, [&](const LordFilesSeen& seen) {
     // Every entry of this IGM, whatever directories it names.
     edits = removal_edits(scan_registry(seen.registry, lord_entry(s)));
@@ -272,7 +280,6 @@ int uninstall_command(const CommandLine& line, bool utf8, Report& report) {
     return change;
   });
   if (!writable(request, made.change, report)) return EXIT_CHECK_FAILED;
-  Json& out = report.json();
   out["changed"] = !edits.empty();
   out["removed"] = edits.size();
   if (edits.empty()) {

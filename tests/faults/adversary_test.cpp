@@ -137,6 +137,45 @@ TEST(SettingsOfAFailedInstall, AreSaidChangedExactlyWhenTheyChanged) {
   EXPECT_GT(failures_after_the_save, 0) << "no failure came after the settings were saved";
 }
 
+// An uninstall, with --backup and without, each of its syncs, renames and
+// removals failing in turn: whenever 3RDPARTY.DAT lost the entry, the JSON
+// says "changed": true and "removed": 1, and names the copy left beside
+// it; whenever it did not, it says "changed": false.
+TEST(UninstallThatFails, SaysWhatItChanged) {
+  int failures_after_the_change = 0;
+  for (const bool with_backup : {false, true}) {
+    for (const char* call : {"fsync", "rename", "unlink"}) {
+      for (int nth = 1; nth <= 6; ++nth) {
+        SCOPED_TRACE(std::string(with_backup ? "--backup " : "") + call + " " +
+                     std::to_string(nth));
+        Board b;
+        Settings s;
+        s.lord_dir = b.lord();
+        s.module_dir = b.work();
+        const std::string with_entry = cli_board::kOtherEntry + lord_entry(s);
+        write_file(b.lord() + "3RDPARTY.DAT", with_entry);
+        std::vector<std::string> args = {"uninstall", "--lord-dir", b.lord(), "--json"};
+        if (with_backup) args.push_back("--backup");
+        FailingDisk disk(call, EIO, nth);
+        Json json;
+        int status;
+        {
+          const DiskInUse use(disk);
+          status = run_here(args, &json);
+        }
+        if (disk.failed() == 0) continue;
+        const bool removed = b.registry() != with_entry;
+        EXPECT_EQ(json["changed"] == true, removed) << json.dump();
+        if (removed) EXPECT_EQ(json["removed"], 1) << json.dump();
+        const bool copy = fs::exists(b.lord() + "3RDPARTY.DAT.~1~");
+        EXPECT_EQ(json["backup"].is_string(), copy) << json.dump();
+        failures_after_the_change += removed && status != 0;
+      }
+    }
+  }
+  EXPECT_GT(failures_after_the_change, 0) << "no failure came after the change";
+}
+
 // Board files of mode 0666 in a LORD directory of root's, mode 0755, run
 // by another user: appends may be made, no name created beside the files.
 class DirectoryOfRoots : public ::testing::Test {
