@@ -345,11 +345,11 @@ std::optional<std::vector<FileEdit>> read_journal(const JournalPlace& place, con
   if (e == EACCES) {
     // A run of another user's (root's, as a rule) was killed while it
     // changed the files: only that user can finish it.
-    runtime_error(ERROR_ACCESS_DENIED,
-                  "a change an earlier run left is pending in " + place.shown(place.journal()) +
-                      ", which this user cannot read: run the installer as " + owner_of(place) +
-                      " to finish it",
-                  where);
+    runtime_error_on(ERROR_ACCESS_DENIED, place.shown(place.journal()),
+                     "a change an earlier run left is pending in " + place.shown(place.journal()) +
+                         ", which this user cannot read: run the installer as " + owner_of(place) +
+                         " to finish it",
+                     where);
   }
   if (e != 0) file_fail(e, false, "open", place.shown(place.journal()), where);
   struct stat st;

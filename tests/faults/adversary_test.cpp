@@ -232,3 +232,22 @@ TEST_F(DirectoryOfRoots, TheDryRunSaysWhatTheRealRunThenDoes) {
 }
 
 }  // namespace
+
+namespace {
+
+// A journal of root's left pending: the other user's status says which
+// file holds it, in the JSON's "file" as in its message.
+TEST_F(DirectoryOfRoots, APendingJournalOfRootsIsNamedAsTheFile) {
+  const Board& b = *board_;
+  b.configure();
+  write_file(b.lord() + "ORVEK.JNL", "a journal of root's");
+  ::chmod((b.lord() + "ORVEK.JNL").c_str(), 0600);
+  std::string said;
+  EXPECT_NE(run_as_other({"status", "--json"}, &said), 0);
+  const Json json = Json::parse(said.substr(0, said.find('\n')));
+  EXPECT_EQ(json["failed"], true);
+  EXPECT_EQ(json["file"], b.lord() + "ORVEK.JNL") << said;
+  EXPECT_NE(said.find("run the installer as root"), std::string::npos) << said;
+}
+
+}  // namespace
