@@ -4,6 +4,7 @@
 // change that fails and is taken back leaves no copy behind.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/types.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -174,6 +175,58 @@ TEST(UninstallThatFails, SaysWhatItChanged) {
     }
   }
   EXPECT_GT(failures_after_the_change, 0) << "no failure came after the change";
+}
+
+// A disk on which another program rewrites a file without a lock, to
+// `text`, at the instant the install's first write to it is made.
+class RewrittenAtTheWrite : public HostDisk {
+ public:
+  RewrittenAtTheWrite(std::string path, std::string text)
+      : path_(std::move(path)), text_(std::move(text)) {
+    struct stat st {};
+    ::stat(path_.c_str(), &st);
+    ino_ = st.st_ino;
+  }
+  ssize_t write(int fd, const void* buf, std::size_t n) override {
+    struct stat st {};
+    if (!done_ && ::fstat(fd, &st) == 0 && st.st_ino == ino_) {
+      done_ = true;
+      write_file(path_, text_);  // truncates and writes, as a plain rewrite does
+    }
+    return HostDisk::write(fd, buf, n);
+  }
+  bool done_ = false;
+
+ private:
+  std::string path_;
+  std::string text_;
+  ino_t ino_;
+};
+
+// Each of LORD's files rewritten at the install's write to the very length
+// it had, its last line now without an end: the new lines still begin on
+// a line of their own, after the other program's text kept whole.
+TEST(AFileRewrittenToTheSameLength, KeepsTheNewLinesOnLinesOfTheirOwn) {
+  for (const bool registry : {true, false}) {
+    SCOPED_TRACE(registry ? "3RDPARTY.DAT" : "LOGNOW.TXT");
+    Board b;
+    Settings s;
+    s.lord_dir = b.lord();
+    s.module_dir = b.work();
+    write_file(b.lord() + "3RDPARTY.DAT", cli_board::kOtherEntry);
+    const std::string file = b.lord() + (registry ? "3RDPARTY.DAT" : "LOGNOW.TXT");
+    const std::string old = read_file(file);
+    const std::string rewritten = std::string(old.size() - 2, 'r') + "ab";
+    RewrittenAtTheWrite disk(file, rewritten);
+    {
+      const DiskInUse use(disk);
+      append_to_lord(s);
+    }
+    ASSERT_TRUE(disk.done_);
+    EXPECT_EQ(read_file(file),
+              rewritten + "\r\n" + (registry ? lord_entry(s) : lord_announcement()));
+    EXPECT_FALSE(fs::exists(b.lord() + "ORVEK.JNL"));
+  }
 }
 
 // Board files of mode 0666 in a LORD directory of root's, mode 0755, run
