@@ -26,6 +26,24 @@ std::string escaped_word(std::string_view word) {
   return out;
 }
 
+void record(std::string_view group, std::string_view key, const std::string& value) {
+  const std::string name = std::string(group) + "." + std::string(key);
+  ::testing::Test::RecordProperty(name, value);
+  // Printed at once and flushed: the runner keeps the test's output with
+  // its result, whatever comes after.
+  std::printf("%s%s=%s\n", std::string(kFigureMark).c_str(), name.c_str(), value.c_str());
+  std::fflush(stdout);
+}
+
+class AtEnd : public testing::Environment {
+ public:
+  explicit AtEnd(std::function<void()> record) : record_(std::move(record)) {}
+  void TearDown() override { record_(); }
+
+ private:
+  std::function<void()> record_;
+};
+
 class KeepFigures : public testing::Environment {
  public:
   KeepFigures(std::string group, std::function<std::vector<Figure>()> figures)
@@ -39,6 +57,25 @@ class KeepFigures : public testing::Environment {
 };
 
 }  // namespace
+
+void record_figure(std::string_view group, std::string_view key, long long n) {
+  record(group, key, std::to_string(n));
+}
+
+void record_words(std::string_view group, std::string_view key,
+                  const std::vector<std::string>& words) {
+  std::string value;
+  for (const std::string& w : words) {
+    if (!value.empty()) value.push_back(' ');
+    value += escaped_word(w);
+  }
+  record(group, key, value);
+}
+
+bool record_figures_at_end(std::function<void()> record) {
+  testing::AddGlobalTestEnvironment(new AtEnd(std::move(record)));
+  return true;
+}
 
 Figure count_figure(std::string key, long long n) {
   return {std::move(key), std::to_string(n)};

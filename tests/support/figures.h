@@ -1,9 +1,10 @@
-// What a test program counted of its checks, in the program's own terms
-// ("runs", "faults_injected", "terminal_types" ...), kept as key=value lines
-// for the summary of the test run. The cases of a program may each run in a
-// process of its own: every process appends its lines to the program's file
-// of figures, and tests/sum_figures.py adds them up, counts summed and sets
-// of words joined.
+// What a test counted of its checks, in the program's own terms ("runs",
+// "runs_failing_pread", "terminal_types" ...), recorded as properties of
+// the running test (GoogleTest's RecordProperty) and printed as one line
+// each, "[ FIGURE ] GROUP.KEY=VALUE", which the test runner keeps among
+// the test's results (ctest --output-junit). tests/sum_figures.py adds the
+// lines of a whole run up: counts summed, sets of words joined. A figure
+// that must be 0 is no figure: it is an assertion.
 #pragma once
 
 #include <functional>
@@ -11,6 +12,23 @@
 #include <string_view>
 #include <vector>
 
+// The mark that starts a figure's line.
+inline constexpr std::string_view kFigureMark = "[ FIGURE ] ";
+
+// A count of the running test (or, outside a test, of the whole program).
+void record_figure(std::string_view group, std::string_view key, long long n);
+// A set of words (TERM values, say), each shown escaped: a byte that is not
+// printable ASCII, a space or a backslash becomes \xHH.
+void record_words(std::string_view group, std::string_view key,
+                  const std::vector<std::string>& words);
+
+// Runs `record` once the program's tests have ended: for figures counted
+// across the tests of a program rather than by one of them. Called once,
+// at namespace scope, before the tests run.
+bool record_figures_at_end(std::function<void()> record);
+
+// The figures' older form, key=value lines kept in files of their own, for
+// the programs not yet moved to the test's own results.
 struct Figure {
   std::string key;    // "runs"
   std::string value;  // a count, or words separated by spaces
