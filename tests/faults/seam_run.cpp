@@ -333,16 +333,12 @@ std::vector<std::string> Board::work_files() const {
   return names;
 }
 
-SeamRun Board::in_child(const SeamFault& fault, const std::function<int()>& body) const {
+int Board::start_child(const SeamFault& fault, const std::function<int()>& body) const {
   const std::string out = dir_ / "out/";
   const int log = open_record(out + "calls");
   const int stdout_file = open_record(out + "stdout");
   const int stderr_file = open_record(out + "stderr");
-  SeamRun run;
-  if (log < 0 || stdout_file < 0 || stderr_file < 0) {
-    run.err = "cannot make the run's records in " + out;
-    return run;
-  }
+  if (log < 0 || stdout_file < 0 || stderr_file < 0) return -1;
   std::fflush(stdout);
   std::fflush(stderr);
   const pid_t pid = ::fork();
@@ -360,26 +356,48 @@ SeamRun Board::in_child(const SeamFault& fault, const std::function<int()>& body
     std::fflush(stderr);
     std::_Exit(status);
   }
-  int raw = 0;
-  if (pid > 0) {
-    while (::waitpid(pid, &raw, 0) < 0 && errno == EINTR) {
-    }
-    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
-  }
   ::close(log);
   ::close(stdout_file);
   ::close(stderr_file);
+  return pid;
+}
+
+SeamRun Board::wait_for(int pid) const {
+  const std::string out = dir_ / "out/";
+  SeamRun run;
+  if (pid <= 0) {
+    run.err = "the run could not be started in " + out;
+    return run;
+  }
+  int raw = 0;
+  while (::waitpid(pid, &raw, 0) < 0 && errno == EINTR) {
+  }
+  run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
   run.calls = parse_log(read_file(out + "calls"));
   run.out = read_file(out + "stdout");
   run.err = read_file(out + "stderr");
   return run;
 }
 
+SeamRun Board::in_child(const SeamFault& fault, const std::function<int()>& body) const {
+  return wait_for(start_child(fault, body));
+}
+
+namespace {
+
+int run_words(const std::vector<std::string>& args) {
+  const std::vector<std::string_view> words(args.begin(), args.end());
+  return run_command_line(parse_command_line(words));
+}
+
+}  // namespace
+
+int Board::start_command(const std::vector<std::string>& args, const SeamFault& fault) const {
+  return start_child(fault, [args] { return run_words(args); });
+}
+
 SeamRun Board::command(const std::vector<std::string>& args, const SeamFault& fault) const {
-  return in_child(fault, [&] {
-    const std::vector<std::string_view> words(args.begin(), args.end());
-    return run_command_line(parse_command_line(words));
-  });
+  return in_child(fault, [&] { return run_words(args); });
 }
 
 SeamRun Board::screens(Operator who, const SeamFault& fault, const std::string& sysop,

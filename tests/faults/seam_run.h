@@ -90,7 +90,13 @@ class Board {
   // return value is the exit status.
   SeamRun in_child(const SeamFault& fault, const std::function<int()>& body) const;
 
+  // The same, started and left to run while the test acts (a child of the
+  // test's, whose records are the board's until it is waited for).
+  int start_command(const std::vector<std::string>& args, const SeamFault& fault = {}) const;
+  SeamRun wait_for(int pid) const;
+
  private:
+  int start_child(const SeamFault& fault, const std::function<int()>& body) const;
   TempDir dir_;
 };
 
