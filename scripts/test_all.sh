@@ -78,11 +78,11 @@ compile() {
   cmake --preset "$preset" "$@" && nice -n "$nice" cmake --build --preset "$preset" -j "$j"
 }
 
-# PRESET: its tests, their results in ctest's JUnit file, their figures
-# kept afresh.
+# PRESET: its tests, their results in ctest's JUnit file, with enough of
+# each passed test's output kept for the figures it printed.
 run_tests() {
-  rm -f "build/$1/figures/"*.lines
-  ctest --preset "$1" -j "$test_jobs" --no-tests=error --output-junit "$PWD/$logs/$1.xml"
+  ctest --preset "$1" -j "$test_jobs" --no-tests=error --output-junit "$PWD/$logs/$1.xml" \
+    --test-output-size-passed 65536
 }
 
 package() {

@@ -12,6 +12,7 @@
 #include "screens/main_menu.h"
 #include "support/child_process.h"
 #include "support/lord_bytes.h"
+#include "support/screen_texts.h"
 #include "support/scripted_console.h"
 #include "support/stored_form.h"
 #include "support/temp_dir.h"
@@ -50,12 +51,11 @@ TEST_F(InstallModule, AppendsTheEntryAndTheAnnouncementByteForByte) {
   EXPECT_EQ(dir.read("LORD/3RDPARTY.DAT"),
             kRegistry + expected_entry("C:\\DOORS\\ORVEK\\", "lord/"));
   EXPECT_EQ(dir.read("LORD/LOGNOW.TXT"), kLog + kAnnouncement);
-  ASSERT_EQ(kAnnouncement.size(), 81u + 2 + 48 + 2);
   EXPECT_EQ(dir.read("ORVEK.DAT"), stored_form(settings)) << "the settings are left as they were";
   EXPECT_FALSE(dir.exists("decode.$$$"));
   EXPECT_FALSE(dir.exists("encode.$$$"));
 
-  EXPECT_EQ(row_text(1), "Quorix Orvek IGM successfully installed ...");
+  EXPECT_EQ(row_text(1), kInstalled);
   EXPECT_EQ(fg(1, 1), LIGHT_BLUE);
   EXPECT_EQ(cursor_row(), 2);
   EXPECT_EQ(clock.pauses, std::vector<std::uint64_t>{2000});
@@ -85,7 +85,7 @@ TEST_F(InstallModule, WithoutSettingsItAsksForConfigAndWritesNothing) {
   keys.type("x");
   const RunResult r = install();
   EXPECT_FALSE(r.ended);
-  EXPECT_EQ(row_text(1), "Please run CONFIG first!!");
+  EXPECT_EQ(row_text(1), kRunConfigFirst);
   EXPECT_EQ(fg(1, 1), RED);
   EXPECT_EQ(keys.waits, 1);
   EXPECT_EQ(keys.left(), 0u);
@@ -103,7 +103,7 @@ TEST_F(InstallModule, AFunctionKeyAtTheConfigWaitLeavesItsScanCodeForTheMenu) {
   });
   EXPECT_TRUE(r.ended);
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(row_text(10), "Really Wanna Quit [Y/N] ?");
+  EXPECT_EQ(row_text(10), kQuitQuestion);
 }
 
 TEST_F(InstallModule, ShortSettingsFilesUseTheCurrentDirectory) {

@@ -13,6 +13,7 @@
 #include "e2e/figures.h"
 #include "e2e/orvek_session.h"
 #include "e2e/output_check.h"
+#include "support/screen_texts.h"
 #include "support/stored_form.h"
 #include "support/temp_dir.h"
 #include "support/test_name.h"
@@ -48,12 +49,12 @@ std::string repeated(const char* s, int n) {
 }
 
 void expect_menu_text(PtyTerminal& t, const char* dot, int last_row = 8) {
-  EXPECT_EQ(t.row_text(1), "                      Quorix Orvek LORD IGM Installation");
+  EXPECT_EQ(t.row_text(1), std::string(22, ' ') + kMainTitle);
   EXPECT_EQ(t.row_text(2), repeated(dot, 80));
   EXPECT_EQ(t.row_text(3), "");
-  EXPECT_EQ(t.row_text(4), "[C] Configure Quorix Orvek  <- DO FIRST!");
-  EXPECT_EQ(t.row_text(5), "[I] Install IGM");
-  EXPECT_EQ(t.row_text(6), "[Q] Quit");
+  EXPECT_EQ(t.row_text(4), kMainConfigure);
+  EXPECT_EQ(t.row_text(5), kMainInstall);
+  EXPECT_EQ(t.row_text(6), kMainQuit);
   for (int r = 7; r <= last_row; ++r) EXPECT_EQ(t.row_text(r), "") << "row " << r;
 }
 
@@ -87,7 +88,7 @@ TEST_P(ManyTerminals, MenuColoursQuitAndRestoredModes) {
   t.send("y");
   ASSERT_EQ(s.wait_end(), 0);
   expect_menu_text(t, "\u00B7");
-  EXPECT_EQ(t.row_text(10), "Really Wanna Quit [Y/N] ?");
+  EXPECT_EQ(t.row_text(10), kQuitQuestion);
   EXPECT_EQ(s.modes_after(), s.modes_before());
   expect_clean_output(t, c.term, true);
   // The program drew on the normal screen: it never entered the alternate
@@ -185,7 +186,7 @@ TEST_P(EachEnd, KeepsTheLastScreenWhereItStoodAndGoesOnBelowIt) {
 
   expect_menu_text(t, "\u00B7", 7);
   if (c.ending == Ending::Quit) {
-    EXPECT_EQ(t.row_text(10), "Really Wanna Quit [Y/N] ?");
+    EXPECT_EQ(t.row_text(10), kQuitQuestion);
   }
   if (c.ending == Ending::CtrlC) {
     EXPECT_EQ(t.row_text(8), "^C");
@@ -237,7 +238,7 @@ TEST(TerminalSizes, LinesAndColumnsInTheEnvironmentDoNotShrinkTheScreen) {
   ASSERT_TRUE(s.wait_for_quit_question()) << t.row_text(10);
   t.send("y");
   ASSERT_EQ(s.wait_end(), 0);
-  EXPECT_EQ(t.row_text(10), "Really Wanna Quit [Y/N] ?");
+  EXPECT_EQ(t.row_text(10), kQuitQuestion);
 }
 
 TEST(TerminalSizes, On80x24TheMenuShowsAndTheQuitWorks) {
@@ -252,7 +253,7 @@ TEST(TerminalSizes, On80x24TheMenuShowsAndTheQuitWorks) {
   t.send("y");
   ASSERT_EQ(s.wait_end(), 0);
   expect_menu_text(t, "\u00B7");
-  EXPECT_EQ(t.row_text(10), "Really Wanna Quit [Y/N] ?");
+  EXPECT_EQ(t.row_text(10), kQuitQuestion);
   EXPECT_EQ(s.modes_after(), s.modes_before());
 }
 
@@ -283,13 +284,13 @@ TEST(TerminalSizes, AResizeWhileWaitingRedrawsTheScreen) {
   // Shrunk, the terminal shows the part that fits.
   t.resize(40, 9);
   ASSERT_TRUE(t.wait_for([&] { return t.row_text(2) == repeated("\u00B7", 40); }, 5000));
-  EXPECT_EQ(t.row_text(4), "[C] Configure Quorix Orvek  <- DO FIRST!");
+  EXPECT_EQ(t.row_text(4), kMainConfigure);
   // Grown again, the columns and rows the shrink dropped are drawn afresh.
   t.resize(100, 30);
   ASSERT_TRUE(t.wait_for(
       [&] { return t.row_text(2) == repeated("\u00B7", 80) && t.row_text(10) != ""; }, 5000));
   expect_menu_text(t, "\u00B7");
-  EXPECT_EQ(t.row_text(10), "Really Wanna Quit [Y/N] ?");
+  EXPECT_EQ(t.row_text(10), kQuitQuestion);
   EXPECT_EQ(t.cell(29, 4).fg, 1);
   EXPECT_EQ(t.cursor_col(), 27);
   EXPECT_EQ(t.cursor_row(), 10);

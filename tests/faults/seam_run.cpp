@@ -159,7 +159,10 @@ class SeamDisk : public HostDisk {
 
   // Logs the call; true when it is the one to fail. A kill happens here.
   bool due(const char* call, bool writing, const std::string& name) {
-    const bool counts = fault_.call.empty() || fault_.call == call;
+    const bool named = name.size() >= fault_.name_ends.size() &&
+                       name.compare(name.size() - fault_.name_ends.size(), std::string::npos,
+                                    fault_.name_ends) == 0;
+    const bool counts = (fault_.call.empty() || fault_.call == call) && named;
     const bool writes = std::strcmp(call, "write") == 0 || std::strcmp(call, "pwrite") == 0;
     const bool chosen =
         counts && fault_.nth > 0 && ++seen_ == fault_.nth && (!fault_.short_write || writes);
@@ -170,7 +173,7 @@ class SeamDisk : public HostDisk {
     if (::write(log_, line.data(), line.size()) < 0) std::_Exit(120);
     if (chosen && fault_.before) fault_.before();
     if (chosen && fault_.kill) ::raise(SIGKILL);
-    return chosen;
+    return chosen && !fault_.only_before;
   }
 
   int fail() const {

@@ -25,9 +25,13 @@ struct SeamFault {
   int error = 0;
   bool short_write = false;
   bool kill = false;
+  // Only calls on a file whose name ends so count (empty: every file).
+  std::string name_ends;
   // Run in the child just before the chosen call: another program acting
   // at that instant, or a signal arriving.
   std::function<void()> before;
+  // The chosen call is then made all the same: `before` only.
+  bool only_before = false;
 };
 
 // One call the file layer made, as the disk saw it.
