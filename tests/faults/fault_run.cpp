@@ -58,12 +58,12 @@ class Driver {
  public:
   Driver(PtyTerminal& t, RunOutcome& out) : t_(t), out_(out) {}
 
+  // The wait ends as soon as the screen cannot come to show what is
+  // awaited (PtyTerminal::wait_for): the program ended, or waits for a key
+  // with another screen.
   Seen await(const std::function<bool()>& condition, int timeout_ms = kStepTimeoutMs) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-    while (std::chrono::steady_clock::now() < deadline) {
-      if (t_.wait_for(condition, 50)) return Seen::Screen;
-      if (t_.wait_exit(0)) return Seen::Ended;
-    }
+    if (t_.wait_for(condition, timeout_ms)) return Seen::Screen;
+    if (t_.wait_exit(0)) return Seen::Ended;
     out_.stuck_screen.clear();
     for (int r = 1; r <= t_.rows(); ++r) out_.stuck_screen += t_.row_text(r) + "\n";
     return Seen::Timeout;
