@@ -3,7 +3,8 @@
 #pragma once
 
 #include "commands/command_line.h"
-#include "commands/report.h"
+
+class Report;
 
 // Puts the keys every JSON result holds first: the command's name,
 // "changed", "check" and "failed".
