@@ -128,7 +128,7 @@ TEST_F(InstallModule, AMissingLordFileEndsWithError2AndChangesNeitherFile) {
     const RunResult r = install();
     EXPECT_TRUE(r.ended) << missing;
     EXPECT_EQ(r.status, 2) << missing;
-    EXPECT_EQ(stdout_text.rfind("Runtime error 002 at ", 0), 0u) << stdout_text;
+    EXPECT_EQ(stdout_text.rfind(runtime_error_start(2), 0), 0u) << stdout_text;
     EXPECT_NE(stderr_text.find("for appending: no such file"), std::string::npos) << stderr_text;
     if (dir.exists("LORD/3RDPARTY.DAT")) {
       EXPECT_EQ(dir.read("LORD/3RDPARTY.DAT"), kRegistry + "\x1a") << missing;
@@ -189,8 +189,7 @@ TEST_F(InstallModule, AnotherInstallerAtWorkHereEndsItWithError33) {
   set_lock_wait_ms(saved);
   EXPECT_TRUE(r.ended);
   EXPECT_EQ(r.status, 33);
-  EXPECT_EQ(stderr_text,
-            "orvek-install: cannot lock the current directory: another program holds its lock\n");
+  EXPECT_EQ(stderr_text, kSettingsLockBusy);
   EXPECT_EQ(dir.read("LORD/3RDPARTY.DAT"), kRegistry);
   EXPECT_EQ(dir.read("LORD/LOGNOW.TXT"), kLog);
 }

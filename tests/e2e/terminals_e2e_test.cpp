@@ -193,7 +193,7 @@ TEST_P(EachEnd, KeepsTheLastScreenWhereItStoodAndGoesOnBelowIt) {
   }
   if (c.ending == Ending::RuntimeError) {
     EXPECT_TRUE(std::regex_match(t.row_text(8),
-                                 std::regex("Runtime error 002 at [0-9A-F]{4}:[0-9A-F]{4}\\.")))
+                                 std::regex(runtime_error_start(2) + "[0-9A-F]{4}:[0-9A-F]{4}\\.")))
         << t.row_text(8);
   }
   int last_row = c.last_row;

@@ -20,6 +20,7 @@
 #include "faults/fault_run.h"
 #include "support/figures.h"
 #include "support/lord_bytes.h"
+#include "support/screen_texts.h"
 #include "support/stored_form.h"
 #include "support/temp_dir.h"
 
@@ -205,9 +206,8 @@ TEST_F(TwoInstallers, ARunThatCannotGetTheLockSaysSoAndChangesNothing) {
   const Pair p = at_once(Script::Configure, window("write", "/encode.$$$", 7000));
   EXPECT_EQ(p.first.status, 0) << p.first.stderr_text << p.first.stuck_screen;
   EXPECT_EQ(p.second.status, 33) << p.second.stderr_text << p.second.stuck_screen;
-  EXPECT_EQ(p.second.stdout_text.rfind("Runtime error 033 at ", 0), 0u) << p.second.stdout_text;
-  EXPECT_EQ(p.second.stderr_text,
-            "orvek-install: cannot lock the current directory: another program holds its lock\n");
+  EXPECT_EQ(p.second.stdout_text.rfind(runtime_error_start(33), 0), 0u) << p.second.stdout_text;
+  EXPECT_EQ(p.second.stderr_text, kSettingsLockBusy);
   EXPECT_EQ(settings(), saved_by("FIRST", "ONE"));
   tally(p.first.status == 0 && p.second.status == 33 && settings() == saved_by("FIRST", "ONE"));
 }

@@ -26,6 +26,7 @@
 #include "faults/seam_run.h"
 #include "support/figures.h"
 #include "support/lord_bytes.h"
+#include "support/screen_texts.h"
 #include "support/stored_form.h"
 
 namespace {
@@ -186,7 +187,7 @@ class SeamFaultSweep : public ::testing::TestWithParam<ErrorKind> {
   void expect_runtime_error(const SeamRun& r, int code, const std::string& where) {
     ++counts_.runtime_errors;
     EXPECT_EQ(r.status, code) << where << "\nstdout: " << r.out << "stderr: " << r.err;
-    static const std::regex line(R"(Runtime error (\d{3}) at [0-9A-F]{4}:[0-9A-F]{4}\.\n)");
+    static const std::regex line(kRuntimeErrorPattern);
     std::smatch m;
     const bool one_line = std::regex_match(r.out, m, line);
     EXPECT_TRUE(one_line) << where << ": standard output is \"" << r.out << "\"";

@@ -3,6 +3,7 @@
 // under test: a change of a message is a change here and in the source.
 #pragma once
 
+#include <algorithm>
 #include <string>
 
 // The main menu.
@@ -35,3 +36,17 @@ inline std::string module_miss(const std::string& dir) {
 // The install.
 inline const std::string kInstalled = "Quorix Orvek IGM successfully installed ...";
 inline const std::string kRunConfigFirst = "Please run CONFIG first!!";
+
+// The line a runtime error ends the screens with, up to its address
+// ("Runtime error 002 at "), and the pattern of the whole line.
+inline std::string runtime_error_start(int code) {
+  std::string digits = std::to_string(code);
+  return "Runtime error " + std::string(3 - std::min<std::size_t>(3, digits.size()), '0') + digits +
+         " at ";
+}
+inline const std::string kRuntimeErrorPattern =
+    R"(Runtime error (\d{3}) at [0-9A-F]{4}:[0-9A-F]{4}\.\n)";
+
+// The settings lock held by another run, as standard error tells it.
+inline const std::string kSettingsLockBusy =
+    "orvek-install: cannot lock the current directory: another program holds its lock\n";
