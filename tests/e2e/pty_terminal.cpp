@@ -239,7 +239,7 @@ bool PtyTerminal::wait_for(const std::function<bool()>& condition, int timeout_m
   // A program waiting for a key shows nothing new until one comes: once it
   // has waited so, quiet, a little while (the keys sent last have reached
   // it by then), what the screen lacks will not come.
-  constexpr long long kSettled = 150;
+  constexpr long long kSettled = 300;
   long long quiet_since = -1;
   for (;;) {
     if (condition()) return true;
