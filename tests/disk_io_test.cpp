@@ -71,14 +71,15 @@ TEST(DiskIo, ReadsOfOneByteAtATimeReadTheSame) {
 TEST(DiskIo, ACallCutShortBySignalsIsMadeAgain) {
   TempDir dir;
   for (const char* call :
-       {"open", "read", "pread", "write", "fsync", "ftruncate", "lseek", "fstat", "lstat"}) {
-    dir.write("LOG.TXT", "first\r\n\x1a");
+       {"open", "read", "pread", "write", "fsync", "ftruncate", "lseek", "fstat", "list"}) {
+    // Found in a listing: neither as written nor in upper or lower case.
+    dir.write("Log.Txt", "first\r\n\x1a");
     FailingDisk interrupted(call, EINTR, 1, 3);
     const DiskInUse use(interrupted);
-    EXPECT_EQ(first_line("LOG.TXT"), "first") << call;
-    append_line("LOG.TXT", "NEW");
+    EXPECT_EQ(first_line("LOG.txt"), "first") << call;
+    append_line("LOG.txt", "NEW");
     EXPECT_EQ(interrupted.failed(), 3) << call;
-    EXPECT_EQ(dir.read("LOG.TXT"), "first\r\nNEW\r\n") << call;
+    EXPECT_EQ(dir.read("Log.Txt"), "first\r\nNEW\r\n") << call;
   }
 }
 

@@ -1,13 +1,17 @@
 #include "files/dos_path.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <clocale>
 #include <string>
+#include <vector>
 
 #include "files/disk.h"
+#include "files/text_file.h"
 #include "support/failing_disk.h"
+#include "support/latin1_locale.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -40,11 +44,16 @@ TEST_F(DosPath, FindsEachComponentInAnyLetterCase) {
   }
 }
 
-// A name typed as "lörd" is stored in code page 437 ("l\x94rd"), while the
-// directory's name on the disk is in the locale's characters.
-TEST_F(DosPath, NamesOutsideAsciiAreLookedUpInTheLocalesCharacters) {
+// A name typed as "lörd" is stored in code page 437 ("l\x94rd"); names on
+// the disk are UTF-8 whatever the locale says, and an 8-bit locale's own
+// spelling is tried first. Only ASCII letters fold: in Latin-1, E acute
+// (0xC9) and e acute (0xE9) are not one letter in two cases.
+TEST_F(DosPath, NamesOutsideAsciiAreLookedUpInUtf8AndTheLocalesOwnEncoding) {
   dir.mkdir("l\xC3\xB6rd");
   dir.write("l\xC3\xB6rd/3RDPARTY.DAT", "x");
+  dir.mkdir("J\xD6RG");
+  dir.mkdir("J\xC3\x96RG");
+  dir.mkdir("caf\xE9");
   struct Case {
     const char* locale;
     const char* name;
@@ -53,12 +62,19 @@ TEST_F(DosPath, NamesOutsideAsciiAreLookedUpInTheLocalesCharacters) {
   } cases[] = {
       {"C.UTF-8", "l\x94rd/3rdparty.dat", "l\xC3\xB6rd/3RDPARTY.DAT", 0},
       {"C.UTF-8", "L\x94RD\\3RDPARTY.DAT", "l\xC3\xB6rd/3RDPARTY.DAT", 0},
-      // In an ASCII locale there is no such character: the byte stays.
-      {"C", "l\x94rd/3rdparty.dat", "l\x94rd/", 3},
+      {"C", "l\x94rd/3rdparty.dat", "l\xC3\xB6rd/3RDPARTY.DAT", 0},
+      {"C", "j\x99rg/", "J\xC3\x96RG/", 0},
+      {LATIN1_LOCALE, "l\x94rd/3rdparty.dat", "l\xC3\xB6rd/3RDPARTY.DAT", 0},
+      {LATIN1_LOCALE, "j\x99rg/", "J\xD6RG/", 0},
+      {LATIN1_LOCALE, "CAF\x90/x", "CAF\xC9/", 3},
   };
+  const bool latin1 = make_latin1_locale();
   const std::string saved = std::setlocale(LC_CTYPE, nullptr);
   for (const Case& c : cases) {
-    ASSERT_NE(std::setlocale(LC_CTYPE, c.locale), nullptr) << c.locale;
+    if (std::setlocale(LC_CTYPE, c.locale) == nullptr) {
+      EXPECT_FALSE(latin1) << c.locale;
+      continue;
+    }
     const HostName h = resolve_dos_name(c.name);
     EXPECT_EQ(h.dos_error, c.dos_error) << c.locale << " " << c.name;
     EXPECT_EQ(h.path, c.path) << c.locale << " " << c.name;
@@ -109,28 +125,94 @@ TEST_F(DosPath, LongNamesAreUsedWhole) {
   EXPECT_EQ(h.path, deep + "/3RDPARTY.DAT");
 }
 
-// A look the host refuses for another reason than a missing name is not
+// A walk the host refuses for another reason than a missing name is not
 // taken for one: the name cannot be used, and the error says why.
-TEST_F(DosPath, ALookTheHostRefusesGivesItsError) {
+TEST_F(DosPath, AWalkTheHostRefusesGivesItsError) {
   struct Case {
     const char* call;
     int error;
     int code;
-  } cases[] = {{"stat", EIO, 161}, {"stat", EACCES, 5}, {"lstat", EIO, 161}, {"stat", ENOTDIR, 3}};
+    int nth = 1;
+  } cases[] = {{"open", EIO, 161},
+               {"open", EACCES, 5},
+               {"open", ENOTDIR, 3, 2},  // "BBS", after "bbs" was not there
+               {"list", EIO, 161}};
   for (const Case& c : cases) {
-    FailingDisk failing(c.call, c.error);
+    FailingDisk failing(c.call, c.error, c.nth);
     const DiskInUse use(failing);
     const HostName h = resolve_dos_name("bbs/lord/3rdparty.dat");
     EXPECT_EQ(h.dos_error, c.code) << c.call << " " << c.error;
     EXPECT_EQ(failing.failed(), 1) << c.call << " " << c.error;
   }
+  // A directory that may be searched but not listed yields a name spelled
+  // as written, in upper case or in lower case; another spelling is
+  // refused as the listing was.
+  FailingDisk unlisted("list", EACCES, 1, 10);
+  const DiskInUse use(unlisted);
+  EXPECT_EQ(resolve_dos_name("BBS/Lord/3rdparty.dat").path, "BBS/Lord/3RDPARTY.DAT");
+  EXPECT_EQ(resolve_dos_name("BBS/Lord/lognow.TXT").dos_error, 5);
+  EXPECT_EQ(unlisted.failed(), 1);
 }
 
 TEST_F(DosPath, ANameHoldingANulByteIsPathNotFound) {
   FailingDisk counting("none", 0);
   const DiskInUse use(counting);
   EXPECT_EQ(resolve_dos_name(std::string("bbs\0/lord", 10)).dos_error, 3);
-  EXPECT_EQ(counting.seen("lstat") + counting.seen("stat"), 0) << "nothing looked up";
+  EXPECT_EQ(counting.seen("open") + counting.seen("list"), 0) << "nothing looked up";
+}
+
+// The host calls that look a name up or open it, as the seam sees them.
+class LookUps : public HostDisk {
+ public:
+  std::vector<std::string> calls;
+  int open(const char* path, int flags, mode_t mode) override {
+    calls.push_back(std::string("open ") + path);
+    return HostDisk::open(path, flags, mode);
+  }
+  int openat(int dir, const char* path, int flags, mode_t mode) override {
+    calls.push_back(std::string(dir == AT_FDCWD ? "openat here " : "openat ") + path);
+    return HostDisk::openat(dir, path, flags, mode);
+  }
+  int stat(const char* path, struct stat* st) override {
+    calls.push_back(std::string("stat ") + path);
+    return HostDisk::stat(path, st);
+  }
+  int lstat(const char* path, struct stat* st) override {
+    calls.push_back(std::string("lstat ") + path);
+    return HostDisk::lstat(path, st);
+  }
+  int fstat(int fd, struct stat* st) override {
+    calls.push_back("fstat");
+    return HostDisk::fstat(fd, st);
+  }
+  int list_at(int dir, std::vector<std::string>* names) override {
+    calls.push_back("list");
+    return HostDisk::list_at(dir, names);
+  }
+};
+
+// One open walks its path once, a directory at a time on the descriptor of
+// the one before: each part tried as written, in upper and in lower case,
+// listed only when none of them is there, and never looked up by a path.
+TEST_F(DosPath, OneOpenWalksThePathOnce) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> calls;
+  } cases[] = {
+      {"BBS/Lord/3RDPARTY.DAT", {"openat here BBS", "openat Lord", "openat 3RDPARTY.DAT", "fstat"}},
+      {"bbs\\lord\\3RDParty.dat",
+       {"openat here bbs", "openat here BBS", "openat lord", "openat LORD", "list", "openat Lord",
+        "openat 3RDParty.dat", "openat 3RDPARTY.DAT", "fstat"}},
+  };
+  for (const Case& c : cases) {
+    LookUps seam;
+    const DiskInUse use(seam);
+    TextFile f;
+    text_bind(f, c.name);
+    text_open_read(f);
+    text_close(f);
+    EXPECT_EQ(seam.calls, c.calls) << c.name;
+  }
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "rules/file_exists.h"
+#include "files/file_exists.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

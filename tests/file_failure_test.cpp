@@ -100,6 +100,13 @@ TEST_F(FileFailureTest, AFailedHostCallEndsWithTheNumberOfWhatItWasDoing) {
     text_read_line(f);
   };
   const std::function<void()> rename = [] { file_rename("LOGNOW.TXT", "OLD.TXT"); };
+  // Neither as written nor in upper or lower case: found in a listing.
+  dir.write("LogNow.Old", log);
+  const std::function<void()> read_other_case = [] {
+    TextFile f;
+    text_bind(f, "LOGNOW.old");
+    text_open_read(f);
+  };
   struct Case {
     const char* what;
     const std::function<void()>& operation;
@@ -110,7 +117,7 @@ TEST_F(FileFailureTest, AFailedHostCallEndsWithTheNumberOfWhatItWasDoing) {
   } cases[] = {
       {"open to read", read, "open", 1, EIO, 161},
       {"read", read, "read", 1, EIO, 161},
-      {"look up a name", read, "lstat", 1, EIO, 161},
+      {"look up a name in another case", read_other_case, "list", 1, EIO, 161},
       {"open to append", append, "open", 1, EIO, 160},
       {"open on a read-only disk", append, "open", 1, EROFS, 150},
       {"open on a drive not ready", append, "open", 1, ENXIO, 152},

@@ -4,6 +4,9 @@
 
 #include <clocale>
 #include <string>
+#include <vector>
+
+#include "support/latin1_locale.h"
 
 namespace {
 
@@ -42,17 +45,32 @@ TEST(LocaleCharset, StoredNamesShowInTheLocalesCharacters) {
   }
 }
 
-TEST(LocaleCharset, HostNamesAreTheLocalesCharactersWithBytesKeptWhereItHasNone) {
-  {
-    const InLocale in("C.UTF-8");
-    ASSERT_TRUE(in.ok());
-    EXPECT_TRUE(locale_is_utf8());
-    EXPECT_EQ(cp437_in_locale("l\x94rd/"), "l\xC3\xB6rd/");
+// File names on this host are UTF-8 whatever the locale says; an 8-bit
+// locale's own spelling comes first, where it has every character.
+TEST(LocaleCharset, HostSpellingsAreUtf8AndFirstTheLocalesOwnWhereItIsAnother) {
+  struct Case {
+    const char* locale;
+    std::string stored;
+    std::vector<std::string> spellings;
+  } cases[] = {
+      {"C.UTF-8", "l\x94rd/", {"l\xC3\xB6rd/"}},
+      {"C", "l\x94rd/", {"l\xC3\xB6rd/"}},
+      {"C", "JORG", {"JORG"}},
+      {"en_US.ISO-8859-1", "J\x99RG", {"J\xD6RG", "J\xC3\x96RG"}},
+      {"en_US.ISO-8859-1", "JORG", {"JORG"}},
+      // Latin-1 has no light shade: UTF-8 alone.
+      {"en_US.ISO-8859-1", "J\x99RG\xB0", {"J\xC3\x96RG\xE2\x96\x91"}},
+  };
+  const bool latin1 = make_latin1_locale();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.locale) + " " + testing::PrintToString(c.stored));
+    const InLocale in(c.locale);
+    if (!in.ok()) {
+      ASSERT_FALSE(latin1) << "the locale was made";
+      continue;
+    }
+    EXPECT_EQ(cp437_host_spellings(c.stored), c.spellings);
   }
-  const InLocale in("C");
-  ASSERT_TRUE(in.ok());
-  EXPECT_TRUE(locale_is_ascii());
-  EXPECT_EQ(cp437_in_locale("l\x94rd/"), "l\x94rd/");
 }
 
 }  // namespace

@@ -14,8 +14,8 @@
 #include <string>
 
 #include "files/disk.h"
+#include "files/file_exists.h"
 #include "files/text_file.h"
-#include "rules/file_exists.h"
 #include "support/program_end.h"
 #include "support/temp_dir.h"
 
@@ -69,8 +69,13 @@ class SafePathTest : public ::testing::Test {
       const std::string err = ::testing::internal::GetCapturedStderr();
       EXPECT_NE(err.find("unsafe path"), std::string::npos) << err;
     }
-    // The probe says why too, rather than "not found".
+    // The probe of the commands says why too, rather than "not found"; the
+    // configuration screen's only looks, and finds nothing there.
     EXPECT_EQ(quiet_end_status([&] { file_exists(path); }), 5);
+    bool found = true;
+    EXPECT_EQ(quiet_end_status([&] { found = file_exists(path, UnsafeProbe::AnswersNotFound); }),
+              -1);
+    EXPECT_FALSE(found);
     EXPECT_EQ(read_file(dir / "secret/shadow"), "root:secret\n");
   }
   void expect_opened(const std::string& name) {

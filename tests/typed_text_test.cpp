@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <ostream>
+
+#include "support/latin1_locale.h"
 
 namespace {
 
@@ -13,6 +16,7 @@ struct TypedCase {
   bool utf8;
   std::optional<std::string> bytes;  // nothing: refused
   const char* problem = "";
+  const char* locale = nullptr;  // LC_CTYPE, where not the test's own (C)
 };
 
 // Named by its description, in test names and messages alike.
@@ -30,9 +34,15 @@ class TypedText : public ::testing::TestWithParam<TypedCase> {};
 
 TEST_P(TypedText, BytesOrTheReasonForRefusing) {
   const TypedCase& c = GetParam();
+  const std::string saved = std::setlocale(LC_CTYPE, nullptr);
+  if (c.locale != nullptr &&
+      (!make_latin1_locale() || std::setlocale(LC_CTYPE, c.locale) == nullptr)) {
+    GTEST_SKIP() << "no " << c.locale << " locale";
+  }
   std::string problem;
   EXPECT_EQ(typed_text(c.value, c.utf8, &problem), c.bytes);
   EXPECT_EQ(problem, c.problem);
+  std::setlocale(LC_CTYPE, saved.c_str());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -42,7 +52,11 @@ INSTANTIATE_TEST_SUITE_P(
         TypedCase{"Empty", "", true, ""},
         TypedCase{"Utf8LettersBecomeCodePage437", "Jo \xc3\xa9mile \xe2\x96\x91", true,
                   "Jo \x82mile \xb0"},
-        TypedCase{"Latin1LocaleOneByteACharacter", "Jo \xe9mile", false, "Jo \x82mile"},
+        TypedCase{"Latin1LocaleOneByteACharacter", "Jo \xe9mile", false, "Jo \x82mile", "",
+                  LATIN1_LOCALE},
+        // The C locale has no o umlaut, however it came (here as UTF-8).
+        TypedCase{"AsciiLocaleNoCharacterAbove127", "/srv/J\xc3\x96RG/", false, std::nullopt,
+                  "not text in this locale's character set (ASCII only)"},
         TypedCase{"NotUtf8", "Jo \xe9mile", true, std::nullopt,
                   "not text in this locale's character set"},
         TypedCase{"CutUtf8", "Jo \xc3", true, std::nullopt,

@@ -3,9 +3,9 @@
 #include <fcntl.h>
 
 #include "files/disk_io.h"
+#include "files/file_exists.h"
 #include "files/file_failure.h"
 #include "files/file_names.h"
-#include "rules/file_exists.h"
 #include "rules/settings_fields.h"
 
 std::optional<Settings> stored_settings(Report& report) {

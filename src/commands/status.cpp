@@ -3,8 +3,8 @@
 #include <string>
 
 #include "commands/board_files.h"
+#include "files/file_exists.h"
 #include "process/exit_status.h"
-#include "rules/file_exists.h"
 #include "rules/lord_files.h"
 #include "rules/lord_registry.h"
 #include "rules/settings_fields.h"

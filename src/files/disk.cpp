@@ -106,9 +106,18 @@ int HostDisk::lock_flock(int fd) {
   return ::flock(fd, LOCK_EX | LOCK_NB);
 }
 
-int HostDisk::list(const char* dir, std::vector<std::string>* names) {
-  DIR* d = ::opendir(dir);
-  if (d == nullptr) return -1;
+int HostDisk::list_at(int dir, std::vector<std::string>* names) {
+  // The descriptor may only name the place (O_PATH): the listing reads
+  // the directory through one of its own.
+  const int fd = ::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  DIR* d = ::fdopendir(fd);
+  if (d == nullptr) {
+    const int e = errno;
+    ::close(fd);
+    errno = e;
+    return -1;
+  }
   errno = 0;
   while (const dirent* e = ::readdir(d)) names->emplace_back(e->d_name);
   const int e = errno;  // readdir sets it only on a failure

@@ -50,9 +50,9 @@ class Disk {
   virtual int lock_record(int fd, bool exclusive) = 0;
   // An exclusive flock, not waiting.
   virtual int lock_flock(int fd) = 0;
-  // The names a directory holds, "." and ".." among them: 0, or -1 with
-  // errno set.
-  virtual int list(const char* dir, std::vector<std::string>* names) = 0;
+  // The names the directory `dir` is open on holds (AT_FDCWD: the current
+  // one), "." and ".." among them: 0, or -1 with errno set.
+  virtual int list_at(int dir, std::vector<std::string>* names) = 0;
 };
 
 // The host's own calls.
@@ -80,7 +80,7 @@ class HostDisk : public Disk {
   int set_flags(int fd, int flags) override;
   int lock_record(int fd, bool exclusive) override;
   int lock_flock(int fd) override;
-  int list(const char* dir, std::vector<std::string>* names) override;
+  int list_at(int dir, std::vector<std::string>* names) override;
 };
 
 // The Disk the file layer uses: the host's, unless a DiskInUse says otherwise.

@@ -200,10 +200,10 @@ int io_lock_flock(int fd) {
   return outcome(disk().lock_flock(fd));
 }
 
-int io_list(const std::string& dir, std::vector<std::string>* names) {
+int io_list_at(int dir, std::vector<std::string>* names) {
   names->clear();
   return outcome(again_if_interrupted([&] {
     names->clear();
-    return disk().list(dir.c_str(), names);
+    return disk().list_at(dir, names);
   }));
 }

@@ -58,7 +58,8 @@ int io_clear_flags(int fd, int flags);
 int io_lock_record(int fd, bool exclusive);
 int io_lock_flock(int fd);
 
-int io_list(const std::string& dir, std::vector<std::string>* names);
+// The names in the directory `dir` is open on (AT_FDCWD: the current one).
+int io_list_at(int dir, std::vector<std::string>* names);
 
 // While one lives, a call cut short by a signal is only made again and
 // never ends the program: for what runs on the way out of a failure (a

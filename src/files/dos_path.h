@@ -1,10 +1,13 @@
 // DOS file names on a Unix file system: either separator, a drive letter
-// for the root, and letter case that does not matter. Names are looked up
-// through the disk (see disk.h).
+// for the root, and letter case that does not matter. Names are walked
+// one directory at a time through the disk (see safe_path.h and disk.h).
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
+
+#include "files/safe_path.h"
 
 struct HostName {
   std::string path;   // the name on this host
@@ -12,13 +15,26 @@ struct HostName {
   int cause = 0;      // what caused it: a host errno, or a cause of file_failure.h
 };
 
-// Bytes above 127 stand for their code page 437 characters, looked up in
-// the locale's encoding (UTF-8: "l\x94rd" is the directory "lörd").
-// Finds each component exactly, or else by an ASCII case-insensitive match
-// in its directory (among several, the first in byte order). A final
-// component that does not exist keeps the spelling it was given, so that a
+// How the walk looks for each part of a DOS name. Bytes above 127 stand
+// for their code page 437 characters, spelled on the disk in UTF-8 (and
+// first in the locale's own encoding where that is another: see
+// cp437_host_spellings). Each part is looked for as it is written, then
+// in upper case, then in lower case, and only then among its directory's
+// entries in any case of the ASCII letters a-z (among several, the first
+// in byte order), so that a directory that may be searched but not listed
+// still yields the usual spellings. "." and ".." are themselves. Nothing
+// when the name holds a NUL byte, which the host would cut short and so
+// reach another file.
+std::optional<PathNames> dos_path_names(std::string_view name);
+
+// The host name of a DOS name, found by that walk without opening it. A
+// final part that is not there keeps the spelling it was given, so that a
 // new file is created under that name. A directory on the way that is
-// missing, or is no directory, is path not found (3); a name holding a
-// NUL byte is refused the same way, since the host would cut it short and
-// reach another file; a look the host refuses otherwise gives that error.
+// missing, or is no directory, is path not found (3), as is a name holding
+// a NUL byte; a walk the host refuses otherwise gives that error.
 HostName resolve_dos_name(std::string_view name);
+
+// The runtime error of a walk that failed: path not found (3) for a
+// directory on the way that is missing or no directory, access denied (5)
+// for an unsafe path, else the host error's own number.
+int walk_error_code(const SafeOpen& failed);

@@ -48,13 +48,13 @@ void sync_directory(const std::string& dir, std::string_view name, const Site& w
 }  // namespace
 
 int open_regular(std::string_view name, int flags, int* code, int* cause) {
-  const HostName h = resolve_dos_name(name);
-  if (h.dos_error != 0) {
-    *code = h.dos_error;
-    *cause = h.cause;
+  const std::optional<PathNames> names = dos_path_names(name);
+  if (!names) {
+    *code = ERROR_PATH_NOT_FOUND;
+    *cause = CAUSE_NUL_IN_NAME;
     return -1;
   }
-  const SafeOpen opened = safe_open(h.path, flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+  const SafeOpen opened = safe_open(*names, flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
   int problem = opened.error;
   if (problem == 0 && S_ISDIR(opened.st.st_mode)) {
     problem = EISDIR;
@@ -68,19 +68,16 @@ int open_regular(std::string_view name, int flags, int* code, int* cause) {
   if (problem < 0) {
     *code = ERROR_ACCESS_DENIED;  // not a regular file, or an unsafe path
   } else if (opened.stage == OpenStage::Directory) {
-    // A directory on the way that went missing or became something else.
-    *code = problem == ENOENT || problem == ENOTDIR ? ERROR_PATH_NOT_FOUND
-                                                    : dos_error_code(problem, false);
+    // A directory on the way that is missing or something else.
+    *code = walk_error_code(opened);
   } else if (opened.stage == OpenStage::Look || opened.fd >= 0) {
     *code = dos_error_code(problem, false);
-  } else {
-    struct stat st;
+  } else if (struct stat st;
+             problem == ENXIO && io_look(opened.path, &st, true) == 0 && !S_ISREG(st.st_mode)) {
     // A FIFO without a reader refuses a writer with ENXIO.
-    if (problem == ENXIO && io_look(h.path, &st, true) == 0 && !S_ISREG(st.st_mode)) {
-      *code = ERROR_ACCESS_DENIED;
-      *cause = CAUSE_NOT_REGULAR;
-      return -1;
-    }
+    *code = ERROR_ACCESS_DENIED;
+    *cause = CAUSE_NOT_REGULAR;
+  } else {
     // An I/O error while creating or opening for writing is a write fault.
     *code = dos_error_code(problem, (flags & O_ACCMODE) != O_RDONLY);
   }

@@ -10,15 +10,36 @@
 // must lead to a file of that directory's owner, or the path is refused as
 // unsafe. Everywhere else links are followed as the host follows them: a
 // sysop's own links in directories the sysop or root owns keep working.
-// Each directory on the way is opened without following a link, from the
-// root (or the current directory) on, so that the rule holds for every
-// link on the way and not only the last.
+//
+// A path is walked once, one directory at a time from the root (or the
+// current directory) on, each opened without following a link on the
+// descriptor of the one before, so that the rule holds for every link on
+// the way and not only the last. Each name is found there as it is
+// spelled, or where the path allows it in another spelling: nothing is
+// looked up by a path again.
 #pragma once
 
 #include <sys/stat.h>
 #include <sys/types.h>
 
 #include <string>
+#include <vector>
+
+// One name of a path as the walk looks for it in the directory reached so
+// far: each of `spellings` in turn, and then, where `any_case`, among the
+// directory's entries one that is one of them but for the case of ASCII
+// letters (among several, the first in byte order). A name found nowhere
+// keeps its first spelling: a file is created under it.
+struct PathName {
+  std::vector<std::string> spellings;
+  bool any_case = false;
+};
+
+struct PathNames {
+  bool from_root = false;          // else from the current directory
+  std::vector<PathName> names;     // the last is the one opened
+  bool ends_in_separator = false;  // the last name is a directory's
+};
 
 // Where an open that failed stopped.
 enum class OpenStage {
@@ -32,16 +53,32 @@ struct SafeOpen {
   struct stat st {};  // the opened file, looked at through its descriptor
   int error = 0;      // on a failure: a host errno, or CAUSE_UNSAFE_PATH
   OpenStage stage = OpenStage::Open;
+  // The host path of what the walk found, spelled as on the disk, as far
+  // as it got: the name a failure is about.
+  std::string path;
+  // safe_find: the last name as found in its directory, or as first
+  // spelled where it is not there; safe_open_directory_of: as first spelled.
+  std::string last;
 };
 
-// Opens the host path `path` with `flags` (and `mode`, for a file it
-// creates) by the rule above. On a failure fd is -1 and error and stage
-// say why.
+// A host path taken as it is spelled: every name exactly, "/" separating.
+PathNames exact_names(const std::string& path);
+
+// Opens `path` with `flags` (and `mode`, for a file it creates) by the
+// rule above. On a failure fd is -1 and error and stage say why.
+SafeOpen safe_open(const PathNames& path, int flags, mode_t mode);
 SafeOpen safe_open(const std::string& path, int flags, mode_t mode);
 
 // The directory that holds the last name of `path`, opened for reading by
 // the same rule (to sync it, or to open names in it through io_open_at).
+SafeOpen safe_open_directory_of(const PathNames& path);
 SafeOpen safe_open_directory_of(const std::string& path);
+
+// Walks `path` by the same rule and finds its last name without opening
+// it: its host path, with fd -1. A last name that is not there is no
+// failure (it keeps its first spelling, for a file to be made); a
+// directory on the way that is not there is.
+SafeOpen safe_find(const PathNames& path);
 
 // Whether links in a directory of `owner` are followed as the host follows
 // them: the running user's own, and root's.

@@ -5,11 +5,11 @@
 
 #include "files/dos_error.h"
 #include "files/end_mark.h"
+#include "files/file_exists.h"
 #include "files/file_journal.h"
 #include "files/text_file.h"
 #include "files/whole_file.h"
 #include "process/runtime_error.h"
-#include "rules/file_exists.h"
 #include "rules/lord_files.h"
 
 namespace {

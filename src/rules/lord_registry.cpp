@@ -3,22 +3,13 @@
 #include <cstring>
 
 #include "files/end_mark.h"
+#include "text/ascii_case.h"
 
 namespace {
 
 constexpr std::string_view kProgram = "ORVEK.EXE";
 constexpr std::string_view kStar = " * ";
 constexpr auto npos = std::string_view::npos;
-
-bool same_letters(std::string_view a, std::string_view upper) {
-  if (a.size() != upper.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char c = a[i];
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    if (c != upper[i]) return false;
-  }
-  return true;
-}
 
 // A line's text without its end: LF, or CR LF.
 std::string_view without_line_end(std::string_view line) {
@@ -44,7 +35,7 @@ std::size_t line_start(std::string_view bytes, std::size_t at) {
 bool follows_program(std::string_view bytes, std::size_t star) {
   if (star < kProgram.size()) return false;
   const std::size_t name = star - kProgram.size();
-  if (!same_letters(bytes.substr(name, kProgram.size()), kProgram)) return false;
+  if (!same_ignoring_case(bytes.substr(name, kProgram.size()), kProgram)) return false;
   if (name == 0) return true;
   const char before = bytes[name - 1];
   return before == '/' || before == '\\' || before == '\n' ||
@@ -126,7 +117,7 @@ RegistryScan scan_registry(std::string_view bytes, std::string_view entry) {
     found.current =
         program_line.size() == wanted.size() &&
         program_line.substr(0, at) == wanted.substr(0, at) &&
-        same_letters(wanted.substr(at, kProgram.size()), kProgram) &&
+        same_ignoring_case(wanted.substr(at, kProgram.size()), kProgram) &&
         program_line.substr(at + kProgram.size()) == wanted.substr(at + kProgram.size());
     found.hidden = scan.end_mark < found.end;
     if (found.hidden) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "files/file_exists.h"
 #include "rules/lord_files.h"
 #include "rules/settings_file.h"
 
@@ -41,8 +42,10 @@ inline constexpr SettingsField MODULE_DIR_FIELD{&Settings::module_dir, false, &M
 std::string field_value(const SettingsField& field, std::string_view typed);
 
 // True when `dir` holds the probe's file: the file name joined to it
-// plainly, no separator added, and found with file_exists.
-bool directory_passes(const DirectoryProbe& probe, std::string_view dir);
+// plainly, no separator added, and found with file_exists (an unsafe path
+// treated as `unsafe` says).
+bool directory_passes(const DirectoryProbe& probe, std::string_view dir,
+                      UnsafeProbe unsafe = UnsafeProbe::Ends);
 
 // "<what> not found in <dir>", the message of a directory that misses.
 std::string not_found_in(std::string_view what, std::string_view dir);

@@ -39,15 +39,19 @@ std::optional<char32_t> next_utf8(std::string_view s, std::size_t* at) {
 std::optional<std::string> typed_text(std::string_view value, bool utf8, std::string* problem) {
   std::string out;
   std::size_t at = 0;
+  const bool ascii = !utf8 && locale_is_ascii();
   while (at < value.size()) {
     std::optional<char32_t> ch;
     if (utf8) {
       ch = next_utf8(value, &at);
-    } else {
-      ch = static_cast<unsigned char>(value[at++]);
+    } else if (const auto b = static_cast<unsigned char>(value[at++]); b < 0x80 || !ascii) {
+      ch = b;
     }
     if (!ch) {
-      *problem = "not text in this locale's character set";
+      // A name outside ASCII given where the locale is plain ASCII: its
+      // bytes may well be UTF-8, but this locale cannot say so.
+      *problem = utf8 || !ascii ? "not text in this locale's character set"
+                                : "not text in this locale's character set (ASCII only)";
       return std::nullopt;
     }
     const std::optional<std::uint8_t> byte = unicode_to_cp437(*ch);

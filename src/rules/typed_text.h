@@ -21,5 +21,6 @@ inline constexpr std::size_t TYPED_TEXT_MAX_LENGTH = LINE_MAX_LENGTH;
 // typed line holds. The screen drops such characters or stops taking them;
 // here the value is refused instead, since a script cannot see what was
 // dropped. `utf8` says how the locale encodes characters: as UTF-8, or one
-// byte each (read as Latin-1, as the terminal's keys are).
+// byte each (read as Latin-1, as the terminal's keys are), where the plain
+// ASCII locale (C, POSIX) has no character above 127.
 std::optional<std::string> typed_text(std::string_view value, bool utf8, std::string* problem);

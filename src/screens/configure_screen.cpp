@@ -27,14 +27,15 @@ void draw_configuration_menu() {
 }
 
 // Asks for a directory until it holds the field's file. A miss is shown in
-// `miss_color` for two seconds.
+// `miss_color` for two seconds. The probe only looks: a file behind an
+// unsafe path is a miss like a missing one, and the sysop is asked again.
 std::string ask_directory(const SettingsField& field, const char* prompt, std::uint8_t miss_color) {
   for (;;) {
     set_text_color(DARK_GRAY);
     write_line("");
     write_line(prompt);
     const std::string dir = field_value(field, read_line());
-    if (directory_passes(*field.probe, dir)) return dir;
+    if (directory_passes(*field.probe, dir, UnsafeProbe::AnswersNotFound)) return dir;
     set_text_color(miss_color);
     write_line(not_found_in(field.probe->missing, dir));
     pause(2000);

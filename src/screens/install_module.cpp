@@ -1,6 +1,6 @@
 #include "screens/install_module.h"
 
-#include "rules/file_exists.h"
+#include "files/file_exists.h"
 #include "rules/lord_files.h"
 #include "rules/settings_file.h"
 #include "rules/settings_lock.h"

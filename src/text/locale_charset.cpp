@@ -37,14 +37,23 @@ bool locale_is_ascii() {
   return codeset_is("ANSI_X3.4-1968");
 }
 
-std::string cp437_in_locale(std::string_view bytes) {
-  std::string out;
-  out.reserve(bytes.size());
+std::vector<std::string> cp437_host_spellings(std::string_view bytes) {
+  std::string utf8;
+  std::string own;
+  bool own_has_all = !locale_is_utf8() && !locale_is_ascii();
   for (const char c : bytes) {
     const auto b = static_cast<unsigned char>(c);
-    if (b < 0x80 || !append_in_locale(out, b)) out.push_back(c);
+    if (b < 0x80) {
+      utf8.push_back(c);
+      own.push_back(c);
+      continue;
+    }
+    append_utf8(utf8, cp437_to_unicode(b));
+    own_has_all = own_has_all && append_in_locale(own, b);
   }
-  return out;
+  if (utf8.size() == bytes.size()) return {utf8};  // plain ASCII
+  if (own_has_all && own != utf8) return {own, utf8};
+  return {utf8};
 }
 
 std::string cp437_shown(std::string_view bytes) {

@@ -23,22 +23,24 @@ const std::string kLog = "  `2The bard sang of a dragon.\r\n";
 
 // A call as "OP r|w NAME", the name taken from under the board's root, in
 // the library's terms: an openat is an open, an lstat a stat, a renameat
-// and an unlinkat a rename and an unlink. The library does not see the
-// calls it does not stand in for (fcntl's flags and locks, flock, a
-// directory's list of names) nor the close of a directory.
+// and an unlinkat a rename and an unlink, a directory's list of names the
+// open of "." in it that the listing makes. The library does not see the
+// calls it does not stand in for (fcntl's flags and locks, flock) nor the
+// close of a directory or of a place (O_PATH).
 std::string library_form(const std::string& call, bool writing, const std::string& name,
                          const std::string& root) {
   std::string op = call == "openat"     ? "open"
                    : call == "lstat"    ? "stat"
                    : call == "renameat" ? "rename"
                    : call == "unlinkat" ? "unlink"
+                   : call == "list_at"  ? "open"
                                         : call;
   return op + (writing ? " w " : " r ") + name.substr(root.size());
 }
 
 bool library_sees(const std::string& call) {
   for (const char* unseen :
-       {"get_flags", "set_flags", "lock_record", "lock_flock", "list", "close_directory"}) {
+       {"get_flags", "set_flags", "lock_record", "lock_flock", "close_place"}) {
     if (call == unseen) return false;
   }
   return true;

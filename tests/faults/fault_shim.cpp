@@ -35,8 +35,9 @@
 // close, fstat, stat (stat, lstat and fstatat, which look a file up by its
 // name), rename (rename, renameat), unlink (unlink, unlinkat), fchmod. The close of a
 // directory is not counted: a descriptor opened on a directory (to sync it,
-// or to lock it) is only ever read, so its close has nothing to lose and the
-// program does not check it.
+// or to lock it) is only ever read, and one opened only to name a place
+// (O_PATH) not even that, so its close has nothing to lose and the program
+// does not check it.
 //
 // One file, longer than most: a preloaded library is one unit, and most of
 // it is the list of the calls it stands in for, a few lines each of one shape.
@@ -334,6 +335,9 @@ int do_open(int dirfd, const char* path, int flags, mode_t mode) {
   if (watched && count("open", writing, name)) return failed();
   const int fd = dirfd == AT_FDCWD ? s.open(path, flags, mode) : s.openat(dirfd, path, flags, mode);
   if (watched && fd >= 0) remember(fd, name, writing);
+  // One that only names a place (to look at it, or to open names in it)
+  // has nothing to lose either: its close is not counted.
+  if (watched && fd >= 0 && fd < kMaxFd && (flags & O_PATH) != 0) s.directory[fd] = true;
   return fd;
 }
 

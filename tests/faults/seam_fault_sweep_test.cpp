@@ -48,7 +48,7 @@ bool is_lock(const std::string& call) {
   return call == "lock_record" || call == "lock_flock";
 }
 bool can_fail_with(const ErrorKind& kind, const std::string& call) {
-  if (is_lock(call) || call == "close_directory") return false;
+  if (is_lock(call) || call == "close_place") return false;
   return !kind.short_write || call == "write" || call == "pwrite";
 }
 
@@ -301,7 +301,7 @@ TEST_P(SeamFaultSweep, ConfigurationSave) {
         // A failed open or look of the file a directory must hold is a
         // probe's: the directory is not found, the miss shown and asked
         // again.
-        const bool probe = failed && failed->call != "list" && is_look(r, *failed) &&
+        const bool probe = failed && failed->call != "list_at" && is_look(r, *failed) &&
                            (failed->name == board_.registry_file() ||
                             failed->name == board_.module_dir() + "ORVEKCFG.EXE");
         screens_judge(c, r, failed, probe, where);

@@ -63,13 +63,14 @@ class SeamDisk : public HostDisk {
     if (due("openat", opens_for_writing(flags), name)) return fail();
     return opened(HostDisk::openat(dir, path, flags, mode), name, flags);
   }
-  // The close of a directory is logged apart: a descriptor opened on a
+  // The close of a place is logged apart: a descriptor opened on a
   // directory (to walk a path, sync its entries or lock it) is only ever
-  // read, so its close has nothing to lose and the layer does not check it.
+  // read, and one that only names a place (O_PATH) not even that, so its
+  // close has nothing to lose and the layer does not check it.
   int close(int fd) override {
     const auto it = files_.find(fd);
-    const bool directory = it != files_.end() && it->second.directory;
-    const bool chosen = due_fd(directory ? "close_directory" : "close", fd);
+    const bool place = it != files_.end() && it->second.place;
+    const bool chosen = due_fd(place ? "close_place" : "close", fd);
     files_.erase(fd);
     const int r = HostDisk::close(fd);  // a failed close has let go all the same
     return chosen ? fail() : r;
@@ -131,22 +132,23 @@ class SeamDisk : public HostDisk {
   int lock_flock(int fd) override {
     return due_fd("lock_flock", fd) ? fail() : HostDisk::lock_flock(fd);
   }
-  int list(const char* dir, std::vector<std::string>* names) override {
-    return due("list", false, absolute(AT_FDCWD, dir)) ? fail() : HostDisk::list(dir, names);
+  int list_at(int dir, std::vector<std::string>* names) override {
+    return due("list_at", false, absolute(dir, ".")) ? fail() : HostDisk::list_at(dir, names);
   }
 
  private:
   struct File {
     std::string name;
     bool writing;
-    bool directory;
+    bool place;  // a directory, or only a name's place
   };
 
   int opened(int fd, const std::string& name, int flags) {
     struct stat st;
     // The host's own look: not one of the layer's calls.
     if (fd >= 0) {
-      files_[fd] = {name, opens_for_writing(flags), ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)};
+      const bool directory = ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
+      files_[fd] = {name, opens_for_writing(flags), directory || (flags & O_PATH) != 0};
     }
     return fd;
   }
@@ -460,7 +462,7 @@ bool flags_of_an_open(const SeamRun& run, const SeamCall& call) {
 }  // namespace
 
 bool fails_as_read(const SeamRun& run, const SeamCall& c) {
-  for (const char* read : {"read", "pread", "lseek", "fstat", "stat", "lstat", "list"}) {
+  for (const char* read : {"read", "pread", "lseek", "fstat", "stat", "lstat", "list_at"}) {
     if (c.call == read) return true;
   }
   // A file that opened and then could not be given its flags is told as
@@ -472,5 +474,5 @@ bool fails_as_read(const SeamRun& run, const SeamCall& c) {
 
 bool is_look(const SeamRun& run, const SeamCall& c) {
   return c.call == "open" || c.call == "openat" || c.call == "stat" || c.call == "lstat" ||
-         c.call == "fstat" || c.call == "list" || flags_of_an_open(run, c);
+         c.call == "fstat" || c.call == "list_at" || flags_of_an_open(run, c);
 }

@@ -15,7 +15,7 @@ class FailingDisk : public HostDisk {
  public:
   // `call` is a name of the seam's: "open", "read", "pread", "write",
   // "pwrite", "fsync", "ftruncate", "lseek", "fstat", "stat", "lstat",
-  // "rename", "unlink", "close", "fchmod" (an openat counts as an open,
+  // "rename", "unlink", "close", "fchmod", "list" (an openat counts as an open,
   // a renameat and an unlinkat as a rename and an unlink).
   FailingDisk(std::string call, int error, int nth = 1, int times = 1)
       : call_(std::move(call)), error_(error), nth_(nth), times_(times) {}
@@ -87,6 +87,9 @@ class FailingDisk : public HostDisk {
   }
   int fchmod(int fd, mode_t mode) override {
     return due("fchmod") ? fail() : HostDisk::fchmod(fd, mode);
+  }
+  int list_at(int dir, std::vector<std::string>* names) override {
+    return due("list") ? fail() : HostDisk::list_at(dir, names);
   }
 
  private:
