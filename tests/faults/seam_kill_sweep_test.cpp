@@ -273,33 +273,38 @@ TEST_F(SeamKillSweep, UninstallOfATwelveMegabyteFileAtOtherRandomInstants) {
 // crash leaves, finished by the next run.
 TEST_F(SeamKillSweep, TheScreensAtEveryCall) {
   const std::string settings = stored_form(plain_);
+  const std::string saved = stored_form("NEW SYSOP\r\nBBS\r\n" + board_.lord_dir() + "\r\n" +
+                                        board_.module_dir() + "\r\n");
   const Case c = install();
   for (const Operator who : {Operator::Configure, Operator::Install}) {
+    const bool save = who == Operator::Configure;
     for (int nth = 1;; ++nth) {
       board_.reset(c.registry, c.log, settings);
       SeamFault fault;
       fault.nth = nth;
       fault.kill = true;
-      const SeamRun run = board_.screens(who, fault, "sysop", "bbs");
+      const SeamRun run = board_.screens(who, fault, "new sysop", "bbs");
       const SeamCall* at = run.failed_call();
-      const std::string where = std::string(who == Operator::Configure ? "save" : "install") +
-                                " killed at call " + std::to_string(nth);
+      const std::string where =
+          std::string(save ? "save" : "install") + " killed at call " + std::to_string(nth);
       ++runs_;
+      const std::string now = board_.read(board_.settings_file()).value_or("missing");
       if (at != nullptr) {
         EXPECT_EQ(run.status, kKilled) << where;
+        EXPECT_EQ(run.out, "") << where;
         ++killed_;
-        // The configuration save empties the settings first, then stores
-        // the new ones whole.
-        const std::string now = board_.read(board_.settings_file()).value_or("missing");
-        EXPECT_TRUE(now == settings || now.empty()) << where << ": ORVEK.DAT holds " << now.size();
-        if (who == Operator::Configure) {
-          EXPECT_EQ(board_.read(board_.registry_file()), c.registry) << where;
-          EXPECT_EQ(board_.read(board_.log_file()), c.log) << where;
-        }
+        // The save empties the settings first, then stores the new ones
+        // whole; the install leaves them as they are.
+        EXPECT_TRUE(now == settings || (save && (now.empty() || now == saved)))
+            << where << ": ORVEK.DAT holds " << now.size() << " bytes";
       } else {
         EXPECT_EQ(run.status, 0) << where << "\n" << run.err;
+        EXPECT_EQ(now, save ? saved : settings) << where;
       }
-      if (who == Operator::Install) {
+      if (save) {
+        EXPECT_EQ(board_.read(board_.registry_file()), c.registry) << where;
+        EXPECT_EQ(board_.read(board_.log_file()), c.log) << where;
+      } else {
         nodes_append();
         check(c, where);
       }
