@@ -2,10 +2,10 @@
 # The figures the test cases printed, read back from ctest's JUnit results,
 # add up to those of one whole run: counts summed, sets of words joined
 # with each word once and sorted, keys in the order first met, a hostile
-# byte kept in the escaped form the tests print it in, prose around
-# them ignored, a missing file adding
-# nothing and a figure that is no key=value refused. The JUnit files are
-# ctest's own, from a small project whose tests print figure lines.
+# byte kept in the escaped form the tests print it in, prose around them
+# ignored, a missing file adding nothing and a figure that is no key=value
+# refused; make test's summary shows them below its preset. The JUnit
+# files are ctest's own, from a small project whose tests print figures.
 set -u
 here=$(dirname "$0")
 work=$(mktemp -d)
@@ -48,4 +48,16 @@ if python3 "$here/sum_figures.py" "$work/bad.xml" >/dev/null 2>"$work/err"; then
   fail "a prose figure was taken for a key=value"
 fi
 grep -q 'bad: not a key=value figure' "$work/err" || { cat "$work/err"; fail "no case named"; }
+# make test's summary shows a preset's figures, summed, from its JUnit file.
+mkdir "$work/logs"
+cp "$work/good.xml" "$work/logs/default.xml"
+echo 'default|preset|default preset' >"$work/logs/steps"
+echo '0 1' >"$work/logs/default-build.status"
+echo '0 2' >"$work/logs/default-tests.status"
+python3 "$here/../scripts/test_summary.py" "$work/logs" >"$work/summary" ||
+  { cat "$work/summary"; fail "the summary failed"; }
+grep -qx 'default preset: 3 passed, 0 failed, 0 skipped, of 3 tests, built in 1 s, tested in 2 s' \
+  "$work/summary" || { cat "$work/summary"; fail "no totals"; }
+grep -qx '  e2e.runs=5' "$work/summary" || { cat "$work/summary"; fail "no figures in the summary"; }
+grep -qx '  fault_sweep.runs=10' "$work/summary" || { cat "$work/summary"; fail "a figure missing"; }
 echo "figures sum ok"
