@@ -54,11 +54,12 @@ install: build
 uninstall:
 	@DESTDIR="$(DESTDIR)" scripts/uninstall.sh build/default
 
-# A Debian package of the binary, its manual page and completion, built
-# with the distribution's flags: build/deb/orvek-install_VERSION_ARCH.deb.
+# The Debian packages, built by dpkg-buildpackage -us -uc -b from a clean
+# copy of the tree: build/deb/orvek-install_VERSION_ARCH.deb, its -dbgsym,
+# .buildinfo and .changes.
 deb:
 	@scripts/deps.sh deb
-	@scripts/deb.sh
+	@JOBS=$(JOBS) scripts/deb.sh
 
 # The benchmarks, in a build of their own; they print each figure beside its
 # goal and never fail.

@@ -1,19 +1,36 @@
 #!/bin/sh
-# Builds the Debian package in build/deb: the installer compiled with the
-# distribution's flags as dpkg-buildflags gives them (every hardening
-# feature asked for unless DEB_BUILD_MAINT_OPTIONS says otherwise), its
-# manual page and changelog, packed by CPack. Prints the package's path.
-# Usage: scripts/deb.sh [CMAKE OPTION ...]   (JOBS may be set)
+# Builds the Debian packages (orvek-install and its -dbgsym) with
+# dpkg-buildpackage, from a clean copy of the tree: the files git knows of
+# as they stand in the working tree (all but build/ outside a git
+# checkout), copied to OUT/src/orvek-install-VERSION, so that nothing of an
+# earlier build in the tree reaches the package and nothing is written
+# beside the tree. The .debs, .buildinfo and .changes end up in OUT
+# (build/deb by default); the copy stays in OUT/src for the package's own
+# tests. Prints the path of the .changes.
+# Usage: scripts/deb.sh [OUT]   (JOBS may be set)
 set -eu
 cd "$(dirname "$0")/.."
-export DEB_BUILD_MAINT_OPTIONS="${DEB_BUILD_MAINT_OPTIONS:-hardening=+all}"
-flags() { dpkg-buildflags --get "$1"; }
-# CMake reads no CPPFLAGS: the preprocessor's flags go with the compiler's,
-# as Debian's own CMake builds pass them.
-cmake --preset deb \
-  -DCMAKE_CXX_FLAGS="$(flags CPPFLAGS) $(flags CXXFLAGS)" \
-  -DCMAKE_EXE_LINKER_FLAGS="$(flags LDFLAGS)" "$@"
-cmake --build --preset deb ${JOBS:+-j "$JOBS"}
-rm -f build/deb/*.deb
-(cd build/deb && cpack -G DEB)
-ls build/deb/*.deb
+out=${1:-build/deb}
+# An earlier build's packages go first, so that a failed build leaves none
+# to be taken for its own.
+rm -rf "$out/src"
+rm -f "$out"/orvek-install_* "$out"/orvek-install-dbgsym_*
+version=$(dpkg-parsechangelog -S Version)
+src="$out/src/orvek-install-$version"
+mkdir -p "$src"
+if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+  # Files deleted in the working tree but not yet in git are left out.
+  git ls-files -z --cached --others --exclude-standard |
+    xargs -0 sh -c 'for f; do [ -e "$f" ] || [ -L "$f" ] && printf "%s\0" "$f"; done' sh |
+    grep -zv '^build/' |
+    tar --null --no-recursion -T - -cf - | tar -xf - -C "$src"
+else
+  # The packages' own directory is left out too, wherever it is.
+  tar --exclude=./build --exclude="./${out#./}" -cf - . | tar -xf - -C "$src"
+fi
+
+(cd "$src" && dpkg-buildpackage -us -uc -b ${JOBS:+-j"$JOBS"})
+for f in "$out/src"/*; do
+  if [ -f "$f" ]; then mv "$f" "$out/"; fi
+done
+ls "$out"/orvek-install_"${version}"_*.changes

@@ -42,7 +42,12 @@ variants="release-gcc release-clang hardened-gcc hardened-clang"
 {
   echo "format|check|format (clang-format)"
   for preset in default asan fuzz; do echo "$preset|preset|$preset"; done
-  echo "package|check|package (make deb, its contents, lintian)"
+  echo "package-build|check|package: dpkg-buildpackage from a clean copy of the tree"
+  echo "package-again|check|package: built again, later, in another directory"
+  echo "package-identical|check|package: the two builds' .debs byte for byte"
+  echo "package-contents|check|package: its files, fields and dependencies"
+  echo "package-lintian|check|package: lintian --pedantic --info --display-info, no tag"
+  echo "package-autopkgtest|check|package: autopkgtest, null runner"
   for v in $variants; do echo "$v|check|installer, $v build"; done
 } >"$logs/steps"
 
@@ -85,9 +90,26 @@ run_tests() {
     --test-output-size-passed 65536
 }
 
+# The package built twice, the second time after the first and in a
+# directory of another name, each from its own clean copy of the tree; the
+# second build runs beside the checks of the first. In CI its warnings are
+# errors too, through the flags dpkg-buildflags gives.
+changes=build/deb/orvek-install_$(dpkg-parsechangelog -l debian/changelog -S Version 2>/dev/null)_$(
+  dpkg-architecture -q DEB_HOST_ARCH 2>/dev/null).changes
+deb() {
+  env JOBS="$jobs" ${werror:+DEB_CXXFLAGS_APPEND=-Werror} nice -n "$nice" scripts/deb.sh "$1"
+}
 package() {
-  deb=$(JOBS=$jobs nice -n "$nice" scripts/deb.sh $werror | tail -n 1) &&
-    sh tests/package_test.sh "$deb"
+  step package-build deb build/deb
+  {
+    step package-again deb build/deb-again/elsewhere &&
+      step package-identical sh tests/package_test.sh identical build/deb build/deb-again/elsewhere
+  } &
+  again=$!
+  step package-contents sh tests/package_test.sh contents "$changes"
+  step package-lintian sh tests/package_test.sh lintian "$changes"
+  step package-autopkgtest sh tests/package_test.sh autopkgtest "$changes"
+  wait "$again"
 }
 
 step format format_check &
@@ -96,7 +118,7 @@ step default-build compile default "$jobs" $werror && step default-tests run_tes
 step fuzz-build compile fuzz "$(((jobs + 1) / 2))" -DORVEK_FUZZ_SECONDS="$fuzz_seconds" &&
   step fuzz-tests run_tests fuzz &
 nice=19
-step package package
+package &
 for v in $variants; do step "$v" compile "$v" "$jobs" $werror; done
 wait
 

@@ -3,7 +3,8 @@
 
 scripts/test_all.sh writes, in the log directory, `steps` (one line a step,
 in the order shown: NAME|KIND|LABEL) and for each step NAME.status ("RC
-SECONDS", once it ended). A `check` is one item that passed or failed. A
+SECONDS", once it ended). A `check` is one item that passed, failed or
+was skipped (status 77). A
 `preset` was built (NAME-build.status), then tested (NAME-tests.status):
 its totals and its figures come from ctest's own JUnit results (NAME.xml),
 the figures summed by tests/sum_figures.py. Everything shown that a
@@ -19,6 +20,11 @@ import xml.etree.ElementTree as ElementTree
 sys.dont_write_bytecode = True  # nothing left in the source tree
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests"))
 from sum_figures import escaped, sum_figures  # noqa: E402
+
+
+# The exit status of a check that could not run here (a tool missing, or
+# not root), as ctest and automake take it.
+SKIPPED = 77
 
 
 def status(logs, name):
@@ -68,6 +74,9 @@ class Summary:
         if ended and ended[0] == 0:
             self.passed += 1
             self.say(f"{label}: ok{self.took(name)}")
+        elif ended and ended[0] == SKIPPED:
+            self.skipped += 1
+            self.say(f"{label}: skipped (log: {self.logs}/{name}.log)")
         else:
             self.failed += 1
             why = "FAILED" if ended else "did not end"
