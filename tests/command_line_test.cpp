@@ -77,6 +77,37 @@ TEST(CommandLine, VersionLeadsWithNameAndVersion) {
   EXPECT_EQ(r.out.rfind(std::string("orvek-install ") + ORVEK_VERSION + "\n", 0), 0u) << r.out;
 }
 
+// With --json, the version is one JSON object too.
+TEST(CommandLine, VersionAsJson) {
+  const Result r = run({"--version", "--json"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, std::string("{\"command\":null,\"changed\":false,\"check\":false,"
+                               "\"failed\":false,\"recovered\":false,\"version\":\"") +
+                       ORVEK_VERSION + "\"}\n");
+}
+
+// A usage error's JSON names the command as it was typed, known or not.
+TEST(CommandLine, AUsageErrorsJsonNamesTheCommandAsTyped) {
+  for (const char* word : {"instal", "status"}) {
+    SCOPED_TRACE(word);
+    const Result r = run({word, "--json", "--bogus"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out.rfind(std::string("{\"command\":\"") + word + "\",", 0), 0u) << r.out;
+    EXPECT_NE(r.out.find("\"failed\":true"), std::string::npos) << r.out;
+  }
+}
+
+// Each flag is listed under the commands that take it, all of them.
+TEST(CommandLine, HelpListsEachFlagUnderEveryCommandThatTakesIt) {
+  const Result r = run({"--help"});
+  const std::size_t group = r.out.find("Options of configure, install and uninstall:\n");
+  ASSERT_NE(group, std::string::npos) << r.out;
+  const std::size_t next = r.out.find("Options of ", group + 1);
+  EXPECT_LT(group, r.out.find("--check"));
+  EXPECT_LT(r.out.find("--diff"), next);
+  EXPECT_LT(next, r.out.find("--backup"));
+}
+
 TEST(CommandLine, OptionWinsOverOtherArguments) {
   const Result r = run({"extra", "--version"});
   EXPECT_EQ(r.status, 0);
@@ -190,6 +221,21 @@ INSTANTIATE_TEST_SUITE_P(
         // shortened while they stay unambiguous.
         ParseCase{"ShortOptionsTogether", {"status", "-qh"}, A::Help, Subcommand::Status},
         ParseCase{"ALongOptionShortened", {"install", "--ag"}, A::Run, Subcommand::Install},
+        ParseCase{"AnAmbiguousShortening",
+                  {"install", "--b"},
+                  A::UsageError,
+                  Subcommand::Install,
+                  "option '--b' is ambiguous; possibilities: '--bbs' '--backup'"},
+        ParseCase{"AnAmbiguousShorteningWithAValue",
+                  {"install", "--b=x"},
+                  A::UsageError,
+                  Subcommand::Install,
+                  "option '--b=x' is ambiguous; possibilities: '--bbs' '--backup'"},
+        // One set of options for both states of a board.
+        ParseCase{"UninstallTakesInstallsValues",
+                  {"uninstall", "--module-dir", "/m/", "--sysop", "s", "--bbs", "b"},
+                  A::Run,
+                  Subcommand::Uninstall},
         ParseCase{"AnUnknownLetterAmongOthers",
                   {"status", "-qx"},
                   A::UsageError,

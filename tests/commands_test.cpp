@@ -4,6 +4,7 @@
 // command fills in (nothing is printed: quiet, and never finished).
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <map>
 #include <ostream>
@@ -18,6 +19,7 @@
 #include "commands/status.h"
 #include "files/disk.h"
 #include "process/program_exit.h"
+#include "support/child_process.h"
 #include "support/lord_bytes.h"
 #include "support/temp_dir.h"
 
@@ -38,13 +40,16 @@ class WatchingDisk : public HostDisk {
     return it == read_.end() ? 0 : it->second;
   }
   int refused() const { return refused_; }
+  int opened_for_writing() const { return opened_for_writing_; }
 
   int open(const char* path, int flags, mode_t mode) override {
+    opened_for_writing_ += writes(flags) ? 1 : 0;
     if (read_only_ && writes(flags)) return refuse();
     return named(HostDisk::open(path, flags, mode), path);
   }
   // Names are opened a directory at a time: the last part names the file.
   int openat(int dir, const char* path, int flags, mode_t mode) override {
+    opened_for_writing_ += writes(flags) ? 1 : 0;
     if (read_only_ && writes(flags)) return refuse();
     return named(HostDisk::openat(dir, path, flags, mode), path);
   }
@@ -62,6 +67,9 @@ class WatchingDisk : public HostDisk {
   }
   int ftruncate(int fd, off_t length) override {
     return read_only_ ? refuse() : HostDisk::ftruncate(fd, length);
+  }
+  int faccess(int fd, int mode) override {
+    return read_only_ && (mode & W_OK) != 0 ? refuse() : HostDisk::faccess(fd, mode);
   }
   int rename(const char* from, const char* to) override {
     return read_only_ ? refuse() : HostDisk::rename(from, to);
@@ -95,6 +103,7 @@ class WatchingDisk : public HostDisk {
 
   bool read_only_;
   int refused_ = 0;
+  int opened_for_writing_ = 0;
   std::map<int, std::string> names_;
   std::map<std::string, std::size_t> read_;
 };
@@ -202,9 +211,18 @@ TEST_P(ReadOnlyBoard, OpensNothingForWriting) {
   if (c.status == 0) {
     EXPECT_EQ(disk.refused(), 0) << "something was opened for writing";
   }
+  if (o.json["check"] == true) {
+    // A dry run asks whether the files could be written; it opens none to see.
+    EXPECT_EQ(disk.opened_for_writing(), 0);
+  }
   if (c.status == 1 && o.json["check"] == true) {
     EXPECT_NE(o.json.value("message", "").find("read-only file system"), std::string::npos)
         << o.json.dump();
+    // Said by what the change would do to the file.
+    if (c.args[0] == "uninstall") {
+      EXPECT_NE(o.json.value("message", "").find("cannot rewrite "), std::string::npos)
+          << o.json.dump();
+    }
   }
   EXPECT_EQ(read_file(lord() + "3RDPARTY.DAT"), registry);
 }
@@ -219,7 +237,9 @@ INSTANTIATE_TEST_SUITE_P(
         ReadOnlyCase{"UninstallNothing", false, {"uninstall"}, 0},
         ReadOnlyCase{"UninstallCheckNothing", false, {"uninstall", "--check"}, 0},
         ReadOnlyCase{"ConfigureCheckSame", true, {"configure", "--check", "--bbs", "board"}, 0},
-        ReadOnlyCase{"ConfigureDiff", true, {"configure", "--diff", "--bbs", "other"}, 0},
+        // The settings could not be saved where they live.
+        ReadOnlyCase{"ConfigureDiff", true, {"configure", "--diff", "--bbs", "other"}, 1},
+        ReadOnlyCase{"InstallCheckNewSettings", true, {"install", "--check", "--bbs", "other"}, 1},
         ReadOnlyCase{"InstallCheckWouldAppend", false, {"install", "--check"}, 1},
         ReadOnlyCase{
             "InstallDiffWouldReplace", true, {"install", "--diff", "--module-dir", "IGM2/"}, 1},
@@ -340,6 +360,201 @@ TEST_F(Commands, AnEntryWithLfLineEndsIsInstalled) {
   const Outcome o = run({"install"});
   EXPECT_EQ(o.json["changed"], false) << o.json.dump();
   EXPECT_EQ(read_file(lord() + "3RDPARTY.DAT"), registry);
+}
+
+}  // namespace
+
+namespace {
+
+// A disk that fills up: every write stores nothing.
+class FullDisk : public HostDisk {
+ public:
+  ssize_t write(int, const void*, std::size_t) override { return full(); }
+  ssize_t pwrite(int, const void*, std::size_t, off_t) override { return full(); }
+
+ private:
+  static ssize_t full() {
+    errno = ENOSPC;
+    return -1;
+  }
+};
+
+// "changed" is true exactly when a byte of a file changed: a save the disk
+// refuses changes nothing, and says so.
+TEST_F(Commands, ASaveTheDiskRefusesIsNoChange) {
+  install();
+  const std::string settings = read_file(igm() + "ORVEK.DAT");
+  FullDisk full;
+  const DiskInUse in_use(full);
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"configure", "--sysop", "New"},
+        std::vector<std::string>{"install", "--sysop", "New"}}) {
+    SCOPED_TRACE(args[0]);
+    const Outcome o = run(args);
+    EXPECT_EQ(o.status, 1000 + 101) << o.json.dump();
+    EXPECT_EQ(o.json["changed"], false) << o.json.dump();
+    EXPECT_EQ(read_file(igm() + "ORVEK.DAT"), settings);
+    EXPECT_FALSE(dir_.exists("igm/encode.$$$"));
+  }
+}
+
+// Directories whose entry line would be longer than the 255 bytes LORD
+// reads are refused before anything is written; 255 is taken whole.
+TEST_F(Commands, AnEntryLineLongerThanLordReadsIsRefused) {
+  // Two directories of 122 bytes each, as typed (126 at most): 256 in all.
+  auto made = [&](char fill, const char* file) {
+    const std::string d = dir_ / std::string(122 - dir_.path().size() - 2, fill);
+    EXPECT_EQ(::mkdir(d.c_str(), 0755), 0);
+    write_file(d + "/" + file, "MZ");
+    return d + "/";
+  };
+  const std::string long_lord = made('l', "3RDPARTY.DAT");
+  write_file(long_lord + "LOGNOW.TXT", "");
+  const std::string long_module = made('m', "ORVEKCFG.EXE");
+  ASSERT_EQ(long_module.size() + 12 + long_lord.size(), 256u);
+  for (const char* command : {"configure", "install"}) {
+    SCOPED_TRACE(command);
+    const Outcome o = run({command, "--lord-dir", long_lord, "--module-dir", long_module, "--sysop",
+                           "Jo", "--bbs", "Board"});
+    EXPECT_EQ(o.status, 1) << o.json.dump();
+    EXPECT_NE(o.json.value("message", "").find("too long for LORD's 3RDPARTY.DAT"),
+              std::string::npos)
+        << o.json.dump();
+    EXPECT_FALSE(dir_.exists("igm/ORVEK.DAT"));
+    EXPECT_EQ(read_file(long_lord + "3RDPARTY.DAT"), "MZ");
+  }
+  // One byte shorter: the whole line goes in.
+  const std::string lord_dir = long_lord.substr(0, long_lord.size() - 2) + "/";
+  ASSERT_EQ(::rename(long_lord.c_str(), lord_dir.c_str()), 0);
+  const Outcome o = run({"install", "--lord-dir", lord_dir, "--module-dir", long_module, "--sysop",
+                         "Jo", "--bbs", "Board"});
+  EXPECT_EQ(o.status, 0) << o.json.dump();
+  EXPECT_EQ(read_file(lord_dir + "3RDPARTY.DAT"),
+            "MZ\r\n" + long_module + "ORVEK.EXE * " + lord_dir + "\r\n" + kName + "\r\n");
+}
+
+// What a script trips on, said so that it can be mended: the missing
+// trailing slash, and a probe file that is there but cannot be read.
+TEST_F(Commands, ADirectoryProblemSaysWhatToMend) {
+  std::string lord_dir = lord();
+  lord_dir.pop_back();
+  Outcome o = run({"configure", "--lord-dir", lord_dir});
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.json["message"], "--lord-dir: 3RDParty.DAT not found in " + lord_dir +
+                                   " (the directory must end with /)");
+  o = run({"configure", "--lord-dir", dir_ / "igm2"});
+  EXPECT_EQ(o.json["message"], "--lord-dir: 3RDParty.DAT not found in " + (dir_ / "igm2"))
+      << "no hint where the file is not there either";
+
+  ASSERT_EQ(run({"configure", "--lord-dir", "LORD/", "--module-dir", "IGM/"}).status, 0);
+  ASSERT_EQ(::chmod(dir_.path().c_str(), 0755), 0);
+  ASSERT_EQ(::chmod(igm().c_str(), 0777), 0);
+  ASSERT_EQ(::chmod((lord() + "3RDPARTY.DAT").c_str(), 0600), 0);
+  ASSERT_EQ(::chmod((igm() + "ORVEK.DAT").c_str(), 0644), 0);
+  // As an ordinary user, who cannot read 3RDPARTY.DAT.
+  const int status = run_in_child(
+      [&] {
+        const Outcome u = run({"uninstall", "--check"});
+        const std::string message = u.json.value("message", "");
+        const bool said = message.find("cannot read " + lord() + "3RDPARTY.DAT: access denied") !=
+                          std::string::npos;
+        return u.status == 1 && said ? 0 : 1;
+      },
+      true);
+  EXPECT_EQ(status, 0);
+}
+
+// uninstall takes install's options, so that one set serves both states,
+// and every entry goes whatever they name.
+TEST_F(Commands, UninstallTakesInstallsOptions) {
+  install();
+  const Outcome o = run({"uninstall", "--lord-dir", "LORD/", "--module-dir", "IGM2/", "--sysop",
+                         "Other", "--bbs", "Other"});
+  EXPECT_EQ(o.status, 0) << o.json.dump();
+  EXPECT_EQ(o.json["removed"], 1);
+  EXPECT_EQ(read_file(lord() + "3RDPARTY.DAT"), kOther);
+}
+
+}  // namespace
+
+namespace {
+
+// Ends the process outright, as SIGKILL would, the moment a change's
+// journal is put in place beside LORD's files: before either file changes.
+class KilledAtTheJournal : public HostDisk {
+ public:
+  int rename(const char* from, const char* to) override {
+    return killed_after(HostDisk::rename(from, to), to);
+  }
+  int renameat(int dir, const char* from, const char* to) override {
+    return killed_after(HostDisk::renameat(dir, from, to), to);
+  }
+
+ private:
+  static int killed_after(int rc, const std::string& to) {
+    if (rc == 0 && to.ends_with("ORVEK.JNL")) ::_exit(137);
+    return rc;
+  }
+};
+
+// A command run as main runs it, in a child process, its standard output
+// and standard error read back from files.
+struct MainRun {
+  int status;
+  Json json;
+  std::string err;
+};
+
+MainRun run_as_main(const TempDir& dir, const std::vector<std::string>& args) {
+  const std::string out = dir / "out.json";
+  const std::string err = dir / "err.txt";
+  const int status = run_in_child([&] {
+    if (!::freopen(out.c_str(), "w", stdout) || !::freopen(err.c_str(), "w", stderr)) return 99;
+    const std::vector<std::string_view> words(args.begin(), args.end());
+    const int s = run_command_line(parse_command_line(words));
+    std::fflush(nullptr);
+    return s;
+  });
+  MainRun r{status, Json::parse(read_file(out), nullptr, false), read_file(err)};
+  ::unlink(out.c_str());
+  ::unlink(err.c_str());
+  return r;
+}
+
+// A run that finds a change a killed run left, and finishes it, has
+// changed files, read-only as its own work is: it says so, on standard
+// error and in the JSON. The next run finds nothing to finish.
+TEST_F(Commands, AChangeAKilledRunLeftIsFinishedAndSaid) {
+  ASSERT_EQ(run({"configure", "--lord-dir", "LORD/", "--module-dir", "IGM/"}).status, 0);
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"status", "--json"},
+        std::vector<std::string>{"install", "--check", "--json"}}) {
+    SCOPED_TRACE(args[0]);
+    write_file(lord() + "3RDPARTY.DAT", kOther + "\x1a");
+    const int killed = run_in_child([&] {
+      KilledAtTheJournal disk;
+      const DiskInUse in_use(disk);
+      run({"install"});
+      return 0;
+    });
+    ASSERT_EQ(killed, 137);
+    ASSERT_TRUE(dir_.exists("lord/ORVEK.JNL"));
+
+    MainRun r = run_as_main(dir_, args);
+    EXPECT_EQ(r.json["recovered"], true) << r.json.dump();
+    EXPECT_EQ(r.json["changed"], true) << r.json.dump();
+    EXPECT_NE(r.err.find("orvek-install: finished the change to LORD's files in '" + lord() +
+                         "' that an earlier run left half made\n"),
+              std::string::npos)
+        << r.err;
+    EXPECT_FALSE(dir_.exists("lord/ORVEK.JNL"));
+    EXPECT_EQ(read_file(lord() + "3RDPARTY.DAT"), kOther + entry(igm()));
+
+    r = run_as_main(dir_, args);
+    EXPECT_EQ(r.json["recovered"], false) << r.json.dump();
+    EXPECT_EQ(r.json["changed"], false) << r.json.dump();
+    EXPECT_EQ(r.err, "");
+  }
 }
 
 }  // namespace

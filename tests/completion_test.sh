@@ -30,7 +30,7 @@ expect "orvek-install " "configure install uninstall status"
 expect "orvek-install un" "uninstall"
 expect "orvek-install -" "--help --version"
 expect "orvek-install install --a" "--again"
-expect "orvek-install uninstall --" "--lord-dir --check --diff --backup --json --quiet"
+expect "orvek-install uninstall --" "--lord-dir --module-dir --sysop --bbs --check --diff --backup --json --quiet"
 expect "orvek-install status " "--json --quiet"
 # A value given as --opt=value, as one word or split at "=" by bash.
 expect "orvek-install configure --lord-dir=lo" "--lord-dir=lord/ --lord-dir=lore/"
@@ -38,7 +38,7 @@ expect "orvek-install install --module-dir = i" "igm/"
 expect "orvek-install install --module-dir =" "igm/ lord/ lore/"
 # Options before the command, and their values, are not the command.
 expect "orvek-install --json status --" "--json --quiet"
-expect "orvek-install --lord-dir lord/ uninstall --b" "--backup"
+expect "orvek-install --lord-dir lord/ uninstall --b" "--bbs --backup"
 # After "--" only the command is left to complete.
 expect "orvek-install -- st" "status"
 expect "orvek-install -- status --" ""

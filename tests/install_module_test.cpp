@@ -147,11 +147,29 @@ TEST_F(InstallModule, AMissingLordDirectoryEndsWithError3) {
   EXPECT_EQ(r.status, 3);
 }
 
-TEST_F(InstallModule, TheEntryLineIsCutTo255Bytes) {
-  const Settings s{"S", "B", std::string(126, 'l'), std::string(126, 'm')};
-  const std::string entry = lord_entry(s);
-  // 126 + 12 + 117 = 255: the LORD directory loses its last 9 bytes.
-  EXPECT_EQ(entry, expected_entry(std::string(126, 'm'), std::string(117, 'l')));
+// LORD reads 255 bytes of a line: directories whose entry line would be
+// longer are refused on the screen, in red until a key, with nothing
+// written; one byte shorter is installed whole.
+TEST_F(InstallModule, AnEntryLineLongerThanLordReadsIsRefusedNeverCut) {
+  const std::string lord = dir / "LORD/";
+  const std::string long_module = "/" + std::string(255 - 12 - lord.size() - 1, 'm') + "/";
+  ASSERT_EQ(long_module.size() + 12 + lord.size(), 256u);
+  configure("S\r\nB\r\n" + lord + "\r\n" + long_module + "\r\n");
+  keys.type("x");
+  RunResult r = install();
+  EXPECT_FALSE(r.ended);
+  EXPECT_EQ(row_text(1), "Paths too long for LORD's 3RDPARTY.DAT, run CONFIG again!!");
+  EXPECT_EQ(fg(1, 1), RED);
+  EXPECT_EQ(keys.waits, 1);
+  EXPECT_EQ(dir.read("LORD/3RDPARTY.DAT"), kRegistry);
+  EXPECT_EQ(dir.read("LORD/LOGNOW.TXT"), kLog);
+
+  const std::string module = long_module.substr(1);  // 255 bytes in all
+  configure("S\r\nB\r\n" + lord + "\r\n" + module + "\r\n");
+  r = install();
+  EXPECT_FALSE(r.ended);
+  EXPECT_EQ(row_text(1), "Quorix Orvek IGM successfully installed ...");
+  EXPECT_EQ(dir.read("LORD/3RDPARTY.DAT"), kRegistry + expected_entry(module, lord));
 }
 
 // LOGNOW.TXT as a second name of 3RDPARTY.DAT: appending to both would cut

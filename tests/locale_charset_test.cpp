@@ -41,7 +41,7 @@ TEST(LocaleCharset, StoredNamesShowInTheLocalesCharacters) {
   for (const Case& c : cases) {
     const InLocale in(c.locale);
     ASSERT_TRUE(in.ok()) << c.locale;
-    EXPECT_EQ(cp437_shown(c.stored), c.shown) << c.locale;
+    EXPECT_EQ(printable_in_locale(c.stored), c.shown) << c.locale;
   }
 }
 

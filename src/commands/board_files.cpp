@@ -1,11 +1,6 @@
 #include "commands/board_files.h"
 
-#include <fcntl.h>
-
-#include "files/disk_io.h"
 #include "files/file_exists.h"
-#include "files/file_failure.h"
-#include "files/file_names.h"
 #include "rules/settings_fields.h"
 
 std::optional<Settings> stored_settings(Report& report) {
@@ -20,23 +15,39 @@ std::optional<Settings> stored_settings(Report& report) {
 bool lord_files_found(const Settings& s, const std::vector<const char*>& files, Report& report) {
   bool found = true;
   for (const char* file : files) {
-    if (!file_exists(s.lord_dir + file)) {
-      report.problem(not_found_in(file, "the LORD directory '" + shown_name(s.lord_dir) + "'"));
-      found = false;
+    const std::string name = s.lord_dir + file;
+    const FileAnswer a = file_readable(name);
+    if (a.ok()) continue;
+    if (a.missing()) {
+      report.problem(
+          not_found_in(file, "the LORD directory '" + printable_in_locale(s.lord_dir) + "'"));
+    } else {
+      report.problem("cannot read " + printable_in_locale(name) + ": " + a.reason);
     }
+    found = false;
   }
   return found;
 }
 
-bool can_be_written(const std::string& name, Report& report) {
-  int code = 0;
-  int cause = 0;
-  const int fd = open_regular(name, O_WRONLY | O_NONBLOCK, &code, &cause);
-  if (fd < 0) {
-    report.problem("cannot open " + shown_name(name) +
-                   " for appending: " + file_failure_reason(code, cause));
+bool lord_file_writable(const std::string& name, LordWrite how, Report& report) {
+  // The first failure the change would meet: the file opened, then its
+  // journal made beside it.
+  if (const FileAnswer a = file_writable(name); !a.ok()) {
+    report.problem(std::string(how == LordWrite::Append ? "cannot append to " : "cannot rewrite ") +
+                   printable_in_locale(name) + ": " + a.reason);
     return false;
   }
-  io_close(fd);
+  if (const FileAnswer a = directory_writable(name); !a.ok()) {
+    report.problem("cannot write the change's journal beside " + printable_in_locale(name) + ": " +
+                   a.reason);
+    return false;
+  }
   return true;
+}
+
+bool settings_writable(Report& report) {
+  const FileAnswer a = directory_writable(SETTINGS_FILE);
+  if (a.ok()) return true;
+  report.problem(std::string("cannot save the settings in ") + SETTINGS_FILE + ": " + a.reason);
+  return false;
 }

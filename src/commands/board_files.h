@@ -14,10 +14,17 @@
 std::optional<Settings> stored_settings(Report& report);
 
 // True when each of `files` (LORD's, by name) is in the LORD directory of
-// the settings; each one missing is said on standard error.
+// the settings and can be read; each one missing or unreadable is said on
+// standard error.
 bool lord_files_found(const Settings& s, const std::vector<const char*>& files, Report& report);
 
-// True when the file `name` could be opened for writing, as the change
-// would open it; otherwise says why on standard error. Nothing is written:
-// for --check, which must fail where the real run would.
-bool can_be_written(const std::string& name, Report& report);
+// How a change writes a file of LORD's.
+enum class LordWrite { Append, Rewrite };
+
+// True when the change could write LORD's file `name` as `how` says, and
+// its journal beside it; otherwise says why on standard error. True when
+// the settings file could be replaced by a new copy in the current
+// directory. Asked without opening anything for writing: for --check,
+// which must fail where the real run would.
+bool lord_file_writable(const std::string& name, LordWrite how, Report& report);
+bool settings_writable(Report& report);

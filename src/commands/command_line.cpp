@@ -48,6 +48,30 @@ std::string short_options() {
   return out;
 }
 
+// The long options a word shortens ("--b" for --bbs and --backup).
+std::vector<const OptionRow*> shortened_by(std::string_view word) {
+  std::vector<const OptionRow*> out;
+  if (word.substr(0, 2) != "--") return out;
+  std::string_view name = word.substr(2);
+  name = name.substr(0, name.find('='));
+  if (name.empty()) return out;
+  for (const OptionRow& row : option_rows()) {
+    if (std::string_view(row.name).substr(0, name.size()) == name) out.push_back(&row);
+  }
+  return out;
+}
+
+bool ambiguous(std::string_view word) {
+  return shortened_by(word).size() > 1;
+}
+
+// " '--bbs' '--backup'", as getopt_long lists them.
+std::string possibilities(std::string_view word) {
+  std::string out;
+  for (const OptionRow* row : shortened_by(word)) out += " '" + long_form(*row) + "'";
+  return out;
+}
+
 struct Parser {
   CommandLine out;
   // The options of a command are checked once the whole line is read,
@@ -61,9 +85,12 @@ struct Parser {
   }
 
   void operand(std::string_view arg) {
-    if (out.command != Subcommand::None) {
+    if (out.command != Subcommand::None || !out.command_word.empty()) {
       problem("extra operand '" + std::string(arg) + "'");
-    } else if (const CommandRow* row = find_command(arg)) {
+      return;
+    }
+    out.command_word = arg;
+    if (const CommandRow* row = find_command(arg)) {
       out.command = row->command;
     } else {
       problem("unknown command '" + std::string(arg) + "'");
@@ -84,6 +111,9 @@ struct Parser {
     const OptionRow* row = row_of_value(optopt);
     if (result == ':' && row != nullptr) {
       problem("option '" + long_form(*row) + "' requires an argument");
+    } else if (optopt == 0 && ambiguous(word)) {
+      problem("option '" + std::string(word) +
+              "' is ambiguous; possibilities:" + possibilities(word));
     } else if (optopt == 0) {
       problem("unrecognized option '" + std::string(word) + "'");
     } else if (row != nullptr) {

@@ -16,6 +16,7 @@ struct CommandLine {
   enum class Action { Screens, Help, Version, Run, UsageError };
   Action action = Action::Screens;
   Subcommand command = Subcommand::None;
+  std::string command_word;  // the command as typed, known or not (empty: none given)
   // configure and install: a value left out keeps the stored one;
   // uninstall: the LORD directory, when no settings say it
   std::optional<std::string> lord_dir;

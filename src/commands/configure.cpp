@@ -6,7 +6,9 @@
 #include "commands/board_files.h"
 #include "commands/diff.h"
 #include "commands/option_table.h"
+#include "files/file_exists.h"
 #include "process/exit_status.h"
+#include "rules/lord_files.h"
 #include "rules/settings_fields.h"
 #include "rules/settings_lock.h"
 #include "rules/typed_text.h"
@@ -41,6 +43,21 @@ ByteEdits settings_edits(const SettingsStep& step) {
   return edits;
 }
 
+// Why a directory fails its probe: its file missing (with a hint when the
+// trailing slash alone is missing), or there and unreadable.
+std::string directory_problem(const DirectoryProbe& probe, const std::string& dir) {
+  const FileAnswer a = file_readable(dir + probe.file);
+  if (!a.ok() && !a.missing()) {
+    return "cannot read " + printable_in_locale(dir + probe.file) + ": " + a.reason;
+  }
+  std::string problem = not_found_in(probe.named, printable_in_locale(dir));
+  const bool ends_in_separator = !dir.empty() && (dir.back() == '/' || dir.back() == '\\');
+  if (!ends_in_separator && directory_passes(probe, dir + "/")) {
+    problem += " (the directory must end with /)";
+  }
+  return problem;
+}
+
 }  // namespace
 
 bool put_given_values(const CommandLine& line, bool utf8, Settings& settings, Report& report) {
@@ -59,12 +76,18 @@ bool put_given_values(const CommandLine& line, bool utf8, Settings& settings, Re
     const SettingsField& field = *given.field;
     settings.*field.member = field_value(field, *typed);
     if (field.probe != nullptr && !directory_passes(*field.probe, settings.*field.member)) {
-      report.problem(option + ": " +
-                     not_found_in(field.probe->named, shown_name(settings.*field.member)));
+      report.problem(option + ": " + directory_problem(*field.probe, settings.*field.member));
       passed = false;
     }
   }
   return passed;
+}
+
+bool entry_fits(const CommandLine& line, const Settings& s, Report& report) {
+  if (!line.lord_dir && !line.module_dir && line.command != Subcommand::Install) return true;
+  if (lord_entry_fits(s)) return true;
+  report.problem(lord_entry_too_long(s) + "; nothing written");
+  return false;
 }
 
 bool values_given(const CommandLine& line) {
@@ -84,7 +107,7 @@ std::optional<SettingsStep> settings_step(const CommandLine& line, bool utf8, Re
   return step;
 }
 
-void take_settings_step(const CommandLine& line, const SettingsStep& step, Report& report,
+void tell_settings_step(const CommandLine& line, const SettingsStep& step, Report& report,
                         Json& diff) {
   report.json()["settings_changed"] = step.changed;
   if (!step.changed) {
@@ -93,14 +116,13 @@ void take_settings_step(const CommandLine& line, const SettingsStep& step, Repor
   }
   report.json()["changed"] = true;
   const bool dry_run = line.check || line.diff;
-  if (!dry_run) save_settings(step.after);
   report.line(std::string(dry_run ? "Would save" : "Saved") + " the settings in " + SETTINGS_FILE +
               ":");
   for (const GivenValue& given : kGiven) {
     const auto member = given.field->member;
     if (step.after.*member == step.before.*member) continue;
-    report.line(std::string("  ") + given.label + ": '" + shown_name(step.before.*member) +
-                "' -> '" + shown_name(step.after.*member) + "'");
+    report.line(std::string("  ") + given.label + ": '" + printable_in_locale(step.before.*member) +
+                "' -> '" + printable_in_locale(step.after.*member) + "'");
   }
   if (line.diff) {
     // The file is scrambled on the disk; its plain lines are what changes.
@@ -117,8 +139,12 @@ int configure_command(const CommandLine& line, bool utf8, Report& report) {
   const SettingsLock lock;
   const std::optional<SettingsStep> step = settings_step(line, utf8, report);
   if (!step) return EXIT_CHECK_FAILED;
+  if (!entry_fits(line, step->after, report)) return EXIT_CHECK_FAILED;
+  const bool dry_run = line.check || line.diff;
+  if (step->changed && dry_run && !settings_writable(report)) return EXIT_CHECK_FAILED;
+  if (step->changed && !dry_run) save_settings(step->after);
   Json diff = Json::array();
-  take_settings_step(line, *step, report, diff);
+  tell_settings_step(line, *step, report, diff);
   if (line.diff) report.json()["diff"] = diff;
   return EXIT_DONE;
 }

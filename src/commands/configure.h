@@ -30,10 +30,15 @@ struct SettingsStep {
 // is refused (each problem said).
 std::optional<SettingsStep> settings_step(const CommandLine& line, bool utf8, Report& report);
 
-// Saves the settings when the step changes them (not with --check or
-// --diff), and tells what changed: lines, the JSON's "settings_changed",
+// False, said on standard error, when the directories of `s` make an
+// entry line too long for LORD (see lord_entry_fits): for install always,
+// for configure when it is given a directory.
+bool entry_fits(const CommandLine& line, const Settings& s, Report& report);
+
+// Tells what the step changes, once it is saved (or, with --check or
+// --diff, would be): lines, the JSON's "settings_changed" and "changed",
 // and with --diff the file's part in `diff`.
-void take_settings_step(const CommandLine& line, const SettingsStep& step, Report& report,
+void tell_settings_step(const CommandLine& line, const SettingsStep& step, Report& report,
                         Json& diff);
 
 // The exit status: 0 saved (or already held), 1 a check failed and nothing

@@ -45,7 +45,7 @@ void marked_lines(std::string& out, char mark, std::string_view bytes) {
     const std::size_t n = lf == npos ? bytes.size() : lf + 1;
     out += mark;
     out += ' ';
-    out += visible(bytes.substr(0, n));
+    out += printable_ascii(bytes.substr(0, n), LineEnds::Named);
     out += '\n';
     bytes.remove_prefix(n);
   }
@@ -61,7 +61,7 @@ std::vector<Part> parts(const FileChange& change) {
 
 std::string change_text(const FileChange& change) {
   if (change.edits.empty()) return {};
-  std::string out = "=== " + visible(change.name) + "\n";
+  std::string out = "=== " + printable_ascii(change.name, LineEnds::Named) + "\n";
   for (const Part& p : parts(change)) {
     out += "@ byte " + std::to_string(p.at) + "\n";
     marked_lines(out, ' ', p.before_line);
@@ -82,13 +82,13 @@ Json change_json(const FileChange& change) {
       after += "...\n";
     }
     first = false;
-    const std::string head = visible_text(p.before_line);
-    const std::string tail = visible_text(p.after_line);
-    before += head + visible_text(p.removed) + tail;
-    after += head + visible_text(p.added) + tail;
+    const std::string head = printable_ascii(p.before_line, LineEnds::NamedLfKept);
+    const std::string tail = printable_ascii(p.after_line, LineEnds::NamedLfKept);
+    before += head + printable_ascii(p.removed, LineEnds::NamedLfKept) + tail;
+    after += head + printable_ascii(p.added, LineEnds::NamedLfKept) + tail;
   }
   Json out = Json::object();
-  out["file"] = cp437_string(change.name);
+  out["file"] = cp437_json(change.name);
   out["before"] = before;
   out["after"] = after;
   return out;

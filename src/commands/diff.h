@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "commands/report.h"
-#include "rules/lord_registry.h"
+#include "rules/byte_edits.h"
 
 struct FileChange {
   std::string name;          // the file, as the program names it

@@ -1,10 +1,16 @@
 #include "commands/help_text.h"
 
 #include <algorithm>
+#include <csignal>
 #include <cstring>
+#include <initializer_list>
+#include <iterator>
+#include <span>
 #include <vector>
 
 #include "commands/option_table.h"
+#include "files/dos_error.h"
+#include "process/exit_status.h"
 #include "version.h"
 
 namespace {
@@ -32,35 +38,38 @@ constexpr std::string_view kKeys =
     "\n"
     "Commands, for scripts:\n";
 
-constexpr std::string_view kTail =
+constexpr std::string_view kFiles =
     "\n"
     "Files: reads and writes ORVEK.DAT (scrambled) in the current directory,\n"
     "the menus using encode.$$$ and decode.$$$ there while they work; appends\n"
     "to 3RDPARTY.DAT and LOGNOW.TXT in the LORD directory; uninstall and a\n"
     "replacing install rewrite 3RDPARTY.DAT in place.\n"
-    "\n"
-    "Exit status of the menus:\n"
-    "  0    the quit was confirmed\n"
-    "  1    no usable terminal (nothing was touched)\n"
-    "  2    a usage error\n"
-    "  255  Ctrl-C\n"
-    "  128+N  ended by signal N (129 SIGHUP, 143 SIGTERM), the terminal put back\n"
-    "  other  the DOS runtime error number of a failed file operation\n"
-    "       (2 file not found, 3 path not found, 4 too many open files,\n"
-    "       5 access denied, 33 a lock another program kept, 101 disk full,\n"
-    "       150 read-only, 152 device not ready, 160/161 write/read fault,\n"
-    "       162 other), printed as \"Runtime error NNN at XXXX:XXXX.\"\n"
-    "Exit status of the commands:\n"
-    "  0    done, or nothing to do; status: the IGM is installed\n"
-    "  1    a check failed, nothing was changed; status: not installed\n"
-    "  2    a usage error\n"
-    "  3    a file operation failed: its DOS runtime error number is in the\n"
-    "       line on standard error (and in the JSON)\n"
-    "  4    another program kept its lock for the whole wait (DOS error 33)\n"
-    "  128+N  ended by signal N (130 SIGINT, 143 SIGTERM, 129 SIGHUP), the\n"
-    "       change under way finished or taken back first\n"
-    "\n"
-    "Full documentation: man orvek-install\n";
+    "\n";
+
+constexpr std::string_view kEnd = "\nFull documentation: man orvek-install\n";
+
+// A status and what it says, its lines each ended by '\n'.
+struct StatusLine {
+  int status;
+  const char* meaning;
+};
+
+constexpr StatusLine kMenuStatuses[] = {
+    {EXIT_QUIT, "the quit was confirmed\n"},
+    {EXIT_NO_TERMINAL, "no usable terminal (nothing was touched)\n"},
+    {EXIT_USAGE, "a usage error\n"},
+    {EXIT_CTRL_BREAK, "Ctrl-C\n"},
+};
+
+constexpr StatusLine kCommandStatuses[] = {
+    {EXIT_DONE, "done, or nothing to do; status: the IGM is installed\n"},
+    {EXIT_CHECK_FAILED, "a check failed, nothing was changed; status: not installed\n"},
+    {EXIT_USAGE, "a usage error\n"},
+    {EXIT_FILE_FAILED,
+     "a file operation failed: its DOS runtime error number is in the\n"
+     "line on standard error (and in the JSON)\n"},
+    {EXIT_LOCK_HELD, "another program kept its lock for the whole wait (DOS error "},
+};
 
 constexpr std::string_view kVersion = "\nInstaller for the Quorix Orvek IGM for LORD.\n";
 
@@ -131,11 +140,83 @@ std::string command_list() {
     out += beside(head, column, c.help);
     out += option_list(own);
   }
+  // The flags of several commands, grouped by the commands that take them.
   const std::vector<const OptionRow*> shared = options_where(shared_flag);
-  unsigned common = EVERY_COMMAND;
-  for (const OptionRow* row : shared) common &= row->commands;
-  if (!shared.empty()) out += "Options of " + command_names(common, "and") + ":\n";
-  out += option_list(shared);
+  std::vector<unsigned> groups;
+  for (const OptionRow* row : shared) {
+    if (std::find(groups.begin(), groups.end(), row->commands) == groups.end()) {
+      groups.push_back(row->commands);
+    }
+  }
+  for (const unsigned commands : groups) {
+    std::vector<const OptionRow*> rows;
+    for (const OptionRow* row : shared) {
+      if (row->commands == commands) rows.push_back(row);
+    }
+    out += "Options of " + command_names(commands, "and") + ":\n";
+    out += option_list(rows);
+  }
+  return out;
+}
+
+// The status column: a number, or "128+N", then the meaning at column 7.
+constexpr std::size_t kStatusColumn = 7;
+
+std::string status_lines(std::span<const StatusLine> rows) {
+  std::string out;
+  for (const StatusLine& row : rows) {
+    std::string meaning = row.meaning;
+    // A lock held is the one status named by its DOS number.
+    if (row.status == EXIT_LOCK_HELD) meaning += std::to_string(ERROR_LOCK_VIOLATION) + ")\n";
+    out += beside("  " + std::to_string(row.status), kStatusColumn, meaning);
+  }
+  return out;
+}
+
+// "(129 SIGHUP, 143 SIGTERM)": what a shell sees for each signal.
+std::string signal_statuses(std::initializer_list<int> signals) {
+  std::string out;
+  for (const int sig : signals) {
+    if (!out.empty()) out += ", ";
+    out += std::to_string(exit_status_of_signal(sig)) + " SIG" + sigabbrev_np(sig);
+  }
+  return "(" + out + ")";
+}
+
+// The runtime error numbers, each with its words, as lines of at most 72
+// characters, indented to the status column.
+std::string dos_error_list() {
+  std::string out;
+  std::string line(kStatusColumn, ' ');
+  line += '(';
+  const std::size_t n = std::size(DOS_ERROR_WORDS);
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::string item = std::to_string(DOS_ERROR_WORDS[i].code) + " " +
+                             DOS_ERROR_WORDS[i].words + (i + 1 == n ? ")" : ",");
+    if (line.size() + 1 + item.size() > 72 && line.size() > kStatusColumn + 1) {
+      out += line + "\n";
+      line = std::string(kStatusColumn, ' ') + item;
+    } else {
+      if (line.back() != '(') line += ' ';
+      line += item;
+    }
+  }
+  return out + line;
+}
+
+std::string status_text() {
+  std::string out = "Exit status of the menus:\n";
+  out += status_lines(kMenuStatuses);
+  out += "  128+N  ended by signal N " + signal_statuses({SIGHUP, SIGTERM}) +
+         ", the terminal put back\n";
+  out += "  other  the DOS runtime error number of a failed file operation\n";
+  out += dos_error_list() + ",\n";
+  out += std::string(kStatusColumn, ' ') + "printed as \"Runtime error NNN at XXXX:XXXX.\"\n";
+  out += "Exit status of the commands:\n";
+  out += status_lines(kCommandStatuses);
+  out += "  128+N  ended by signal N " + signal_statuses({SIGINT, SIGTERM, SIGHUP}) +
+         ", the\n"
+         "       change under way finished or taken back first\n";
   return out;
 }
 
@@ -146,7 +227,9 @@ std::string help_text() {
   out += option_list(options_where([](const OptionRow& row) { return row.commands == 0; }));
   out += kKeys;
   out += command_list();
-  out += kTail;
+  out += kFiles;
+  out += status_text();
+  out += kEnd;
   return out;
 }
 

@@ -58,26 +58,30 @@ void keep_backup(const CommandLine& line, const std::string& registry, LordChang
 }
 
 void tell_backup(const std::optional<std::string>& backup, Report& report) {
-  report.json()["backup"] = backup ? cp437_string(*backup) : Json(nullptr);
-  if (backup) report.line("The old bytes are kept in " + shown_name(*backup) + ".");
+  report.json()["backup"] = backup ? cp437_json(*backup) : Json(nullptr);
+  if (backup) report.line("The old bytes are kept in " + printable_in_locale(*backup) + ".");
 }
 
-// With --check, the files the change would write must be writable.
+// With --check, the files the change would write must be writable, as the
+// real run would find them.
 bool writable(const LordChangeRequest& request, const LordChange& change, Report& report) {
   if (!request.dry_run || change.empty()) return true;
   bool ok = true;
   if (change.registry_after || !change.registry_append.empty()) {
-    ok = can_be_written(request.lord_dir + LORD_REGISTRY_FILE, report) && ok;
+    ok = lord_file_writable(request.lord_dir + LORD_REGISTRY_FILE,
+                            change.registry_after ? LordWrite::Rewrite : LordWrite::Append,
+                            report) &&
+         ok;
   }
   if (!change.log_append.empty()) {
-    ok = can_be_written(request.lord_dir + LORD_LOG_FILE, report) && ok;
+    ok = lord_file_writable(request.lord_dir + LORD_LOG_FILE, LordWrite::Append, report) && ok;
   }
   return ok;
 }
 
 void tell_entry(const InstallPlan& plan, bool dry_run, const std::string& registry,
                 const std::string& log, Report& report) {
-  const std::string reg = shown_name(registry);
+  const std::string reg = printable_in_locale(registry);
   switch (plan.action) {
     case EntryAction::Present:
       if (plan.removed == 0) {
@@ -90,7 +94,7 @@ void tell_entry(const InstallPlan& plan, bool dry_run, const std::string& regist
       return;
     case EntryAction::Replaced:
       report.line(std::string(dry_run ? "Would replace" : "Replaced") + " the entry '" +
-                  visible(plan.replaced_line) + "' in " + reg +
+                  printable_ascii(plan.replaced_line, LineEnds::Named) + "' in " + reg +
                   " by one naming the current directories, in place; no announcement.");
       if (plan.removed > 0) {
         report.line(std::string(dry_run ? "Would remove " : "Removed ") + entries(plan.removed) +
@@ -100,7 +104,7 @@ void tell_entry(const InstallPlan& plan, bool dry_run, const std::string& regist
     case EntryAction::Added:
     case EntryAction::AddedAgain:
       report.line(std::string(dry_run ? "Would append" : "Appended") + " the entry to " + reg +
-                  " and the announcement to " + shown_name(log) + ".");
+                  " and the announcement to " + printable_in_locale(log) + ".");
       return;
     case EntryAction::Refused:
       return;
@@ -119,10 +123,12 @@ int install_command(const CommandLine& line, bool utf8, Report& report) {
   const std::optional<SettingsStep> step = settings_step(line, utf8, report);
   if (!step) return EXIT_CHECK_FAILED;
   const Settings& s = step->after;
+  if (!entry_fits(line, s, report)) return EXIT_CHECK_FAILED;
   if (!lord_files_found(s, {LORD_REGISTRY_FILE, LORD_LOG_FILE}, report)) return EXIT_CHECK_FAILED;
   const std::string registry = registry_name(s);
   const std::string log = log_name(s);
   const std::string entry = lord_entry(s);
+  const bool saves = step->changed && (values_given(line) || !step->stored);
 
   // The would-be settings decide the entry, so --check and --diff foretell
   // both steps. The change is decided on what LORD's files hold under
@@ -131,35 +137,54 @@ int install_command(const CommandLine& line, bool utf8, Report& report) {
   LordChangeRequest request;
   request.lord_dir = s.lord_dir;
   request.dry_run = line.check || line.diff;
+  if (saves && request.dry_run && !settings_writable(report)) return EXIT_CHECK_FAILED;
+  // All or nothing: the new settings are on the disk under a temporary
+  // name before LORD's files change, and take the settings file's place
+  // only once they have; a change that fails drops them.
+  std::optional<SettingsSave> save;
+  if (saves && !request.dry_run) save.emplace(s);
   std::optional<std::string> backup;
   keep_backup(line, registry, request, backup);
   InstallPlan plan;
+  LordChange decided;
+  Json& out = report.json();
+  // What LORD's files hold is told as soon as it is on the disk, and the
+  // settings go in place then, so that a failure after it (the journal's
+  // removal, a close) still says it and parts nothing.
+  auto tell_lord_files = [&] {
+    out["settings_changed"] = false;
+    out["entry"] = action_name(plan.action);
+    out["announced"] = !decided.log_append.empty();
+    out["removed"] = plan.removed;
+    if (!decided.empty()) out["changed"] = true;
+  };
+  request.once_written = [&] {
+    tell_lord_files();
+    if (!save) return;
+    save->commit();
+    out["changed"] = true;
+  };
   const LordChangeMade made = change_lord_files(request, [&](const LordFilesSeen& seen) {
     plan = plan_install(seen.registry, entry, line.again);
-    LordChange change;
-    if (plan.action == EntryAction::Refused) return change;
-    put_registry_edits(seen.registry, plan.edits, plan.append, change);
-    if (plan.announce) change.log_append = lord_announcement();
-    return change;
+    decided = LordChange{};
+    if (plan.action == EntryAction::Refused) return decided;
+    put_registry_edits(seen.registry, plan.edits, plan.append, decided);
+    if (plan.announce) decided.log_append = lord_announcement();
+    return decided;
   });
   if (plan.action == EntryAction::Refused) {
-    report.problem("the entry would stand after a Ctrl-Z end mark in " + shown_name(registry) +
+    report.problem("the entry would stand after a Ctrl-Z end mark in " +
+                   printable_in_locale(registry) +
                    " that lies before its last 128 bytes, where LORD stops reading; nothing "
                    "written");
     return EXIT_CHECK_FAILED;
   }
   if (!writable(request, made.change, report)) return EXIT_CHECK_FAILED;
+  tell_lord_files();
 
-  // The settings go in once LORD's files have what they name: a failure on
-  // the way leaves the stored settings as they were.
   Json diff = Json::array();
-  if (values_given(line) || !step->stored) take_settings_step(line, *step, report, diff);
-  Json& out = report.json();
-  out["settings_changed"] = step->changed && (values_given(line) || !step->stored);
-  out["entry"] = action_name(plan.action);
-  out["announced"] = !made.change.log_append.empty();
-  out["removed"] = plan.removed;
-  if (!made.change.empty()) out["changed"] = true;
+  if (values_given(line) || !step->stored) tell_settings_step(line, *step, report, diff);
+  out["settings_changed"] = saves;
   tell_entry(plan, request.dry_run, registry, log, report);
   tell_backup(backup, report);
   if (line.diff) {
@@ -183,7 +208,11 @@ int uninstall_command(const CommandLine& line, bool utf8, Report& report) {
   const SettingsLock lock;
   Settings s;
   if (line.lord_dir) {
-    if (!put_given_values(line, utf8, s, report)) return EXIT_CHECK_FAILED;
+    // install's other values are taken, so that one set of options serves
+    // both, and left alone: every entry of this IGM goes, whatever it names.
+    CommandLine lord_only;
+    lord_only.lord_dir = line.lord_dir;
+    if (!put_given_values(lord_only, utf8, s, report)) return EXIT_CHECK_FAILED;
   } else {
     const std::optional<Settings> stored = stored_settings(report);
     if (!stored) return EXIT_CHECK_FAILED;
@@ -211,10 +240,11 @@ int uninstall_command(const CommandLine& line, bool utf8, Report& report) {
   out["changed"] = !edits.empty();
   out["removed"] = edits.size();
   if (edits.empty()) {
-    report.line("No entry of this IGM is in " + shown_name(registry) + "; nothing to remove.");
+    report.line("No entry of this IGM is in " + printable_in_locale(registry) +
+                "; nothing to remove.");
   } else {
     report.line(std::string(request.dry_run ? "Would remove " : "Removed ") +
-                entries(edits.size()) + " of this IGM from " + shown_name(registry) + ".");
+                entries(edits.size()) + " of this IGM from " + printable_in_locale(registry) + ".");
   }
   tell_backup(backup, report);
   if (line.diff) {

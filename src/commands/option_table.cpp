@@ -8,8 +8,6 @@ namespace {
 
 constexpr unsigned kWriters = command_bit(Subcommand::Configure) |
                               command_bit(Subcommand::Install) | command_bit(Subcommand::Uninstall);
-constexpr unsigned kSettingsTakers =
-    command_bit(Subcommand::Configure) | command_bit(Subcommand::Install);
 constexpr unsigned kLordWriters =
     command_bit(Subcommand::Install) | command_bit(Subcommand::Uninstall);
 
@@ -27,7 +25,8 @@ constexpr CommandRow kCommands[] = {
     {Subcommand::Uninstall, "uninstall",
      "remove every entry of this IGM from 3RDPARTY.DAT, whatever\n"
      "directories it names, every other byte kept; LOGNOW.TXT is\n"
-     "left alone\n"},
+     "left alone; install's values are taken, and only --lord-dir's\n"
+     "used\n"},
     {Subcommand::Status, "status",
      "show the settings, whether each directory passes its check,\n"
      "and the entries of this IGM in 3RDPARTY.DAT, one key: value a line\n"},
@@ -40,9 +39,9 @@ constexpr OptionRow kOptions[] = {
     {"version", 0, nullptr, 0, &CommandLine::version, nullptr,
      "output version information and exit\n"},
     {"lord-dir", 0, "DIR", kWriters, nullptr, &CommandLine::lord_dir, nullptr},
-    {"module-dir", 0, "DIR", kSettingsTakers, nullptr, &CommandLine::module_dir, nullptr},
-    {"sysop", 0, "NAME", kSettingsTakers, nullptr, &CommandLine::sysop, nullptr},
-    {"bbs", 0, "NAME", kSettingsTakers, nullptr, &CommandLine::bbs, nullptr},
+    {"module-dir", 0, "DIR", kWriters, nullptr, &CommandLine::module_dir, nullptr},
+    {"sysop", 0, "NAME", kWriters, nullptr, &CommandLine::sysop, nullptr},
+    {"bbs", 0, "NAME", kWriters, nullptr, &CommandLine::bbs, nullptr},
     {"again", 0, nullptr, command_bit(Subcommand::Install), &CommandLine::again, nullptr,
      "append them all the same\n"},
     {"check", 0, nullptr, kWriters, &CommandLine::check, nullptr,

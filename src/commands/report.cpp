@@ -2,54 +2,17 @@
 
 #include <unistd.h>
 
-#include <cstdio>
-
 #include "process/write_all.h"
 #include "text/cp437.h"
 #include "text/locale_charset.h"
 #include "text/printable_text.h"
 
-namespace {
-
-// Line ends shown by their names (`lf_as_is`: LF kept as it is), the rest
-// as `show` shows it.
-std::string shown(std::string_view bytes, bool lf_as_is,
-                  std::string (*show)(std::string_view) = printable_text) {
+Json cp437_json(std::string_view cp437) {
   std::string out;
-  std::size_t from = 0;
-  for (std::size_t i = 0; i <= bytes.size(); ++i) {
-    if (i < bytes.size() && bytes[i] != '\r' && bytes[i] != '\n') continue;
-    out += show(bytes.substr(from, i - from));
-    if (i < bytes.size()) {
-      out += bytes[i] == '\r' ? "\\r" : lf_as_is ? "\n" : "\\n";
-    }
-    from = i + 1;
-  }
-  return out;
-}
-
-}  // namespace
-
-std::string visible(std::string_view bytes) {
-  return shown(bytes, false);
-}
-
-std::string shown_name(std::string_view cp437) {
-  return shown(cp437, false, cp437_shown);
-}
-
-std::string visible_text(std::string_view bytes) {
-  return shown(bytes, true);
-}
-
-Json cp437_string(std::string_view bytes) {
-  std::string out;
-  for (const char c : bytes) {
+  for (const char c : cp437) {
     const auto b = static_cast<unsigned char>(c);
     if (b < 32 || b == 127) {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "\\x%02X", b);
-      out += hex;
+      append_hex_escape(out, b);
     } else {
       append_utf8(out, cp437_to_unicode(b));
     }
@@ -76,7 +39,11 @@ void Report::problem(std::string_view text) {
   if (!message_.empty()) message_ += "; ";
   message_ += text;
   json_["failed"] = true;
-  json_["message"] = cp437_string(message_);
+  json_["message"] = cp437_json(message_);
+}
+
+void Report::note(std::string_view text) {
+  write_all(STDERR_FILENO, "orvek-install: " + std::string(text) + "\n");
 }
 
 void Report::finish() {

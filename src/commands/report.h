@@ -8,25 +8,16 @@
 #include <string>
 #include <string_view>
 
+#include "text/locale_charset.h"
+#include "text/printable_text.h"
+
 using Json = nlohmann::ordered_json;
 
-// Bytes as text that is safe to print and shows what they are: printable
-// ASCII as it is, CR as \r, LF as \n, every other byte as \xNN. Stored
-// names are code page 437 bytes and may hold anything; none reaches the
-// terminal as a control sequence.
-std::string visible(std::string_view bytes);
-
-// A stored name (code page 437) as visible() shows bytes, but with the
-// bytes above 127 as the locale's characters where it has them: "JöRG"
-// in a UTF-8 locale, "J\x94RG" in an ASCII one.
-std::string shown_name(std::string_view cp437);
-// File text in the JSON: printable ASCII and LF as they are, CR as \r,
-// every other byte as \xNN.
-std::string visible_text(std::string_view bytes);
-
 // A stored name (code page 437 bytes) as a JSON string: its characters in
-// UTF-8, control bytes as \xNN.
-Json cp437_string(std::string_view bytes);
+// UTF-8, control bytes as \xNN (see text/printable_text.h). Names shown
+// in a line of text are text/locale_charset.h's printable_in_locale, a
+// file's bytes text/printable_text.h's printable_ascii.
+Json cp437_json(std::string_view cp437);
 
 class Report {
  public:
@@ -39,6 +30,9 @@ class Report {
   // A problem, always printed on standard error; the JSON's "message"
   // gathers them.
   void problem(std::string_view text);
+  // Something a script should know that is no failure, on standard error
+  // in the same form.
+  void note(std::string_view text);
 
   bool json_mode() const { return json_mode_; }
   // The JSON object the command fills in.

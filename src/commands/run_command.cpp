@@ -7,6 +7,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "commands/configure.h"
 #include "commands/help_text.h"
@@ -20,7 +21,9 @@
 #include "process/runtime_error.h"
 #include "process/signals.h"
 #include "process/write_all.h"
+#include "rules/lord_change.h"
 #include "rules/typed_text.h"
+#include "version.h"
 
 namespace {
 
@@ -55,20 +58,66 @@ int status_of_runtime_error(int dos_error) {
   return dos_error == ERROR_LOCK_VIOLATION ? EXIT_LOCK_HELD : EXIT_FILE_FAILED;
 }
 
-void tell_failure(const ProgramExit& end, Report& report) {
+// The keys a command adds to the four every result holds.
+std::vector<const char*> command_keys(Subcommand c) {
+  switch (c) {
+    case Subcommand::Configure:
+      return {"settings_changed"};
+    case Subcommand::Install:
+      return {"settings_changed", "entry", "announced", "removed", "backup"};
+    case Subcommand::Uninstall:
+      return {"removed", "backup"};
+    case Subcommand::Status: {
+      const auto keys = status_json_keys();
+      return {keys.begin(), keys.end()};
+    }
+    case Subcommand::None:
+      break;
+  }
+  return {};
+}
+
+// A command ended before it was done: "failed", and each of its keys,
+// null where it was not yet known, so that a script finds every key on
+// every end.
+void mark_failed(const CommandLine& line, Report& report) {
   Json& j = report.json();
   j["failed"] = true;
-  j["message"] = cp437_string(runtime_error_text(end));
+  for (const char* key : command_keys(line.command)) {
+    if (!j.contains(key)) j[key] = nullptr;
+  }
+}
+
+// The one Report of the command running, for what the rules tell as they
+// work.
+Report* running = nullptr;
+
+// A change a killed run left half made in LORD's files, finished by this
+// one: files changed, whatever the command goes on to do.
+void tell_earlier_change_finished(const std::string& lord_dir) {
+  if (running == nullptr) return;
+  running->note("finished the change to LORD's files in '" + printable_in_locale(lord_dir) +
+                "' that an earlier run left half made");
+  running->json()["recovered"] = true;
+  running->json()["changed"] = true;
+}
+
+void tell_failure(const CommandLine& line, const ProgramExit& end, Report& report) {
+  Json& j = report.json();
+  mark_failed(line, report);
+  j["message"] = cp437_json(runtime_error_text(end));
   j["dos_error"] = end.status;
-  j["file"] = cp437_string(end.file);
+  j["file"] = cp437_json(end.file);
 }
 
 // A signal that asks the command to end (SIGINT, SIGTERM, SIGHUP ...):
 // what became of the change is told, then the program dies by it.
-[[noreturn]] void end_by_signal(int sig, bool finished, Report& report) {
+[[noreturn]] void end_by_signal(const CommandLine& line, int sig, bool finished, Report& report) {
   const char* abbrev = sigabbrev_np(sig);
   const std::string name = abbrev != nullptr ? std::string("SIG") + abbrev : std::to_string(sig);
   Json& j = report.json();
+  // Not done as asked, whatever became of the change under way.
+  mark_failed(line, report);
   j["signal"] = name;
   j["finished"] = finished;
   j["taken_back"] = !finished;
@@ -98,6 +147,8 @@ int run_command(const CommandLine& line) {
   signals_install(true);
   Report report(line.quiet, line.json);
   start_result(line, report);
+  running = &report;
+  on_earlier_change_finished(tell_earlier_change_finished);
   int status = EXIT_DONE;
   std::optional<ProgramExit> end;
   try {
@@ -105,14 +156,16 @@ int run_command(const CommandLine& line) {
   } catch (const ProgramExit& e) {
     end = e;
   }
+  on_earlier_change_finished(nullptr);
+  running = nullptr;
   // Ctrl-C in the middle of the work is the signal SIGINT for a command.
   const int sig = !end                             ? signal_pending()
                   : end->signal != 0               ? end->signal
                   : end->status == EXIT_CTRL_BREAK ? SIGINT
                                                    : 0;
-  if (sig != 0 && !(end && end->runtime_error)) end_by_signal(sig, !end, report);
+  if (sig != 0 && !(end && end->runtime_error)) end_by_signal(line, sig, !end, report);
   if (end) {
-    tell_failure(*end, report);
+    tell_failure(line, *end, report);
     report.finish();
     finish_program(*end);
     status = status_of_runtime_error(end->status);
@@ -130,11 +183,12 @@ int run_command(const CommandLine& line) {
 
 void start_result(const CommandLine& line, Report& report) {
   Json& j = report.json();
-  const char* name = command_name(line.command);
-  j["command"] = *name != 0 ? Json(name) : Json(nullptr);
+  // The word as typed, also when it names no command.
+  j["command"] = !line.command_word.empty() ? Json(line.command_word) : Json(nullptr);
   j["changed"] = false;
   j["check"] = line.check || line.diff;
   j["failed"] = false;
+  j["recovered"] = false;
 }
 
 int run_command_line(const CommandLine& line) {
@@ -142,14 +196,21 @@ int run_command_line(const CommandLine& line) {
     case CommandLine::Action::Help:
       return print_text(help_text());
     case CommandLine::Action::Version:
+      if (line.json) {
+        Report report(false, true);
+        start_result(line, report);
+        report.json()["version"] = ORVEK_VERSION;
+        report.finish();
+        return report.written() ? 0 : 1;
+      }
       return print_text(version_text());
     case CommandLine::Action::UsageError:
-      write_all(STDERR_FILENO, usage_error_text(visible(line.error)));
+      write_all(STDERR_FILENO, usage_error_text(printable_ascii(line.error, LineEnds::Named)));
       if (line.json) {
         Report report(false, true);
         start_result(line, report);
         report.json()["failed"] = true;
-        report.json()["message"] = visible(line.error);
+        report.json()["message"] = printable_ascii(line.error, LineEnds::Named);
         report.finish();
       }
       return EXIT_USAGE;

@@ -1,5 +1,6 @@
 #include "commands/status.h"
 
+#include <array>
 #include <string>
 
 #include "commands/board_files.h"
@@ -12,59 +13,106 @@
 
 namespace {
 
-const char* yes_no(bool b) {
-  return b ? "yes" : "no";
+// Everything status finds, before any of it is printed.
+struct Found {
+  bool stored = false;
+  Settings s;
+  bool lord_ok = false;
+  bool module_ok = false;
+  bool files_ok = false;
+  RegistryScan scan;
+  bool installed = false;
+};
+
+// One key of the results: a yes/no, a count, or a stored name (one of the
+// "settings" object's in the JSON). The lines and the JSON are both
+// written from this table, the lines in its order.
+struct StatusKey {
+  const char* key;
+  bool (*flag)(const Found&);
+  std::size_t (*count)(const Found&);
+  std::string Settings::*name;
+};
+
+constexpr const char* kSettingsKey = "settings";
+
+constexpr StatusKey kKeys[] = {
+    {kSettingsKey, [](const Found& f) { return f.stored; }, nullptr, nullptr},
+    {"sysop", nullptr, nullptr, &Settings::sysop_name},
+    {"bbs", nullptr, nullptr, &Settings::bbs_name},
+    {"lord_dir", nullptr, nullptr, &Settings::lord_dir},
+    {"lord_dir_ok", [](const Found& f) { return f.lord_ok; }, nullptr, nullptr},
+    {"module_dir", nullptr, nullptr, &Settings::module_dir},
+    {"module_dir_ok", [](const Found& f) { return f.module_ok; }, nullptr, nullptr},
+    {"lord_files_ok", [](const Found& f) { return f.files_ok; }, nullptr, nullptr},
+    {"entries", nullptr, [](const Found& f) { return f.scan.current; }, nullptr},
+    {"stale_entries", nullptr, [](const Found& f) { return f.scan.stale; }, nullptr},
+    {"hidden_entries", nullptr, [](const Found& f) { return f.scan.hidden; }, nullptr},
+    {"installed", [](const Found& f) { return f.installed; }, nullptr, nullptr},
+};
+
+// The JSON's top-level keys: every one but the names, which "settings"
+// holds.
+constexpr std::size_t kJsonKeys = [] {
+  std::size_t n = 0;
+  for (const StatusKey& k : kKeys) n += k.name == nullptr ? 1 : 0;
+  return n;
+}();
+
+constexpr auto kJsonKeyList = [] {
+  std::array<const char*, kJsonKeys> out{};
+  std::size_t i = 0;
+  for (const StatusKey& k : kKeys) {
+    if (k.name == nullptr) out[i++] = k.key;
+  }
+  return out;
+}();
+
+std::string line_value(const StatusKey& k, const Found& f) {
+  if (k.flag != nullptr) return k.flag(f) ? "yes" : "no";
+  if (k.count != nullptr) return std::to_string(k.count(f));
+  return printable_in_locale(f.s.*k.name);
+}
+
+Json json_value(const StatusKey& k, const Found& f) {
+  if (k.key == std::string_view(kSettingsKey)) {
+    if (!f.stored) return nullptr;
+    Json settings = Json::object();
+    for (const StatusKey& n : kKeys) {
+      if (n.name != nullptr) settings[n.key] = cp437_json(f.s.*n.name);
+    }
+    return settings;
+  }
+  if (k.flag != nullptr) return k.flag(f);
+  return k.count(f);
 }
 
 }  // namespace
 
+std::span<const char* const> status_json_keys() {
+  return kJsonKeyList;
+}
+
 int status_command(Report& report) {
   const SettingsLock lock;
-  const bool stored = settings_stored();
+  Found f;
+  f.stored = settings_stored();
   // Read without a copy on the disk: status writes nothing.
-  const Settings s = stored ? read_settings() : Settings{};
-  const bool lord_ok = stored && directory_passes(LORD_DIR_PROBE, s.lord_dir);
-  const bool module_ok = stored && directory_passes(MODULE_DIR_PROBE, s.module_dir);
-  const bool registry_found = stored && file_exists(registry_name(s));
-  const bool files_ok = registry_found && file_exists(log_name(s));
-  RegistryScan scan;
-  if (registry_found) scan = scan_registry(read_lord_file(registry_name(s)), lord_entry(s));
-  const bool installed = scan.current > 0;
+  if (f.stored) f.s = read_settings();
+  f.lord_ok = f.stored && directory_passes(LORD_DIR_PROBE, f.s.lord_dir);
+  f.module_ok = f.stored && directory_passes(MODULE_DIR_PROBE, f.s.module_dir);
+  const bool registry_found = f.stored && file_exists(registry_name(f.s));
+  f.files_ok = registry_found && file_exists(log_name(f.s));
+  if (registry_found) f.scan = scan_registry(read_lord_file(registry_name(f.s)), lord_entry(f.s));
+  f.installed = f.scan.current > 0;
 
   // Printed once everything is known: an error on the way prints nothing.
   std::string out;
-  auto put = [&out](const char* key, const std::string& value) {
-    out += std::string(key) + ": " + value + "\n";
-  };
-  put("settings", stored ? "yes" : "no");
-  put("sysop", shown_name(s.sysop_name));
-  put("bbs", shown_name(s.bbs_name));
-  put("lord_dir", shown_name(s.lord_dir));
-  put("lord_dir_ok", yes_no(lord_ok));
-  put("module_dir", shown_name(s.module_dir));
-  put("module_dir_ok", yes_no(module_ok));
-  put("lord_files_ok", yes_no(files_ok));
-  put("entries", std::to_string(scan.current));
-  put("stale_entries", std::to_string(scan.stale));
-  put("hidden_entries", std::to_string(scan.hidden));
-  put("installed", yes_no(installed));
-  report.text(out);
-
   Json& j = report.json();
-  j["installed"] = installed;
-  j["entries"] = scan.current;
-  j["stale_entries"] = scan.stale;
-  j["hidden_entries"] = scan.hidden;
-  if (stored) {
-    j["settings"] = {{"sysop", cp437_string(s.sysop_name)},
-                     {"bbs", cp437_string(s.bbs_name)},
-                     {"lord_dir", cp437_string(s.lord_dir)},
-                     {"module_dir", cp437_string(s.module_dir)}};
-  } else {
-    j["settings"] = nullptr;
+  for (const StatusKey& k : kKeys) {
+    out += std::string(k.key) + ": " + line_value(k, f) + "\n";
+    if (k.name == nullptr) j[k.key] = json_value(k, f);
   }
-  j["lord_dir_ok"] = lord_ok;
-  j["module_dir_ok"] = module_ok;
-  j["lord_files_ok"] = files_ok;
-  return installed ? EXIT_DONE : EXIT_CHECK_FAILED;
+  report.text(out);
+  return f.installed ? EXIT_DONE : EXIT_CHECK_FAILED;
 }

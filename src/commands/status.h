@@ -4,7 +4,12 @@
 // the same as JSON.
 #pragma once
 
+#include <span>
+
 #include "commands/report.h"
+
+// The keys status adds to the JSON, in its order.
+std::span<const char* const> status_json_keys();
 
 // The exit status: 0 the entry is in 3RDPARTY.DAT where LORD reads it, 1 it
 // is not (or there are no settings to say where LORD is).

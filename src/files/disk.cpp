@@ -85,6 +85,15 @@ int HostDisk::fchmod(int fd, mode_t mode) {
   return ::fchmod(fd, mode);
 }
 
+int HostDisk::faccess(int fd, int mode) {
+  if (::faccessat(fd, "", mode, AT_EMPTY_PATH | AT_EACCESS) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS) return -1;
+  // A kernel without faccessat2: the descriptor's name in /proc leads to
+  // the very file.
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  return ::faccessat(AT_FDCWD, self.c_str(), mode, AT_EACCESS);
+}
+
 int HostDisk::get_flags(int fd) {
   return ::fcntl(fd, F_GETFL);
 }

@@ -182,6 +182,10 @@ int io_chmod(int fd, mode_t mode) {
   return outcome(again_if_interrupted([&] { return disk().fchmod(fd, mode); }));
 }
 
+int io_access(int fd, int mode) {
+  return outcome(again_if_interrupted([&] { return disk().faccess(fd, mode); }));
+}
+
 int io_clear_flags(int fd, int flags) {
   const int now = again_if_interrupted([&] { return disk().get_flags(fd); });
   if (now < 0) return errno;

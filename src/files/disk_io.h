@@ -49,6 +49,8 @@ int io_unlink(const std::string& path);
 int io_rename_at(int dir, const std::string& from, const std::string& to);
 int io_unlink_at(int dir, const std::string& name);
 int io_chmod(int fd, mode_t mode);
+// Whether the open file may be used as `mode` (W_OK ...) asks.
+int io_access(int fd, int mode);
 // Clears status flags (O_NONBLOCK, O_APPEND ...) on an open descriptor.
 int io_clear_flags(int fd, int flags);
 

@@ -18,6 +18,26 @@ inline constexpr int ERROR_WRITE_FAULT = 160;
 inline constexpr int ERROR_READ_FAULT = 161;
 inline constexpr int ERROR_GENERAL_FAILURE = 162;
 
+// The numbers a failed file operation ends with, each in a few words, in
+// order: for the help and the manual page's list.
+struct DosErrorWords {
+  int code;
+  const char* words;
+};
+inline constexpr DosErrorWords DOS_ERROR_WORDS[] = {
+    {ERROR_FILE_NOT_FOUND, "file not found"},
+    {ERROR_PATH_NOT_FOUND, "path not found"},
+    {ERROR_TOO_MANY_OPEN_FILES, "too many open files"},
+    {ERROR_ACCESS_DENIED, "access denied"},
+    {ERROR_LOCK_VIOLATION, "a lock another program kept"},
+    {ERROR_DISK_FULL, "disk full"},
+    {ERROR_WRITE_PROTECTED, "read-only"},
+    {ERROR_DRIVE_NOT_READY, "device not ready"},
+    {ERROR_WRITE_FAULT, "write fault"},
+    {ERROR_READ_FAULT, "read fault"},
+    {ERROR_GENERAL_FAILURE, "other"},
+};
+
 // The runtime error number of a host error. `writing` tells an I/O error on
 // a write (160) from one on a read (161).
 int dos_error_code(int host_errno, bool writing);

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 
 #include "files/disk_io.h"
+#include "files/dos_error.h"
 #include "files/file_failure.h"
 #include "files/file_names.h"
 
@@ -16,4 +17,43 @@ bool file_exists(std::string_view name, UnsafeProbe unsafe) {
   if (fd < 0) return false;
   if (const int e = io_close(fd); e != 0) file_fail(e, false, "close", name, Site::current());
   return true;
+}
+
+namespace {
+
+FileAnswer answer(int code, int cause) {
+  FileAnswer a;
+  a.code = code;
+  if (code != 0) a.reason = file_failure_reason(code, cause);
+  return a;
+}
+
+}  // namespace
+
+bool FileAnswer::missing() const {
+  return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND;
+}
+
+FileAnswer file_readable(std::string_view name) {
+  int code = 0;
+  int cause = 0;
+  const int fd = open_regular(name, O_RDONLY, &code, &cause);
+  if (fd < 0 && cause == CAUSE_UNSAFE_PATH) {
+    file_fail_with(code, cause, "open", name, "for reading", Site::current());
+  }
+  if (fd < 0) return answer(code, cause);
+  if (const int e = io_close(fd); e != 0) file_fail(e, false, "close", name, Site::current());
+  return {};
+}
+
+FileAnswer file_writable(std::string_view name) {
+  int cause = 0;
+  const int code = file_check_writable(name, &cause);
+  return answer(code, cause);
+}
+
+FileAnswer directory_writable(std::string_view name) {
+  int cause = 0;
+  const int code = file_check_directory_writable(name, &cause);
+  return answer(code, cause);
 }

@@ -1,7 +1,8 @@
 // The existence probe: the one file operation that answers instead of
-// ending the program.
+// ending the program; and the commands' probes beside it, which answer why.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 // What a probe makes of a path the rule for unsafe paths refuses (see
@@ -14,3 +15,26 @@ enum class UnsafeProbe { Ends, AnswersNotFound };
 // directory, a directory, a FIFO or a device, and an unreadable file all
 // answer false; so does an unsafe path where `unsafe` says so.
 bool file_exists(std::string_view name, UnsafeProbe unsafe = UnsafeProbe::Ends);
+
+// What a probe of the commands found: 0, or the runtime error number the
+// operation would end with and its reason in a few words ("read-only file
+// system"), so that a check can say why.
+struct FileAnswer {
+  int code = 0;
+  std::string reason;
+
+  bool ok() const { return code == 0; }
+  // No such file, or no such directory on the way.
+  bool missing() const;
+};
+
+// Whether `name` can be opened for reading; an unsafe path ends the
+// program, as an open for reading would.
+FileAnswer file_readable(std::string_view name);
+// Whether a change could rewrite `name` in place or append to it (open it
+// for reading and writing), and whether names can be made in its
+// directory (a journal beside it, a copy renamed over it). Both are asked
+// of descriptors open only for reading (files/file_names.h): a dry run
+// must not look like a write to whoever watches the files.
+FileAnswer file_writable(std::string_view name);
+FileAnswer directory_writable(std::string_view name);

@@ -257,9 +257,13 @@ JournalPlace::~JournalPlace() {
   if (dir_ >= 0) io_close(dir_);  // only read: nothing to lose
 }
 
-void journaled_change(const JournalPlace& place, std::vector<FileEdit> edits, Site where) {
+void journaled_change(const JournalPlace& place, std::vector<FileEdit> edits, Site where,
+                      const std::function<void()>& written) {
   std::erase_if(edits, [](const FileEdit& e) { return !e.changes(); });
-  if (edits.empty()) return;
+  if (edits.empty()) {
+    if (written) written();
+    return;
+  }
   std::vector<std::string> before;
   std::vector<std::string> after;
   for (const FileEdit& e : edits) {
@@ -276,6 +280,7 @@ void journaled_change(const JournalPlace& place, std::vector<FileEdit> edits, Si
   }
   // Every file holds its new bytes on the disk: from here on a failure
   // keeps them (the next run finds the journal and has nothing to do).
+  if (written) written();
   remove_journal(place, where);
 }
 

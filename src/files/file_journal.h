@@ -21,6 +21,7 @@
 // one whose run has ended.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -59,8 +60,12 @@ class JournalPlace {
 // takes back what was written (keeping bytes other programs appended) and
 // then ends the program with its runtime error; should the take-back fail
 // too, its journal stays for the next run to finish.
+//
+// `written`, when given, is called once every file holds its new bytes on
+// the disk, before the journal is removed: where a change beside these
+// files is made final, so that no failure after the change parts them.
 void journaled_change(const JournalPlace& place, std::vector<FileEdit> edits,
-                      Site where = Site::current());
+                      Site where = Site::current(), const std::function<void()>& written = {});
 
 // Whether anything stands under the journal's name. A journal that is
 // there and not trusted ends the program, as above.

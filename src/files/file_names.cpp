@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 
@@ -84,6 +85,33 @@ int open_regular(std::string_view name, int flags, int* code, int* cause) {
   return -1;
 }
 
+int file_check_writable(std::string_view name, int* cause) {
+  int code = 0;
+  const int fd = open_regular(name, O_RDONLY, &code, cause);
+  if (fd < 0) return code;
+  const int e = io_access(fd, R_OK | W_OK);
+  io_close(fd);  // open only for reading: nothing to lose
+  *cause = e;
+  return e == 0 ? 0 : dos_error_code(e, true);
+}
+
+int file_check_directory_writable(std::string_view name, int* cause) {
+  const HostName h = resolve_dos_name(name);
+  if (h.dos_error != 0) {
+    *cause = h.cause;
+    return h.dos_error;
+  }
+  const SafeOpen dir = safe_open_directory_of(h.path);
+  if (dir.fd < 0) {
+    *cause = dir.error;
+    return dir.error < 0 ? ERROR_ACCESS_DENIED : dos_error_code(dir.error, false);
+  }
+  const int e = io_access(dir.fd, W_OK | X_OK);
+  io_close(dir.fd);
+  *cause = e;
+  return e == 0 ? 0 : dos_error_code(e, true);
+}
+
 void file_erase(std::string_view name, Site where) {
   const std::string path = host_path(name, "erase", where);
   if (const int e = io_unlink(path); e != 0) file_fail(e, true, "erase", name, where);
@@ -109,6 +137,19 @@ void file_rename(std::string_view from, std::string_view to, Site where) {
   const std::string target = host_path(to, "rename", where);
   if (const int e = io_rename(source, target); e != 0) file_fail(e, true, "rename", from, where);
   sync_directory(directory_of(target), to, where);
+}
+
+ReadyRename::ReadyRename(std::string_view from, std::string_view to, Site where)
+    : from_(from),
+      to_(to),
+      source_(host_path(from, "rename", where)),
+      target_(host_path(to, "rename", where)),
+      where_(where) {}
+
+void ReadyRename::rename() const {
+  if (const int e = io_rename(source_, target_); e != 0)
+    file_fail(e, true, "rename", from_, where_);
+  sync_directory(directory_of(target_), to_, where_);
 }
 
 int file_lock_directory(std::string_view dir, Site where) {

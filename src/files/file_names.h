@@ -14,6 +14,15 @@
 // *code set to the runtime error number and *cause to what caused it.
 int open_regular(std::string_view name, int flags, int* code, int* cause);
 
+// Whether the regular file behind a DOS name could be opened for reading
+// and writing, and whether names could be created, renamed and removed in
+// the directory that holds it (the file need not be there): asked of
+// descriptors open only for reading, so that a look before a change never
+// shows a watcher a write. 0, or the runtime error number the change would
+// meet, with *cause set to what caused it.
+int file_check_writable(std::string_view name, int* cause);
+int file_check_directory_writable(std::string_view name, int* cause);
+
 void file_erase(std::string_view name, Site where = Site::current());
 // Erases a file if it can, and says nothing either way: for clearing away a
 // temporary file on the way out of a failure.
@@ -42,6 +51,23 @@ class TemporaryFile {
 // is replaced, not followed), and makes the new name last: the directory is
 // synced, so that a power cut cannot bring back the old file.
 void file_rename(std::string_view from, std::string_view to, Site where = Site::current());
+
+// file_rename in two steps, for a rename that must not fail on the way
+// once something beside it has changed: both names are found when it is
+// made, so that rename() has only the rename itself, and the sync of the
+// directory after it, left to fail.
+class ReadyRename {
+ public:
+  ReadyRename(std::string_view from, std::string_view to, Site where = Site::current());
+  void rename() const;
+
+ private:
+  std::string from_;
+  std::string to_;
+  std::string source_;
+  std::string target_;
+  Site where_;
+};
 
 // An exclusive advisory lock (flock) on a directory, waited for as
 // text_lock waits: a handle to give back to file_unlock_directory, or -1

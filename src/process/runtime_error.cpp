@@ -41,7 +41,7 @@ std::string format_runtime_error(int code, ErrorLocation location) {
 
 void runtime_note(std::string_view detail) {
   std::string line = "orvek-install: ";
-  line.append(printable_text(detail));
+  line.append(printable_ascii(detail));
   line.push_back('\n');
   write_all(STDERR_FILENO, line);
 }
@@ -51,7 +51,7 @@ std::string runtime_error_text(const ProgramExit& end) {
   std::snprintf(error, sizeof error, "runtime error %03d at %04X:%04X", end.status,
                 end.location.segment, end.location.offset);
   if (end.detail.empty()) return error;
-  return printable_text(end.detail) + " (" + error + ")";
+  return printable_ascii(end.detail) + " (" + error + ")";
 }
 
 void tell_runtime_error(const ProgramExit& end) {

@@ -18,6 +18,8 @@ namespace {
 // up on getting to the files (each needs another run to have died there).
 constexpr int kMostJournals = 4;
 
+EarlierChangeFinished told = nullptr;
+
 struct LordFiles {
   TextFile registry;
   TextFile log;
@@ -77,8 +79,9 @@ void finish_earlier_change(const std::string& lord_dir) {
   open_lord_files(files, lord_dir, file_exists(lord_dir + LORD_LOG_FILE), true);
   std::vector<JournalFile> named = {{files.registry.fd, files.registry.name}};
   if (files.log_open) named.push_back({files.log.fd, files.log.name});
-  journal_finish(place, named);
+  const bool finished = journal_finish(place, named);
   close_lord_files(files);
+  if (finished && told != nullptr) told(lord_dir);
 }
 
 // Opens LORD's files as open_lord_files does, and `place`, their journal's,
@@ -164,12 +167,20 @@ void recover_lord_files(const std::string& lord_dir) {
   finish_earlier_change(lord_dir);
 }
 
+void on_earlier_change_finished(EarlierChangeFinished tell) {
+  told = tell;
+}
+
 LordChangeMade change_lord_files(const LordChangeRequest& request, const LordDecision& decide) {
   LordChangeMade made;
   if (request.look_first || request.dry_run) {
     made.seen = look(request);
     made.change = decide(made.seen);
-    if (made.change.empty() || request.dry_run) return made;
+    if (request.dry_run) return made;
+    if (made.change.empty()) {
+      if (request.once_written) request.once_written();
+      return made;
+    }
   }
 
   // Both files are opened, and locked, before either is written, and
@@ -190,7 +201,8 @@ LordChangeMade change_lord_files(const LordChangeRequest& request, const LordDec
   if (made.change.registry_after && request.before_rewrite) {
     request.before_rewrite(made.seen.registry);
   }
-  journaled_change(*place, edits_of(files, made.seen, made.change));
+  journaled_change(*place, edits_of(files, made.seen, made.change), Site::current(),
+                   request.once_written);
   close_lord_files(files);
   return made;
 }

@@ -45,6 +45,10 @@ struct LordChangeRequest {
   // Called under the exclusive locks with 3RDPARTY.DAT's bytes just before
   // it is rewritten (never before an append): for a copy of the old bytes.
   std::function<void(const std::string& registry)> before_rewrite;
+  // Called once the change is on the disk (or found to need no write),
+  // before anything else can fail: where a change beside LORD's files, the
+  // settings', is made final with it. Not called on a dry run.
+  std::function<void()> once_written;
 };
 
 struct LordChangeMade {
@@ -74,3 +78,10 @@ LordChangeMade change_lord_files(const LordChangeRequest& request, const LordDec
 // for, ends the program (runtime error 5) having changed nothing. Every
 // run that reads or changes LORD's files does this first.
 void recover_lord_files(const std::string& lord_dir);
+
+// Called with the LORD directory each time a run finishes there a change an
+// earlier run left (recover_lord_files, or the same done first by
+// change_lord_files): the journal's removal alone is a change of files, and
+// a command says so. One at a time; null for none.
+using EarlierChangeFinished = void (*)(const std::string& lord_dir);
+void on_earlier_change_finished(EarlierChangeFinished tell);

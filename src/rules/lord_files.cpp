@@ -12,11 +12,28 @@ std::string log_name(const Settings& s) {
   return s.lord_dir + LORD_LOG_FILE;
 }
 
+namespace {
+
+std::string program_line(const Settings& s) {
+  return s.module_dir + MODULE_PROGRAM + " * " + s.lord_dir;
+}
+
+}  // namespace
+
 std::string lord_entry(const Settings& s) {
-  std::string program = s.module_dir + MODULE_PROGRAM + " * " + s.lord_dir;
-  if (program.size() > TEXT_MAX_LENGTH) program.resize(TEXT_MAX_LENGTH);
   // LORD's colour codes are a backquote and one character; they are LORD's.
-  return program + "\r\n" + "`%Qu`7or`8ix O`7rv`%ek\r\n";
+  return program_line(s) + "\r\n" + "`%Qu`7or`8ix O`7rv`%ek\r\n";
+}
+
+bool lord_entry_fits(const Settings& s) {
+  return program_line(s).size() <= LORD_LINE_MAX;
+}
+
+std::string lord_entry_too_long(const Settings& s) {
+  return "the module directory and the LORD directory are too long for LORD's " +
+         std::string(LORD_REGISTRY_FILE) + ": the entry's first line would be " +
+         std::to_string(program_line(s).size()) + " bytes, and LORD reads at most " +
+         std::to_string(LORD_LINE_MAX);
 }
 
 std::string lord_announcement() {
@@ -24,7 +41,8 @@ std::string lord_announcement() {
          std::string(33, ' ') + "`8\xFA`7\xF9`%\xFE`7\xF9`8\xFA\r\n";
 }
 
-void append_to_lord(const Settings& s) {
+bool append_to_lord(const Settings& s) {
+  if (!lord_entry_fits(s)) return false;
   LordChangeRequest request;
   request.lord_dir = s.lord_dir;
   request.look_first = false;
@@ -34,6 +52,7 @@ void append_to_lord(const Settings& s) {
     change.log_append = lord_announcement();
     return change;
   });
+  return true;
 }
 
 std::string read_lord_file(std::string_view name) {

@@ -6,6 +6,7 @@
 // are lord_registry.h's.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -32,7 +33,19 @@ std::string registry_name(const Settings& s);
 std::string log_name(const Settings& s);
 
 // The two lines of the IGM's entry in 3RDPARTY.DAT, each ended by CR LF.
+// Its first line is the module directory, ORVEK.EXE, " * " and the LORD
+// directory; it is never cut (see lord_entry_fits).
 std::string lord_entry(const Settings& s);
+
+// LORD reads a line of 3RDPARTY.DAT as at most this many bytes.
+inline constexpr std::size_t LORD_LINE_MAX = 255;
+// True when the entry's first line for the directories of `s` is one LORD
+// reads whole. A cut line would name another LORD directory, or none, so
+// directories that do not fit are refused before anything is written.
+bool lord_entry_fits(const Settings& s);
+// What a refusal says: the directories are "too long for LORD's
+// 3RDPARTY.DAT", with the length of the line they would make.
+std::string lord_entry_too_long(const Settings& s);
 
 // The two lines of the announcement in LOGNOW.TXT, each ended by CR LF.
 std::string lord_announcement();
@@ -41,8 +54,9 @@ std::string lord_announcement();
 // one change: either both files get their lines, or the program ends with
 // a runtime error and neither keeps any (other programs' lines, written
 // meanwhile, are always kept). Each file is locked from the moment its end
-// is read until its lines are on the disk.
-void append_to_lord(const Settings& s);
+// is read until its lines are on the disk. False, with nothing opened,
+// when the entry would not fit (lord_entry_fits).
+bool append_to_lord(const Settings& s);
 
 // A whole file of LORD's (it must exist), read under a shared lock, so that
 // no writer that honours it is half-way through.

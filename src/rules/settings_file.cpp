@@ -1,5 +1,6 @@
 #include "rules/settings_file.h"
 
+#include "files/disk_io.h"
 #include "files/dos_error.h"
 #include "files/text_file.h"
 #include "rules/scrambler.h"
@@ -17,19 +18,34 @@ void clear_stale_copies() {
   file_clear_stale(kDecodeCopy);
 }
 
-// Replaces the settings file in one step by a fresh file holding `stored`:
-// whatever was under the name (a link included) is replaced, never
-// written through.
-void replace_settings_file(const std::string& stored) {
-  TemporaryFile copy(kEncodeCopy);
+// A fresh file holding `stored`, on the disk under the copy's name.
+void write_copy(const TemporaryFile& copy, const std::string& stored) {
   TextFile f;
   text_bind(f, copy.name());
   text_create_fresh(f);
   text_write(f, stored);
   text_sync(f);
   text_close(f);
+}
+
+// Puts the copy in the settings file's place in one step: whatever was
+// under the name (a link included) is replaced, never written through.
+void put_in_place(TemporaryFile& copy) {
   file_rename(copy.name(), SETTINGS_FILE);
   copy.done();
+}
+
+// Replaces the settings file in one step by a fresh file holding `stored`.
+void replace_settings_file(const std::string& stored) {
+  TemporaryFile copy(kEncodeCopy);
+  write_copy(copy, stored);
+  put_in_place(copy);
+}
+
+std::string stored_form(const Settings& s) {
+  std::string stored = plain_settings(s);
+  for (char& c : stored) c = shift_byte(c, SCRAMBLE_KEY);
+  return stored;
 }
 
 }  // namespace
@@ -46,11 +62,19 @@ void clear_settings_file() {
 }
 
 void save_settings(const Settings& s) {
-  const SettingsLock lock;
+  SettingsSave(s).commit();
+}
+
+SettingsSave::SettingsSave(const Settings& s) : copy_(kEncodeCopy) {
   clear_stale_copies();
-  std::string stored = plain_settings(s);
-  for (char& c : stored) c = shift_byte(c, SCRAMBLE_KEY);
-  replace_settings_file(stored);
+  write_copy(copy_, stored_form(s));
+  into_place_.emplace(copy_.name(), SETTINGS_FILE);
+}
+
+void SettingsSave::commit() {
+  const OnTheWayOut uncut;
+  into_place_->rename();
+  copy_.done();
 }
 
 Settings load_settings() {

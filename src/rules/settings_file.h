@@ -2,8 +2,12 @@
 // screen, one line each ended by CR LF, every byte scrambled on disk.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
+
+#include "files/file_names.h"
+#include "rules/settings_lock.h"
 
 struct Settings {
   std::string sysop_name;  // upper-cased
@@ -30,6 +34,27 @@ void clear_settings_file();
 // Writes the four fields in stored form: the scrambled lines go to
 // "encode.$$$" and that replaces the settings file in one step.
 void save_settings(const Settings& s);
+
+// save_settings in two steps, for a change that spans other files too: the
+// new stored form is written and synced under "encode.$$$" first, while
+// the settings file is untouched, and put in its place by commit(). Not
+// committed, the copy is dropped, however the program ends: the settings
+// file keeps every byte it had. Holds the lock of settings_lock.h.
+class SettingsSave {
+ public:
+  explicit SettingsSave(const Settings& s);
+  SettingsSave(const SettingsSave&) = delete;
+  SettingsSave& operator=(const SettingsSave&) = delete;
+
+  // Renames the copy over the settings file and syncs the directory. No
+  // signal cuts it short: what was changed beside it stays matched.
+  void commit();
+
+ private:
+  SettingsLock lock_;
+  TemporaryFile copy_;
+  std::optional<ReadyRename> into_place_;
+};
 
 // Reads the four fields back. The caller has made sure the file exists. The
 // stored file is not rewritten: it is unscrambled into "decode.$$$", read

@@ -8,25 +8,39 @@
 
 namespace {
 
+enum class Outcome { NoSettings, TooLong, Installed };
+
 // Probe, load and append, under the lock that keeps a second installer
-// out; false when there are no settings. The lock is let go before the
-// screen waits, so that another run need not wait on a key or a pause.
-bool install_under_lock() {
+// out. The lock is let go before the screen waits, so that another run
+// need not wait on a key or a pause.
+Outcome install_under_lock() {
   const SettingsLock lock;
-  if (!file_exists(SETTINGS_FILE)) return false;
-  append_to_lord(load_settings());
-  return true;
+  if (!file_exists(SETTINGS_FILE)) return Outcome::NoSettings;
+  return append_to_lord(load_settings()) ? Outcome::Installed : Outcome::TooLong;
+}
+
+// A problem the sysop mends on the configuration screen: in red, until a
+// key is pressed.
+void refuse(const char* text) {
+  clear_screen();
+  set_text_color(RED);
+  write_line(text);
+  read_key();
 }
 
 }  // namespace
 
 void install_module() {
-  if (!install_under_lock()) {
-    clear_screen();
-    set_text_color(RED);
-    write_line("Please run CONFIG first!!");
-    read_key();
-    return;
+  switch (install_under_lock()) {
+    case Outcome::NoSettings:
+      refuse("Please run CONFIG first!!");
+      return;
+    case Outcome::TooLong:
+      // LORD would read a cut line: nothing is written.
+      refuse("Paths too long for LORD's 3RDPARTY.DAT, run CONFIG again!!");
+      return;
+    case Outcome::Installed:
+      break;
   }
   clear_screen();
   set_text_color(LIGHT_BLUE);

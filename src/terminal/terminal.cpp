@@ -51,7 +51,7 @@ std::uint8_t interrupt_key(const termios* shell_modes) {
 bool start_curses(TerminalScreen& t, const char* term, const termios* shell_modes,
                   std::string* problem) {
   // The message may go to the terminal itself: TERM is shown escaped.
-  const std::string term_shown = printable_text(term);
+  const std::string term_shown = printable_ascii(term);
   // The screen's size is the terminal's own, whatever LINES and COLUMNS say.
   use_env(FALSE);
   use_tioctl(TRUE);

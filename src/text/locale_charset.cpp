@@ -56,13 +56,13 @@ std::vector<std::string> cp437_host_spellings(std::string_view bytes) {
   return {utf8};
 }
 
-std::string cp437_shown(std::string_view bytes) {
+std::string printable_in_locale(std::string_view cp437, LineEnds ends) {
   std::string out;
-  out.reserve(bytes.size());
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    const auto b = static_cast<unsigned char>(bytes[i]);
+  out.reserve(cp437.size());
+  for (const char c : cp437) {
+    const auto b = static_cast<unsigned char>(c);
     if (b >= 0x80 && append_in_locale(out, b)) continue;
-    out += printable_text(bytes.substr(i, 1));
+    append_printable(out, b, ends);
   }
   return out;
 }

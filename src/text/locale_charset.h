@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "text/printable_text.h"
+
 bool locale_is_utf8();
 // The plain ASCII locale (C, POSIX).
 bool locale_is_ascii();
@@ -17,7 +19,7 @@ bool locale_is_ascii();
 // names on this host whatever the locale says.
 std::vector<std::string> cp437_host_spellings(std::string_view bytes);
 
-// Code page 437 text as it may safely go to a terminal in this locale:
-// printable ASCII as it is, bytes above 127 as the locale's characters
-// where it has them, every other byte as \xNN (see printable_text.h).
-std::string cp437_shown(std::string_view bytes);
+// Code page 437 text made fit to show in this locale: bytes above 127 as
+// the locale's characters where it has them, every other byte by the rule
+// of printable_text.h. Stored names as the commands print them.
+std::string printable_in_locale(std::string_view cp437, LineEnds ends = LineEnds::Named);

@@ -15,6 +15,7 @@
 
 #include "e2e/cli_board.h"
 #include "support/child_process.h"
+#include "support/command_run.h"
 
 namespace {
 
@@ -101,6 +102,10 @@ TEST(CommandsEndToEnd, ASignalEndsACommandAsTheShellSeesIt) {
     const std::string name = std::string("\"signal\":\"SIG") + sigabbrev_np(sig) + "\"";
     EXPECT_NE(r.out.find(name), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("\"finished\":false,\"taken_back\":true"), std::string::npos) << r.out;
+    // Not done: a script reading "failed" is told so, and finds install's
+    // keys, null where nothing was known yet.
+    EXPECT_NE(r.out.find("\"failed\":true"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\"entry\":null,\"announced\":null"), std::string::npos) << r.out;
     EXPECT_EQ(b.snapshot(), before);
   }
   const Started plain = start_in(b.work(), {"uninstall"});
@@ -121,6 +126,45 @@ TEST(CommandsEndToEnd, ASignalEndsACommandAsTheShellSeesIt) {
   EXPECT_EQ(b.snapshot(), before);
 }
 
+// The settings cannot be saved where they live (the IGM's directory is not
+// the user's to write): --check says so, and the real run, which fails,
+// leaves LORD's files and ORVEK.DAT byte for byte as they were, and says
+// that nothing changed. The same with the entry already there.
+TEST(CommandsEndToEnd, AnInstallThatCannotSaveChangesNoFileAndTheCheckForetellsIt) {
+  if (::geteuid() != 0) {
+    GTEST_SKIP() << "needs root, to run the installer as another user";
+  }
+  Board b;
+  b.configure();
+  const std::string root = b.work().substr(0, b.work().size() - std::string("/igm/").size());
+  ASSERT_EQ(::chmod(root.c_str(), 0755), 0);
+  ASSERT_EQ(::chmod(b.work().c_str(), 0755), 0);
+  ASSERT_EQ(::chmod((b.work() + "ORVEK.DAT").c_str(), 0644), 0);
+  for (const char* name : {"", "3RDPARTY.DAT", "LOGNOW.TXT"}) {
+    ASSERT_EQ(::chown((b.lord() + name).c_str(), 65534, 65534), 0) << name;
+  }
+  CommandOptions as_user;
+  as_user.cwd = b.work();
+  as_user.unprivileged = true;
+  for (const bool installed : {false, true}) {
+    SCOPED_TRACE(installed ? "entry present" : "entry absent");
+    if (installed) {
+      ASSERT_EQ(b.run({"install"}).status, 0);
+    }
+    const Snapshot before = b.snapshot();
+    Result r =
+        run_command(orvek_binary(), {"install", "--check", "--sysop", "New", "--json"}, as_user);
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find("cannot save the settings in ORVEK.DAT: access denied"), std::string::npos)
+        << r.err;
+    r = run_command(orvek_binary(), {"install", "--sysop", "New", "--json"}, as_user);
+    EXPECT_EQ(r.status, 3) << r.err;
+    EXPECT_NE(r.out.find("\"changed\":false,\"check\":false,\"failed\":true"), std::string::npos)
+        << r.out;
+    EXPECT_EQ(b.snapshot(), before);
+  }
+}
+
 // One JSON object on standard output, whatever happens, and "changed" tells
 // a change from none, also where -q would say nothing.
 TEST(CommandsEndToEnd, JsonTellsChangedFromUnchanged) {
@@ -136,19 +180,22 @@ TEST(CommandsEndToEnd, JsonTellsChangedFromUnchanged) {
   EXPECT_EQ(r.out.rfind("{\"command\":\"install\",\"changed\":false,", 0), 0u) << r.out;
   r = b.run({"status", "--json"});
   EXPECT_EQ(r.status, 0);
-  EXPECT_NE(r.out.find("\"installed\":true,\"entries\":1,\"stale_entries\":0,\"hidden_entries\":0"),
+  EXPECT_NE(r.out.find("\"entries\":1,\"stale_entries\":0,\"hidden_entries\":0,\"installed\":true"),
             std::string::npos)
       << r.out;
   // A failed check and a usage error are objects too.
   r = b.run({"configure", "--json", "--lord-dir", b.work()});
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.out.find("\"failed\":true,\"message\":\"--lord-dir: 3RDParty.DAT not found in "),
+  EXPECT_NE(r.out.find("\"failed\":true,\"recovered\":false,\"message\":\"--lord-dir: 3RDParty.DAT "
+                       "not found in "),
             std::string::npos)
       << r.out;
   r = b.run({"status", "--json", "--again"});
   EXPECT_EQ(r.status, 2);
-  EXPECT_NE(r.out.find("\"failed\":true,\"message\":\"option '--again' does not apply"),
-            std::string::npos)
+  EXPECT_NE(
+      r.out.find(
+          "\"failed\":true,\"recovered\":false,\"message\":\"option '--again' does not apply"),
+      std::string::npos)
       << r.out;
 }
 

@@ -83,6 +83,8 @@ struct Case {
   // The configuration save empties the settings file first: a run it
   // fails may leave it empty.
   bool may_empty_settings = false;
+  // New settings saved with LORD's change, both or neither.
+  bool settings_with_the_change = false;
 };
 
 // What a case counted, reported as the test's own properties.
@@ -117,7 +119,8 @@ class SeamFaultSweep : public ::testing::TestWithParam<ErrorKind> {
 
   // The files after a run that made the whole change, or none of it, or
   // (failed) either.
-  void expect_files(const Case& c, bool changed, bool unchanged, const std::string& where) {
+  void expect_files(const Case& c, bool changed, bool unchanged, const std::string& where,
+                    bool settings_put_in_place = false) {
     std::vector<std::string> registry, log, settings;
     if (changed) {
       registry.push_back(c.new_registry);
@@ -138,6 +141,13 @@ class SeamFaultSweep : public ::testing::TestWithParam<ErrorKind> {
     const bool log_new = board_.read(board_.log_file()) == c.new_log && c.new_log != kOldLog;
     if (c.new_registry != c.registry && c.new_log != kOldLog) {
       EXPECT_EQ(registry_new, log_new) << where << ": one LORD file changed without the other";
+    }
+    // New settings change with LORD's files, or neither does: only the
+    // rename that puts the new settings in place, once LORD's files have
+    // changed, can part them.
+    const bool settings_new = board_.read(board_.settings_file()) == c.new_settings;
+    if (c.settings_with_the_change && c.new_registry != c.registry && !settings_put_in_place) {
+      EXPECT_EQ(registry_new, settings_new) << where << ": the settings and LORD's files parted";
     }
     for (const std::string& name : board_.work_files()) {
       EXPECT_EQ(name.find(".$$$"), std::string::npos) << where << ": " << name << " left";
@@ -239,10 +249,13 @@ class SeamFaultSweep : public ::testing::TestWithParam<ErrorKind> {
       EXPECT_EQ(r.err, "") << where;
       expect_files(c, true, false, where);
     } else if (r.status == 1) {
-      // A file looked for and not found: the command stops before any change.
+      // A file looked for and not found, or found and not readable: the
+      // command stops before any change.
       ++counts_.refusals;
       EXPECT_TRUE(is_look(r, *failed)) << where << ": status 1 after a failed " << failed->call;
-      EXPECT_NE(r.err.find("not found"), std::string::npos) << where << r.err;
+      EXPECT_TRUE(r.err.find("not found") != std::string::npos ||
+                  r.err.find("cannot read") != std::string::npos)
+          << where << ": " << r.err;
       EXPECT_EQ(r.out, "") << where;
       expect_files(c, false, true, where);
     } else {
@@ -257,7 +270,9 @@ class SeamFaultSweep : public ::testing::TestWithParam<ErrorKind> {
       static const std::regex line(
           R"((?:.*\n)*orvek-install: .* \(runtime error \d{3} at [0-9A-F]{4}:[0-9A-F]{4}\)\n)");
       EXPECT_TRUE(std::regex_match(r.err, line)) << where << ": " << r.err;
-      expect_files(c, true, true, where);
+      const bool settings_put_in_place = (failed->call == "rename" || failed->call == "renameat") &&
+                                         failed->name.find("ORVEK.DAT") != std::string::npos;
+      expect_files(c, true, true, where, settings_put_in_place);
     }
   }
 
@@ -356,6 +371,25 @@ TEST_P(SeamFaultSweep, InstallCommand) {
   c.new_settings = c.settings;
   sweep(
       c, [&](const SeamFault& f) { return board_.command({"install"}, f); },
+      [&](const SeamRun& r, const SeamCall* failed, const std::string& where) {
+        command_judge(c, r, failed, where);
+      });
+}
+
+// New settings and a new entry: both or neither.
+TEST_P(SeamFaultSweep, InstallCommandWithNewSettings) {
+  Case c;
+  c.registry = kOldRegistry;
+  c.settings = stored_form(plain("SYSOP", "BBS"));
+  c.new_registry = kOtherEntry + entry();
+  c.new_log = kOldLog + kAnnouncement;
+  c.new_settings = stored_form(plain("NEW SYSOP", "BBS"));
+  c.settings_with_the_change = true;
+  sweep(
+      c,
+      [&](const SeamFault& f) {
+        return board_.command({"install", "--sysop", "new sysop"}, f);
+      },
       [&](const SeamRun& r, const SeamCall* failed, const std::string& where) {
         command_judge(c, r, failed, where);
       });

@@ -1,6 +1,7 @@
 #include "support/command_run.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -29,6 +30,10 @@ StartedCommand start_command(const std::string& binary, const std::vector<std::s
   if (pid == 0) {
     ::setsid();
     if (!options.cwd.empty() && ::chdir(options.cwd.c_str()) != 0) ::_exit(126);
+    if (options.unprivileged && ::geteuid() == 0 &&
+        (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)) {
+      ::_exit(125);
+    }
     const int null = ::open("/dev/null", O_RDONLY);
     ::dup2(null, 0);
     const int target =

@@ -17,6 +17,9 @@ struct CommandResult {
 struct CommandOptions {
   std::string cwd;                    // empty: the test's own
   const char* stdout_path = nullptr;  // standard output on this file, not a pipe
+  // Run by user and group 65534 (nobody) when the tests run as root, so
+  // that file permissions apply to it.
+  bool unprivileged = false;
 };
 
 // A run under way, for tests that act while it waits.
