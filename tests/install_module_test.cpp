@@ -168,7 +168,7 @@ TEST_F(InstallModule, AnEntryLineLongerThanLordReadsIsRefusedNeverCut) {
   configure("S\r\nB\r\n" + lord + "\r\n" + module + "\r\n");
   r = install();
   EXPECT_FALSE(r.ended);
-  EXPECT_EQ(row_text(1), "Quorix Orvek IGM successfully installed ...");
+  EXPECT_EQ(row_text(1), kInstalled);
   EXPECT_EQ(dir.read("LORD/3RDPARTY.DAT"), kRegistry + expected_entry(module, lord));
 }
 

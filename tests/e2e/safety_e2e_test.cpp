@@ -85,14 +85,14 @@ TEST(TerminalSafety, TypedLinesAreEchoedAsTextOnly) {
 
   // A wrong directory holding them is shown back in the miss message.
   t.send("l");
-  ASSERT_TRUE(t.wait_for_text(10, "Please enter full path", 5000));
+  ASSERT_TRUE(t.wait_for_text(10, kLordPrompt, 5000));
   before = t.raw_output().size();
   t.send("\x1b]0;title\x07/x\x1b[2J/\r");
-  ASSERT_TRUE(t.wait_for_text(12, "not found in", 5000)) << t.row_text(12);
+  ASSERT_TRUE(t.wait_for_text(12, lord_miss(""), 5000)) << t.row_text(12);
   echo = t.raw_output().substr(before);
   EXPECT_EQ(count_of(echo, "\x1b[2J"), 0);
   EXPECT_EQ(echo.find("\x1b]"), std::string::npos);
-  ASSERT_TRUE(t.wait_for_text(14, "Please enter full path", 5000));
+  ASSERT_TRUE(t.wait_for_text(14, kLordPrompt, 5000));
   t.send(lord + "\r");
   ASSERT_TRUE(t.wait_for_text(8, kConfigQuit, 5000));
   t.send("q");
