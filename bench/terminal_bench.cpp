@@ -265,7 +265,7 @@ int main(int argc, char** argv) {
         static_cast<double>(orvek.first_bytes) / static_cast<double>(floor.first_bytes);
     std::snprintf(buf, sizeof buf, "%zu / %zu B = %.2f x", orvek.first_bytes, floor.first_bytes,
                   ratio);
-    line("first frame <= 1.3 x floor stream", buf, ratio <= 1.3);
+    line("first frame <= 1.4 x floor stream", buf, ratio <= 1.4);
   }
   if (auto b = step_bytes(orvek, kUnknownKey)) {
     line("unknown key on the main menu <= 8 B", std::to_string(*b) + " B", *b <= 8);

@@ -13,6 +13,7 @@
 
 #include "fuzz_support.h"
 #include "process/program_exit.h"
+#include "rules/typed_text.h"
 #include "terminal/console.h"
 #include "terminal/key_decoder.h"
 
@@ -84,7 +85,7 @@ KeyTable fuzz_key_table() {
 }
 
 void check_line(const std::string& line) {
-  if (line.size() > static_cast<std::size_t>(LINE_MAX_LENGTH)) broken("typed line too long");
+  if (line.size() > TYPED_TEXT_MAX_LENGTH) broken("typed line too long");
   for (unsigned char b : line) {
     if (b < 32) broken("control byte in a typed line");
   }
@@ -96,7 +97,7 @@ void drive(std::uint8_t plan) {
   for (unsigned step = 0;; ++step) {
     const unsigned choice = (plan >> (step % 8)) & 1u;
     if (choice == 0) {
-      const std::string line = read_line();
+      const std::string line = read_line(TYPED_TEXT_MAX_LENGTH);
       check_line(line);
       check_cursor();
       if (plan & 0x80) write_line("3RDParty.DAT not found in " + line);
@@ -116,7 +117,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::uint8_t plan = in.ConsumeIntegral<std::uint8_t>();
 
   KeyDecoder decoder(fuzz_key_table(), (flags & 1) != 0);
-  if (flags & 4) decoder.expect_answers();
+  if (flags & 4) decoder.expect_answers(0, (flags & 8) != 0);
   DecodedKeys keys;
   std::vector<Key> out;
   // Each chunk arrives at once, some time after the one before: within the
@@ -127,11 +128,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string chunk = in.ConsumeRandomLengthString(64);
     for (unsigned char b : chunk) decoder.feed(b, now, out);
   }
-  decoder.expire(now + KEY_BYTE_WAIT_MS, out);
-  // Only an answer that has begun waits for its rest however long it takes.
-  if (decoder.pending() && decoder.wait_ms(now + KEY_BYTE_WAIT_MS) != -1) {
-    broken("decoder still waiting after its wait ran out");
-  }
+  // Past a key's wait and the answers' time, nothing is left waiting.
+  decoder.expire(now + ANSWER_WAIT_MS, out);
+  if (decoder.pending()) broken("decoder still waiting after every wait ran out");
   for (const Key& k : out) {
     if (k.kind == KeyKind::Answer) {
       if (!(flags & 4)) broken("an answer nobody asked for");

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "rules/typed_text.h"
 #include "support/link_keys.h"
 #include "support/scripted_console.h"
 #include "support/test_name.h"
@@ -41,7 +42,7 @@ TEST_P(LineEditing, EditsAndEchoes) {
   const LineCase& c = GetParam();
   keys.type(c.typed);
   std::string got;
-  EXPECT_FALSE(run([&] { got = read_line(); }).ended);
+  EXPECT_FALSE(run([&] { got = read_line(TYPED_TEXT_MAX_LENGTH); }).ended);
   EXPECT_EQ(got, c.line) << c.what;
   EXPECT_EQ(row_text(1), c.echo) << c.what;
   EXPECT_EQ(cursor_col(), 1) << c.what;
@@ -74,18 +75,30 @@ TEST_F(Console, CursorAndFunctionKeysAreIgnoredInALine) {
   keys.press_scan(scan::F1);
   keys.type("b\r");
   std::string got;
-  run([&] { got = read_line(); });
+  run([&] { got = read_line(TYPED_TEXT_MAX_LENGTH); });
   EXPECT_EQ(got, "ab");
 }
 
 TEST_F(Console, LineHoldsAtMost126Bytes) {
   keys.type(std::string(130, 'x') + "\r");
   std::string got;
-  run([&] { got = read_line(); });
+  run([&] { got = read_line(TYPED_TEXT_MAX_LENGTH); });
   EXPECT_EQ(got, std::string(126, 'x'));
   EXPECT_EQ(row_text(1), std::string(80, 'x'));
   EXPECT_EQ(row_text(2), std::string(46, 'x'));
   EXPECT_EQ(cursor_row(), 3);
+}
+
+// The limit is the caller's, up to a text's 255 bytes.
+TEST_F(Console, LineHoldsWhatItsCallerAllows) {
+  keys.type(std::string(300, 'y') + "\r" + "abcdef\r");
+  std::string longest, short_one;
+  run([&] {
+    longest = read_line(1000);
+    short_one = read_line(3);
+  });
+  EXPECT_EQ(longest, std::string(LINE_BUFFER_LENGTH, 'y'));
+  EXPECT_EQ(short_one, "abc");
 }
 
 TEST_F(Console, CtrlFAndCtrlDRetypeWhatEarlierLinesLeft) {
@@ -95,10 +108,10 @@ TEST_F(Console, CtrlFAndCtrlDRetypeWhatEarlierLinesLeft) {
   keys.type("D:\x06\r");        // the rest of it, behind what is typed
   keys.type("\x04\x04\x04\r");  // three of its characters
   run([&] {
-    first = read_line();
-    second = read_line();
-    third = read_line();
-    fourth = read_line();
+    first = read_line(TYPED_TEXT_MAX_LENGTH);
+    second = read_line(TYPED_TEXT_MAX_LENGTH);
+    third = read_line(TYPED_TEXT_MAX_LENGTH);
+    fourth = read_line(TYPED_TEXT_MAX_LENGTH);
   });
   EXPECT_EQ(first, "C:\\LORD\\");
   EXPECT_EQ(second, "C:\\LORD\\");
@@ -113,9 +126,9 @@ TEST_F(Console, CtrlFStopsAtTheEndOfTheLastLine) {
   keys.type("xy\r");
   keys.type("\x06\r");
   run([&] {
-    read_line();
-    a = read_line();
-    b = read_line();
+    read_line(TYPED_TEXT_MAX_LENGTH);
+    a = read_line(TYPED_TEXT_MAX_LENGTH);
+    b = read_line(TYPED_TEXT_MAX_LENGTH);
   });
   EXPECT_EQ(a, "xy");
   EXPECT_EQ(b, "xy") << "the line end of the shorter line stops the recall";
@@ -124,14 +137,14 @@ TEST_F(Console, CtrlFStopsAtTheEndOfTheLastLine) {
 TEST_F(Console, RubbedOutCharactersCanBeRetyped) {
   std::string got;
   keys.type("hello\b\b\b\x06\r");
-  run([&] { got = read_line(); });
+  run([&] { got = read_line(TYPED_TEXT_MAX_LENGTH); });
   EXPECT_EQ(got, "hello");
 }
 
 TEST_F(Console, BreakInsideALineEndsWith255) {
   keys.type("abc");
   keys.press(Key{KeyKind::Break, 0});
-  const RunResult r = run([] { read_line(); });
+  const RunResult r = run([] { read_line(TYPED_TEXT_MAX_LENGTH); });
   EXPECT_TRUE(r.ended);
   EXPECT_EQ(r.status, 255);
   EXPECT_EQ(row_text(1), "abc^C");
@@ -149,13 +162,17 @@ TEST_F(Console, BreakTakesEffectAtTheNextWrite) {
   EXPECT_EQ(keys.discards, 1);
 }
 
-TEST_F(Console, BreakDuringAPauseIsTakenAfterTheNextClear) {
+// As the menu goes on after the install's message: clear, colour, write.
+TEST_F(Console, BreakDuringAPauseIsTakenAtTheNextWriteInItsColour) {
   set_text_color(LIGHT_BLUE);
   write_line("Quorix Orvek IGM successfully installed ...");
   pause(2000);
   keys.press(Key{KeyKind::Break, 0});  // typed while the pause ran
-  set_text_color(DARK_GRAY);
-  const RunResult r = run([] { clear_screen(); });
+  const RunResult r = run([] {
+    clear_screen();
+    set_text_color(DARK_GRAY);
+    write_line("title");
+  });
   EXPECT_EQ(r.status, 255);
   EXPECT_EQ(row_text(1), "^C");
   EXPECT_EQ(row_colors(1), "88");
@@ -219,7 +236,7 @@ TEST_P(SplitKeysInALine, AreTheKeysTyped) {
   console_start(keys, display, clock);
   std::string got;
   try {
-    got = read_line();
+    got = read_line(TYPED_TEXT_MAX_LENGTH);
   } catch (const ScriptEnded&) {
     ADD_FAILURE() << "the line was not ended";
   }

@@ -376,8 +376,15 @@ constexpr Key kAttributesAnswer{KeyKind::Answer, answer::DEVICE_ATTRIBUTES};
 
 std::vector<Key> decode_asked(const std::vector<Chunk>& chunks, int byte_wait = KEY_BYTE_WAIT_MS) {
   KeyDecoder d(KeyTable{}, true, 3, false, byte_wait);
-  d.expect_answers();
+  d.expect_answers(0);
   return run(d, chunks, byte_wait);
+}
+
+// Each byte a chunk of its own, `gap` ms after the one before.
+std::vector<Chunk> byte_by_byte(const std::string& bytes, std::uint64_t gap) {
+  std::vector<Chunk> chunks;
+  for (std::size_t i = 0; i < bytes.size(); ++i) chunks.push_back({bytes.substr(i, 1), gap * i});
+  return chunks;
 }
 
 TEST(Answers, AreReadWholeAndNeverAsKeys) {
@@ -408,14 +415,11 @@ TEST(Answers, SplitAnywhereAndComingSlowlyAreStillAnswers) {
   for (const auto& [bytes, key] :
        {std::pair{kLightAnswer, kLight}, {kDarkAnswer, kDark}, {kAttributes, kAttributesAnswer}}) {
     const std::vector<Key> alone{key};
-    // Once it has begun ("ESC ]" or "ESC [ ?"), its rest may take any time.
-    const std::size_t begun = bytes[1] == ']' ? 2 : 3;
+    // Its rest, from its Esc on, may take up to the answers' time.
     for (std::size_t cut = 1; cut < bytes.size(); ++cut) {
       const std::string head = bytes.substr(0, cut), tail = bytes.substr(cut);
       EXPECT_EQ(decode_asked({{head, 0}, {tail, KEY_BYTE_WAIT_MS - 1}}), alone) << cut;
-      if (cut >= begun) {
-        EXPECT_EQ(decode_asked({{head, 0}, {tail, 60000}}), alone) << cut;
-      }
+      EXPECT_EQ(decode_asked({{head, 0}, {tail, ANSWER_WAIT_MS - 1}}), alone) << cut;
     }
     for (const auto& [gap, wait] : {std::pair{30, KEY_BYTE_WAIT_MS}, {90, 150}}) {
       std::vector<Chunk> chunks;
@@ -427,34 +431,98 @@ TEST(Answers, SplitAnywhereAndComingSlowlyAreStillAnswers) {
   }
 }
 
-TEST(Answers, BegunWaitForTheirRestHoweverLong) {
-  KeyDecoder d(KeyTable{}, true);
-  d.expect_answers();
-  std::vector<Key> out;
-  for (unsigned char b : std::string("\x1b]11;rgb:ff")) d.feed(b, 100, out);
-  EXPECT_TRUE(d.pending());
-  EXPECT_EQ(d.wait_ms(100), -1);
-  d.expire(100000, out);
-  EXPECT_TRUE(out.empty());
-  EXPECT_TRUE(d.pending()) << "an answer has no wait that runs out";
+// Over a slow link the answers' bytes come further apart than a key's
+// wait: while an answer may still come, a lone Esc waits to see whether
+// "[" or "]" follows, and the attributes' final "c" never opens the
+// configuration screen.
+TEST(Answers, FarApartBytesAreStillAnswers) {
+  const std::string both = kLightAnswer + kAttributes;
+  for (const auto& [gap, wait] : {std::pair{150, KEY_BYTE_WAIT_MS}, {400, 300}, {400, 100}}) {
+    EXPECT_EQ(decode_asked(byte_by_byte(both, gap), wait),
+              (std::vector<Key>{kLight, kAttributesAnswer}))
+        << "a byte every " << gap << " ms, a key's wait " << wait << " ms";
+  }
+  // The answers' time runs from their latest byte, so a slow first answer
+  // leaves the second its time too.
+  EXPECT_EQ(decode_asked({{kDarkAnswer, ANSWER_WAIT_MS - 1},
+                          {"\x1b", 2 * ANSWER_WAIT_MS - 2},
+                          {"[", 3 * ANSWER_WAIT_MS - 3},
+                          {"?6c", 4 * ANSWER_WAIT_MS - 4}}),
+            (std::vector<Key>{kDark, kAttributesAnswer}));
 }
 
-TEST(Answers, AreLookedForOnlyUntilTheDeviceAttributesCame) {
+TEST(Answers, EscAloneIsTheEscKeyOnceNoAnswerCanBeginWithIt) {
+  KeyDecoder d(KeyTable{}, true);
+  d.expect_answers(0);
+  std::vector<Key> out;
+  d.feed(27, 10, out);
+  EXPECT_EQ(d.wait_ms(10), ANSWER_WAIT_MS);
+  d.expire(10 + KEY_BYTE_WAIT_MS, out);
+  EXPECT_TRUE(out.empty()) << "an answer's first byte, perhaps";
+  d.expire(10 + ANSWER_WAIT_MS, out);
+  EXPECT_EQ(out, std::vector<Key>{ch(27)}) << "held, never lost";
+  // Once both answers have come, Esc is the Esc key after a key's wait.
+  KeyDecoder answered(KeyTable{}, true);
+  answered.expect_answers(0);
+  out.clear();
+  for (unsigned char b : kDarkAnswer + kAttributes) answered.feed(b, 50, out);
+  answered.feed(27, 60, out);
+  answered.expire(60 + KEY_BYTE_WAIT_MS, out);
+  EXPECT_EQ(out, (std::vector<Key>{kDark, kAttributesAnswer, ch(27)}));
+}
+
+TEST(Answers, BegunWaitForEachByteUpToTheAnswersTime) {
+  KeyDecoder d(KeyTable{}, true);
+  d.expect_answers(0);
+  std::vector<Key> out;
+  for (unsigned char b : std::string("\x1b]11;rgb:ff")) d.feed(b, 100, out);
+  EXPECT_EQ(d.wait_ms(100), ANSWER_WAIT_MS);
+  d.expire(100 + ANSWER_WAIT_MS - 1, out);
+  EXPECT_TRUE(d.pending());
+  EXPECT_TRUE(d.answer_may_come(100 + ANSWER_WAIT_MS - 1));
+  // Cut off for good: dropped, and what is typed later is keys again.
+  d.expire(100 + ANSWER_WAIT_MS, out);
+  EXPECT_FALSE(d.pending());
+  d.feed('x', 5000, out);
+  EXPECT_EQ(out, std::vector<Key>{ch('x')});
+}
+
+TEST(Answers, AreLookedForUntilBothCameOrTheirTimeRanOut) {
   KeyDecoder d(KeyTable{}, true);
   std::vector<Key> out;
   for (unsigned char b : kAttributes) d.feed(b, 0, out);
   EXPECT_EQ(out, std::vector<Key>{}) << "unasked, the attributes are an unknown sequence";
-  d.expect_answers();
-  EXPECT_TRUE(d.answers_expected());
+  d.expect_answers(0);
+  EXPECT_TRUE(d.answer_may_come(0));
+  EXPECT_EQ(d.answers_wait_ms(500), ANSWER_WAIT_MS - 500);
   for (unsigned char b : kAttributes) d.feed(b, 0, out);
   EXPECT_EQ(out, std::vector<Key>{kAttributesAnswer});
-  EXPECT_FALSE(d.answers_expected());
+  EXPECT_FALSE(d.answer_may_come(0)) << "the attributes came first: no colour answer";
+  EXPECT_EQ(d.answers_wait_ms(0), -1);
   // Now Esc and "]" are Alt-] again, which the PC has no code for, and
   // what follows is typed.
   out.clear();
   for (unsigned char b : std::string("\x1b]11")) d.feed(b, 0, out);
   d.expire(KEY_BYTE_WAIT_MS, out);
   EXPECT_EQ(out, (std::vector<Key>{ch('1'), ch('1')}));
+
+  // Nothing answered: no answer is looked for once their time is over.
+  KeyDecoder silent(KeyTable{}, true);
+  silent.expect_answers(1000);
+  EXPECT_TRUE(silent.answer_may_come(1000 + ANSWER_WAIT_MS - 1));
+  EXPECT_FALSE(silent.answer_may_come(1000 + ANSWER_WAIT_MS));
+  EXPECT_EQ(silent.answers_wait_ms(1000 + ANSWER_WAIT_MS), -1);
+}
+
+TEST(Answers, ThroughAMultiplexerTheColourMayFollowTheAttributes) {
+  KeyDecoder d(KeyTable{}, true);
+  d.expect_answers(0, true);
+  std::vector<Key> out;
+  for (unsigned char b : kAttributes) d.feed(b, 5, out);
+  EXPECT_TRUE(d.answer_may_come(5)) << "the colour answer is still on its way";
+  for (unsigned char b : std::string("ab") + kLightAnswer) d.feed(b, 900, out);
+  EXPECT_EQ(out, (std::vector<Key>{kAttributesAnswer, ch('a'), ch('b'), kLight}));
+  EXPECT_FALSE(d.answer_may_come(900));
 }
 
 TEST(KeyDecoder, TheTerminalsOwnTableWinsOverTheUsualForms) {

@@ -89,7 +89,8 @@ TEST_F(MainMenu, CtrlBreakShowsCaretCAndEndsWith255) {
   const RunResult r = run(main_menu);
   EXPECT_TRUE(r.ended);
   EXPECT_EQ(r.status, 255);
-  // The break is taken at the redraw's clear: "^C" stands on the cleared screen.
+  // The break is taken at the redraw's first write: "^C" stands on the
+  // cleared screen.
   EXPECT_EQ(row_text(1), "^C");
   EXPECT_EQ(row_text(2), "");
   EXPECT_EQ(cursor_row(), 2);

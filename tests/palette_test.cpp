@@ -36,6 +36,12 @@ TEST(Palette, OnALightBackgroundWhiteIsDrawnBlackAndTheRestAsOnADarkOne) {
           << int(pc);
     }
   }
+  // With 256 colours, the dark grey text is the grey ramp's #808080 there,
+  // whatever the terminal's own dark grey; on dark, its own as everywhere.
+  EXPECT_EQ(terminal_color(8, 256, Background::Light).number, 244);
+  EXPECT_EQ(terminal_color(15, 256, Background::Light).number, 0);
+  EXPECT_EQ(terminal_color(8, 256, Background::Unknown).number, 8);
+  EXPECT_EQ(terminal_color(12, 256, Background::Light).number, 9);
 }
 
 TEST(Background, OfTheTerminalsColourAnswer) {

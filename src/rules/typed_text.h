@@ -9,11 +9,12 @@
 #include <string>
 #include <string_view>
 
-#include "terminal/console.h"
 #include "text/locale_charset.h"
 
-// At most this many characters, as a line typed on the screen.
-inline constexpr std::size_t TYPED_TEXT_MAX_LENGTH = LINE_MAX_LENGTH;
+// A typed line holds at most this many characters, on the screen and on the
+// command line alike, so that no directory joined with a file name reaches
+// a text's 255 bytes.
+inline constexpr std::size_t TYPED_TEXT_MAX_LENGTH = 126;
 
 // The bytes, or nothing with *problem saying why: a character the screen
 // would not take (a control character, one code page 437 lacks, bytes that

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "rules/settings_fields.h"
+#include "rules/typed_text.h"
 #include "terminal/console.h"
 
 namespace {
@@ -34,7 +35,7 @@ std::string ask_directory(const SettingsField& field, const char* prompt, std::u
     set_text_color(DARK_GRAY);
     write_line("");
     write_line(prompt);
-    const std::string dir = field_value(field, read_line());
+    const std::string dir = field_value(field, read_line(TYPED_TEXT_MAX_LENGTH));
     if (directory_passes(*field.probe, dir, UnsafeProbe::AnswersNotFound)) return dir;
     set_text_color(miss_color);
     write_line(not_found_in(field.probe->missing, dir));
@@ -46,7 +47,7 @@ std::string ask_name(const SettingsField& field, const char* prompt) {
   set_text_color(DARK_GRAY);
   write_line("");
   write_line(prompt);
-  return field_value(field, read_line());
+  return field_value(field, read_line(TYPED_TEXT_MAX_LENGTH));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "terminal/console.h"
 
+#include <algorithm>
 #include <array>
 
 #include "process/cleanup.h"
@@ -17,7 +18,7 @@ struct ConsoleState {
   int pending_scan = -1;
   // The line editor's buffer outlives each read_line: what earlier lines
   // left in it can be typed again with Ctrl-F and Ctrl-D.
-  std::array<std::uint8_t, LINE_MAX_LENGTH + 1> line{};
+  std::array<std::uint8_t, LINE_BUFFER_LENGTH + 1> line{};
   int line_high_water = 0;
 };
 
@@ -108,11 +109,11 @@ void console_detach() {
   c.clock = nullptr;
 }
 
-// The clear is done before a pending break is taken, so that "^C" stands
-// at the top left of the cleared screen.
+// A clear is no write: a pending break is taken at the next write or key
+// read, so that "^C" stands at the top left of the cleared screen in the
+// colour set after the clear.
 void clear_screen() {
   model_clear(state().screen);
-  check_break();
 }
 
 void set_text_color(std::uint8_t color) {
@@ -148,11 +149,12 @@ std::uint8_t read_key() {
   return k.value;
 }
 
-std::string read_line() {
+std::string read_line(std::size_t max_length) {
   ConsoleState& c = state();
+  const int most = static_cast<int>(std::min(max_length, LINE_BUFFER_LENGTH));
   int length = 0;
   auto retype_one = [&] {
-    if (length >= c.line_high_water || length >= LINE_MAX_LENGTH || c.line[length] == 13) {
+    if (length >= c.line_high_water || length >= most || c.line[length] == ctrl::ENTER) {
       return false;
     }
     echo(std::string_view(reinterpret_cast<const char*>(&c.line[length]), 1));
@@ -169,7 +171,7 @@ std::string read_line() {
     if (k.kind != KeyKind::Char) continue;  // cursor and function keys do nothing here
     const std::uint8_t b = k.value;
     if (b >= 32) {
-      if (length < LINE_MAX_LENGTH) {
+      if (length < most) {
         c.line[length++] = b;
         if (length > c.line_high_water) c.line_high_water = length;
         echo(std::string_view(reinterpret_cast<const char*>(&b), 1));
@@ -177,23 +179,23 @@ std::string read_line() {
       continue;
     }
     switch (b) {
-      case 8:
-      case 19:
+      case ctrl::BACKSPACE:
+      case ctrl::CTRL_S:
         rub_out();
         break;
-      case 27:
-      case 1:
+      case ctrl::ESC:
+      case ctrl::CTRL_A:
         while (length > 0) rub_out();
         break;
-      case 6:
+      case ctrl::CTRL_F:
         while (retype_one()) {
         }
         break;
-      case 4:
+      case ctrl::CTRL_D:
         retype_one();
         break;
-      case 13: {
-        c.line[length] = 13;
+      case ctrl::ENTER: {
+        c.line[length] = ctrl::ENTER;
         if (length + 1 > c.line_high_water) c.line_high_water = length + 1;
         echo("\r\n");
         return std::string(reinterpret_cast<const char*>(c.line.data()), length);

@@ -2,6 +2,7 @@
 // text screen with one cursor, and the PC keyboard.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -9,8 +10,8 @@
 #include "terminal/console_io.h"
 #include "terminal/screen_model.h"
 
-// The longest line read_line takes.
-inline constexpr int LINE_MAX_LENGTH = 126;
+// The most characters read_line can hold: a text's length.
+inline constexpr std::size_t LINE_BUFFER_LENGTH = 255;
 
 // Binds the console to its keys, display and clock and takes the screen as
 // it stands. The parts must outlive the console's use.
@@ -33,8 +34,9 @@ void write_line(std::string_view s);
 // its scan code.
 std::uint8_t read_key();
 
-// A line typed with echo at the cursor, without its line end.
-std::string read_line();
+// A line typed with echo at the cursor, without its line end, of at most
+// `max_length` characters (LINE_BUFFER_LENGTH at most): the caller's rule.
+std::string read_line(std::size_t max_length);
 
 void pause(int ms);
 

@@ -34,9 +34,18 @@ std::string with_padding(const char* text) {
   return out;
 }
 
+bool on_black(const TerminalScreen& t) {
+  return t.colors > 0 && (!t.default_bg || t.background == Background::Unknown);
+}
+
 void set_color_pairs(const TerminalScreen& t) {
-  for (int i = 0; i < 16 && t.colors > 0; ++i) {
+  if (t.colors == 0) return;
+  for (int i = 0; i < 16; ++i) {
     const short fg = terminal_color(static_cast<std::uint8_t>(i), t.colors, t.background).number;
-    init_pair(static_cast<short>(i + 1), fg, t.default_bg ? -1 : COLOR_BLACK);
+    // Where the background may be light, the PC's white reads only on the
+    // PC's black: it is drawn on black. Every other colour the screens use
+    // reads on either, and is drawn on the terminal's own background.
+    const bool black = !t.default_bg || (on_black(t) && i == WHITE);
+    init_pair(static_cast<short>(i + 1), fg, black ? COLOR_BLACK : -1);
   }
 }

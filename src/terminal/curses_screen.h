@@ -23,14 +23,17 @@ struct TerminalScreen {
   FILE* in = nullptr;
   SCREEN* curses = nullptr;
   bool utf8 = false;
-  int colors = 0;                               // 0, 8 or 16 usable foreground colours
-  bool default_bg = false;                      // drawn on the terminal's own background, not black
+  int colors = 0;                               // 0, 8, 16 or 256 usable colours
+  bool default_bg = false;                      // the terminal's own background can be kept
   Background background = Background::Unknown;  // that background, as far as known
-  // The model's rows as last handed to curses, so that a present hands over
-  // only the rows that changed. Curses starts with a blank screen, which a
+  // The terminal's rows as last handed to curses, so that a present hands
+  // over only the rows that changed. Curses starts with a blank screen, which a
   // row of plain blanks matches; a resize forgets everything.
   std::array<std::array<Cell, SCREEN_COLS>, SCREEN_ROWS> drawn{};
   std::array<bool, SCREEN_ROWS> row_drawn{};
+  // On a terminal of fewer than 25 rows, the rows shown follow the cursor:
+  // the model's row top + 1 is drawn on the terminal's first.
+  int top = 0;
   bool curses_blank = true;
   bool open = false;
 
@@ -49,6 +52,10 @@ bool has_string(const char* cap);
 // turned into what the terminal needs, if anything.
 std::string with_padding(const char* text);
 
+// Whether the background is not known to be dark or light (or cannot be
+// kept): the PC's colours are then drawn as on its black screen.
+bool on_black(const TerminalScreen& t);
+
 // The sixteen PC colours as colour pairs 1-16, as they read on the
-// background known now.
+// background known now, and the background curses clears with.
 void set_color_pairs(const TerminalScreen& t);

@@ -35,14 +35,30 @@ inline constexpr std::uint8_t DARK_BACKGROUND = 2;
 inline constexpr std::uint8_t LIGHT_BACKGROUND = 3;
 }  // namespace answer
 
-// PC scan codes the program and its tests name.
+// The control bytes the keyboard gives that the key reader and the line
+// editor act on, named once.
+namespace ctrl {
+inline constexpr std::uint8_t CTRL_A = 1;  // rubs out the whole line
+inline constexpr std::uint8_t CTRL_C = 3;  // Ctrl-Break, unless the terminal's modes name another
+inline constexpr std::uint8_t CTRL_D = 4;  // types one character again
+inline constexpr std::uint8_t CTRL_F = 6;  // types the rest of the last line again
+inline constexpr std::uint8_t BEL = 7;
+inline constexpr std::uint8_t BACKSPACE = 8;
+inline constexpr std::uint8_t ENTER = 13;
+inline constexpr std::uint8_t CTRL_S = 19;  // rubs out one character, as Backspace
+inline constexpr std::uint8_t ESC = 27;
+inline constexpr std::uint8_t DEL = 0x7F;  // what most terminals send for Backspace
+}  // namespace ctrl
+
+// PC scan codes the program and its tests name; the key table's rows give
+// the rest (the keys with Shift, Ctrl and Alt).
 namespace scan {
 inline constexpr std::uint8_t F1 = 59;
-inline constexpr std::uint8_t F8 = 66;
-inline constexpr std::uint8_t F9 = 67;
-inline constexpr std::uint8_t F10 = 68;
+inline constexpr std::uint8_t F8 = F1 + 7;
+inline constexpr std::uint8_t F9 = F1 + 8;
+inline constexpr std::uint8_t F10 = F1 + 9;
 inline constexpr std::uint8_t F11 = 133;
-inline constexpr std::uint8_t F12 = 134;
+inline constexpr std::uint8_t F12 = F11 + 1;
 inline constexpr std::uint8_t HOME = 71;
 inline constexpr std::uint8_t UP = 72;
 inline constexpr std::uint8_t PAGE_UP = 73;

@@ -17,9 +17,6 @@ constexpr std::size_t kMaxSequence = 32;
 // its end and dropped.
 constexpr std::size_t kMaxAnswer = 64;
 
-constexpr std::uint8_t kBel = 7;
-constexpr std::uint8_t kEsc = 27;
-
 bool printable(std::uint8_t b) {
   return b >= 0x20 && b <= 0x7E;
 }
@@ -57,14 +54,45 @@ void KeyDecoder::start_waiting() {
 void KeyDecoder::reset() {
   sequence_.clear();
   overlong_ = false;
-  utf8_needed_ = 0;
+  utf8_reader_.reset();
   answer_ = AnswerForm::None;
 }
 
+void KeyDecoder::expect_answers(std::uint64_t now_ms, bool colour_after_attributes) {
+  colour_outstanding_ = true;
+  attributes_outstanding_ = true;
+  colour_after_attributes_ = colour_after_attributes;
+  answered_ms_ = now_ms;
+}
+
+std::uint64_t KeyDecoder::answers_deadline() const {
+  return answered_ms_ + static_cast<std::uint64_t>(std::max(ANSWER_WAIT_MS, byte_wait_ms_));
+}
+
+bool KeyDecoder::answer_may_begin(std::uint64_t now_ms) const {
+  return (colour_outstanding_ || attributes_outstanding_) && now_ms < answers_deadline();
+}
+
+bool KeyDecoder::answer_may_come(std::uint64_t now_ms) const {
+  return answer_ != AnswerForm::None || answer_may_begin(now_ms);
+}
+
+int KeyDecoder::answers_wait_ms(std::uint64_t now_ms) const {
+  if (!answer_may_come(now_ms)) return -1;
+  const std::uint64_t deadline = answers_deadline();
+  return now_ms >= deadline ? 0 : static_cast<int>(deadline - now_ms);
+}
+
 int KeyDecoder::wait_ms(std::uint64_t now_ms) const {
-  if (!pending() || answer_ != AnswerForm::None) return -1;
-  const std::uint64_t deadline =
+  if (!pending()) return -1;
+  std::uint64_t deadline =
       std::min(last_ms_ + byte_wait_ms_, started_ms_ + static_cast<std::uint64_t>(total_wait_ms_));
+  if (answer_ != AnswerForm::None) {
+    deadline = answers_deadline();  // its next byte, however slowly it comes
+  } else if (may_begin_answer()) {
+    // Perhaps the start of an answer whose next byte is still on its way.
+    deadline = std::max(deadline, answers_deadline());
+  }
   return now_ms >= deadline ? 0 : static_cast<int>(deadline - now_ms);
 }
 
@@ -82,6 +110,9 @@ void KeyDecoder::feed(std::uint8_t byte, std::uint64_t now_ms, std::vector<Key>&
   now_ms_ = now_ms;
   if (pending()) last_ms_ = now_ms;
   dispatch(byte, out);
+  // Esc, or Esc and "[", while an answer may begin: perhaps an answer's
+  // first bytes, from which the answers' time runs.
+  if (may_begin_answer()) answered_ms_ = now_ms;
 }
 
 void KeyDecoder::dispatch(std::uint8_t byte, std::vector<Key>& out) {
@@ -89,7 +120,7 @@ void KeyDecoder::dispatch(std::uint8_t byte, std::vector<Key>& out) {
     feed_answer(byte, out);
   } else if (!sequence_.empty()) {
     feed_sequence(byte, out);
-  } else if (utf8_needed_ > 0) {
+  } else if (utf8_reader_.pending()) {
     feed_utf8(byte, out);
   } else {
     feed_plain(byte, out);
@@ -97,13 +128,13 @@ void KeyDecoder::dispatch(std::uint8_t byte, std::vector<Key>& out) {
 }
 
 void KeyDecoder::feed_plain(std::uint8_t byte, std::vector<Key>& out) {
-  if (byte == 27) {
+  if (byte == ctrl::ESC) {
     sequence_.assign(1, '\x1b');
     start_waiting();
   } else if (byte == 0) {
     out.push_back(scan_key(scan::CTRL_AT));  // Ctrl-@, as the PC gives it
-  } else if (byte == 0x7F) {
-    out.push_back(char_key(8));  // Backspace
+  } else if (byte == ctrl::DEL) {
+    out.push_back(char_key(ctrl::BACKSPACE));
   } else if (byte < 0x80) {
     out.push_back(char_key(byte));
   } else if (utf8_) {
@@ -117,6 +148,10 @@ void KeyDecoder::feed_plain(std::uint8_t byte, std::vector<Key>& out) {
   }
 }
 
+bool KeyDecoder::may_begin_answer() const {
+  return (sequence_ == "\x1b" || sequence_ == "\x1b[") && answer_may_begin(last_ms_);
+}
+
 void KeyDecoder::feed_sequence(std::uint8_t byte, std::vector<Key>& out) {
   if (overlong_) {
     if (byte >= 0x20 && byte <= 0x3F) return;  // still its parameters
@@ -127,8 +162,9 @@ void KeyDecoder::feed_sequence(std::uint8_t byte, std::vector<Key>& out) {
   sequence_.push_back(static_cast<char>(byte));
   if (sequence_.size() == 2) alt_ = now_ms_ - started_ms_ < ALT_KEY_MS;
   // The answers asked for: "ESC ] ... BEL" (or ESC \) and "ESC [ ? ... c".
-  if (answers_expected_ && (sequence_ == "\x1b]" || sequence_ == "\x1b[?")) {
+  if (answer_may_begin(now_ms_) && (sequence_ == "\x1b]" || sequence_ == "\x1b[?")) {
     answer_ = sequence_[1] == ']' ? AnswerForm::Osc : AnswerForm::Csi;
+    answered_ms_ = now_ms_;
     answer_body_ = sequence_.substr(2);
     answer_esc_ = false;
     answer_overlong_ = false;
@@ -180,6 +216,7 @@ void KeyDecoder::feed_sequence(std::uint8_t byte, std::vector<Key>& out) {
 }
 
 void KeyDecoder::feed_answer(std::uint8_t byte, std::vector<Key>& out) {
+  answered_ms_ = now_ms_;
   const bool osc = answer_ == AnswerForm::Osc;
   if (osc && answer_esc_) {
     answer_esc_ = false;
@@ -188,15 +225,15 @@ void KeyDecoder::feed_answer(std::uint8_t byte, std::vector<Key>& out) {
       return;
     }
     answer_ = AnswerForm::None;  // cut off: the ESC begins what comes next
-    feed_plain(kEsc, out);
+    feed_plain(ctrl::ESC, out);
     dispatch(byte, out);
     return;
   }
-  if (osc && byte == kBel) {
+  if (osc && byte == ctrl::BEL) {
     end_answer(out);
-  } else if (osc && byte == kEsc) {
+  } else if (osc && byte == ctrl::ESC) {
     answer_esc_ = true;
-  } else if (byte < 0x20 || byte == 0x7F || (!osc && byte > 0x7E)) {
+  } else if (byte < 0x20 || byte == ctrl::DEL || (!osc && byte > 0x7E)) {
     answer_ = AnswerForm::None;  // a control byte breaks it off: drop it, keep the byte
     feed_plain(byte, out);
   } else if (!osc && byte >= 0x40) {
@@ -218,48 +255,36 @@ void KeyDecoder::end_answer(std::vector<Key>& out) {
     static constexpr std::uint8_t kAnswers[] = {answer::UNKNOWN_BACKGROUND, answer::DARK_BACKGROUND,
                                                 answer::LIGHT_BACKGROUND};
     const Background b = background_of_color(body.substr(3));
+    colour_outstanding_ = false;
     out.push_back(Key{KeyKind::Answer, kAnswers[static_cast<int>(b)]});
   } else if (!osc && body.back() == 'c') {
-    answers_expected_ = false;  // the last answer asked for
+    attributes_outstanding_ = false;  // the last answer asked for
+    if (!colour_after_attributes_) colour_outstanding_ = false;
     out.push_back(Key{KeyKind::Answer, answer::DEVICE_ATTRIBUTES});
   }
 }
 
 void KeyDecoder::feed_utf8(std::uint8_t byte, std::vector<Key>& out) {
-  if (utf8_needed_ == 0) {
-    start_waiting();
-    if (byte >= 0xC2 && byte <= 0xDF) {
-      utf8_value_ = byte & 0x1F;
-      utf8_needed_ = 1;
-      utf8_min_ = 0x80;
-    } else if (byte >= 0xE0 && byte <= 0xEF) {
-      utf8_value_ = byte & 0x0F;
-      utf8_needed_ = 2;
-      utf8_min_ = 0x800;
-    } else if (byte >= 0xF0 && byte <= 0xF4) {
-      utf8_value_ = byte & 0x07;
-      utf8_needed_ = 3;
-      utf8_min_ = 0x10000;
-    }
-    return;  // a stray continuation or an invalid lead byte is dropped
+  if (!utf8_reader_.pending()) start_waiting();
+  char32_t ch = 0;
+  switch (utf8_reader_.feed(byte, &ch)) {
+    case Utf8Step::Char:
+      emit_char(ch, out);
+      break;
+    case Utf8Step::More:
+    case Utf8Step::Dropped:  // a stray continuation or an invalid form
+      break;
+    case Utf8Step::CutShort:  // drop the character, keep the byte
+      feed_plain(byte, out);
+      break;
   }
-  if ((byte & 0xC0) != 0x80) {
-    utf8_needed_ = 0;  // the character was cut short: drop it, keep the byte
-    feed_plain(byte, out);
-    return;
-  }
-  utf8_value_ = (utf8_value_ << 6) | (byte & 0x3F);
-  if (--utf8_needed_ > 0) return;
-  const char32_t ch = utf8_value_;
-  if (ch < utf8_min_ || ch > 0x10FFFF || (ch >= 0xD800 && ch <= 0xDFFF)) return;
-  emit_char(ch, out);
 }
 
 void KeyDecoder::esc_and(std::uint8_t second, std::vector<Key>& out) {
   if (alt_ && printable(second)) {
     emit_alt(second, out);  // ESC and a character together: Alt and that key
   } else {
-    out.push_back(char_key(27));  // the Esc key, then that byte on its own
+    out.push_back(char_key(ctrl::ESC));  // the Esc key, then that byte on its own
     feed_plain(second, out);
   }
 }
@@ -273,7 +298,7 @@ void KeyDecoder::emit_alt(std::uint8_t ch, std::vector<Key>& out) {
 }
 
 void KeyDecoder::flush(std::vector<Key>& out) {
-  utf8_needed_ = 0;            // a UTF-8 character cut short is dropped
+  utf8_reader_.reset();        // a UTF-8 character cut short is dropped
   answer_ = AnswerForm::None;  // and so is an answer
   if (overlong_) {
     reset();
@@ -285,7 +310,7 @@ void KeyDecoder::flush(std::vector<Key>& out) {
   const std::string rest = sequence_.substr(1);
   sequence_.clear();
   if (rest.empty()) {
-    out.push_back(char_key(27));
+    out.push_back(char_key(ctrl::ESC));
     return;
   }
   esc_and(static_cast<std::uint8_t>(rest[0]), out);

@@ -10,6 +10,7 @@
 
 #include "terminal/key.h"
 #include "terminal/key_table.h"
+#include "text/utf8.h"
 
 // How long each byte of an escape sequence or of a UTF-8 character may take
 // to come after the one before (vim's ttimeoutlen), so that keys arrive
@@ -26,6 +27,13 @@ inline constexpr int KEY_WAITS = 6;
 // typed later is a key of its own after the Esc key.
 inline constexpr int ALT_KEY_MS = 40;
 
+// How long after the terminal was asked its questions, or after the last
+// byte of an answer, another answer may still begin: a round trip over a
+// link of up to 500 ms each way, with room to spare. Within it a lone Esc,
+// or Esc and "[", waits to see whether an answer follows; within an answer
+// each byte may take this long after the one before.
+inline constexpr int ANSWER_WAIT_MS = 2000;
+
 // The byte wait ncurses' ESCDELAY (in milliseconds) asks for: a whole
 // number from 1 to 10000, else (unset, empty, anything else) the default.
 int key_byte_wait_ms(const char* escdelay);
@@ -39,8 +47,8 @@ class KeyDecoder {
   // eighth bit) a byte from 128 up is Alt and the character below it.
   // `interrupt` is the byte that means Ctrl-Break; `byte_wait_ms` how long
   // each byte of a key may take after the one before.
-  KeyDecoder(KeyTable table, bool utf8, std::uint8_t interrupt = 3, bool meta_bit = false,
-             int byte_wait_ms = KEY_BYTE_WAIT_MS);
+  KeyDecoder(KeyTable table, bool utf8, std::uint8_t interrupt = ctrl::CTRL_C,
+             bool meta_bit = false, int byte_wait_ms = KEY_BYTE_WAIT_MS);
 
   // Decodes one byte that arrived at now_ms, appending any keys it
   // completes. A partial sequence whose wait ran out before it is ended
@@ -55,21 +63,28 @@ class KeyDecoder {
   // True while an escape sequence, a UTF-8 character or an answer is
   // incomplete.
   bool pending() const {
-    return !sequence_.empty() || utf8_needed_ > 0 || answer_ != AnswerForm::None;
+    return !sequence_.empty() || utf8_reader_.pending() || answer_ != AnswerForm::None;
   }
   // Milliseconds from now_ms until the partial sequence's wait runs out (0
-  // when it has); -1 when there is no wait: nothing is pending, or an answer
-  // has begun, which is waited for however long its rest takes.
+  // when it has); -1 when nothing is pending.
   int wait_ms(std::uint64_t now_ms) const;
   // Forgets any half-received sequence or answer.
   void reset();
 
-  // The terminal has been asked for its background colour (OSC 11) and
-  // then its device attributes. Until the latter's answer comes, "ESC ]"
-  // and "ESC [ ?" begin answers: each is read whole, however slowly it
-  // comes, and given as a KeyKind::Answer, never as keys.
-  void expect_answers() { answers_expected_ = true; }
-  bool answers_expected() const { return answers_expected_; }
+  // The terminal was asked at now_ms for its background colour (OSC 11)
+  // and then its device attributes. While an answer may still come, "ESC ]"
+  // and "ESC [ ?" begin answers: each is read whole, however slowly its
+  // bytes come, and given as a KeyKind::Answer, never as keys. A terminal
+  // answers in order, so the attributes coming first mean no colour answer
+  // will follow, unless `colour_after_attributes`: a multiplexer that
+  // answers the attributes itself and passes the colour question on to the
+  // terminal outside it, whose answer comes a round trip later.
+  void expect_answers(std::uint64_t now_ms, bool colour_after_attributes = false);
+  // True while an answer has begun, or one asked for may still begin.
+  bool answer_may_come(std::uint64_t now_ms) const;
+  // Milliseconds from now_ms until no answer can come any more (-1: none
+  // can), for as long as nothing more arrives.
+  int answers_wait_ms(std::uint64_t now_ms) const;
 
  private:
   void dispatch(std::uint8_t byte, std::vector<Key>& out);
@@ -86,6 +101,12 @@ class KeyDecoder {
   void start_waiting();
   void feed_answer(std::uint8_t byte, std::vector<Key>& out);
   void end_answer(std::vector<Key>& out);
+  // An answer asked for may begin with a byte that comes at now_ms.
+  bool answer_may_begin(std::uint64_t now_ms) const;
+  // The sequence so far is "ESC" or "ESC [", which an answer may begin.
+  bool may_begin_answer() const;
+  // The moment after which no answer can come.
+  std::uint64_t answers_deadline() const;
 
   enum class AnswerForm : std::uint8_t { None, Osc, Csi };
 
@@ -94,17 +115,18 @@ class KeyDecoder {
   bool meta_bit_;
   std::uint8_t interrupt_;
   int byte_wait_ms_;
-  int total_wait_ms_;             // the waits a key is given in all
-  std::uint64_t now_ms_ = 0;      // when the byte being decoded came
-  std::uint64_t started_ms_ = 0;  // when the partial sequence's first byte came
-  std::uint64_t last_ms_ = 0;     // when its latest byte came
-  bool alt_ = false;              // the byte after ESC came soon enough for an Alt key
-  std::string sequence_;          // an escape sequence in progress, ESC included
-  bool overlong_ = false;         // the sequence outgrew the decoder: drop it all
-  char32_t utf8_value_ = 0;
-  int utf8_needed_ = 0;
-  char32_t utf8_min_ = 0;
-  bool answers_expected_ = false;
+  int total_wait_ms_;                    // the waits a key is given in all
+  std::uint64_t now_ms_ = 0;             // when the byte being decoded came
+  std::uint64_t started_ms_ = 0;         // when the partial sequence's first byte came
+  std::uint64_t last_ms_ = 0;            // when its latest byte came
+  bool alt_ = false;                     // the byte after ESC came soon enough for an Alt key
+  std::string sequence_;                 // an escape sequence in progress, ESC included
+  bool overlong_ = false;                // the sequence outgrew the decoder: drop it all
+  Utf8Reader utf8_reader_;               // a UTF-8 character in progress
+  bool colour_outstanding_ = false;      // the colour answer has not come
+  bool attributes_outstanding_ = false;  // nor the device attributes'
+  bool colour_after_attributes_ = false;
+  std::uint64_t answered_ms_ = 0;  // when the questions went, or an answer's latest byte came
   AnswerForm answer_ = AnswerForm::None;  // an answer in progress
   std::string answer_body_;               // after its "ESC ]" or "ESC ["
   bool answer_esc_ = false;               // an OSC answer's ESC, before its "\"

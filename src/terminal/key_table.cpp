@@ -24,17 +24,21 @@ struct EditKey {
 
 constexpr EditKey kEditKeys[] = {
     // terminfo  modified  finals  CSI n ~   plain shift ctrl alt
-    {"kcuu1", "kUP", "A", {0, 0}, {72, 72, 141, 152}},   // Up
-    {"kcud1", "kDN", "B", {0, 0}, {80, 80, 145, 160}},   // Down
-    {"kcuf1", "kRIT", "C", {0, 0}, {77, 77, 116, 157}},  // Right
-    {"kcub1", "kLFT", "D", {0, 0}, {75, 75, 115, 155}},  // Left
-    {"khome", "kHOM", "H", {1, 7}, {71, 71, 119, 151}},  // Home
-    {"kend", "kEND", "F", {4, 8}, {79, 79, 117, 159}},   // End
-    {"kpp", "kPRV", "", {5, 0}, {73, 73, 132, 153}},     // Page Up
-    {"knp", "kNXT", "", {6, 0}, {81, 81, 118, 161}},     // Page Down
-    {"kich1", "kIC", "", {2, 0}, {82, 82, 146, 162}},    // Insert
-    {"kdch1", "kDC", "", {3, 0}, {83, 83, 147, 163}},    // Delete
-    {"kb2", nullptr, "EG", {0, 0}, {76, 76, 143, 76}},   // the keypad's centre
+    {"kcuu1", "kUP", "A", {0, 0}, {scan::UP, scan::UP, 141, 152}},              // Up
+    {"kcud1", "kDN", "B", {0, 0}, {scan::DOWN, scan::DOWN, 145, 160}},          // Down
+    {"kcuf1", "kRIT", "C", {0, 0}, {scan::RIGHT, scan::RIGHT, 116, 157}},       // Right
+    {"kcub1", "kLFT", "D", {0, 0}, {scan::LEFT, scan::LEFT, 115, 155}},         // Left
+    {"khome", "kHOM", "H", {1, 7}, {scan::HOME, scan::HOME, 119, 151}},         // Home
+    {"kend", "kEND", "F", {4, 8}, {scan::END, scan::END, 117, 159}},            // End
+    {"kpp", "kPRV", "", {5, 0}, {scan::PAGE_UP, scan::PAGE_UP, 132, 153}},      // Page Up
+    {"knp", "kNXT", "", {6, 0}, {scan::PAGE_DOWN, scan::PAGE_DOWN, 118, 161}},  // Page Down
+    {"kich1", "kIC", "", {2, 0}, {scan::INSERT, scan::INSERT, 146, 162}},       // Insert
+    {"kdch1", "kDC", "", {3, 0}, {scan::DELETE, scan::DELETE, 147, 163}},       // Delete
+    {"kb2",
+     nullptr,
+     "EG",
+     {0, 0},
+     {scan::CENTER, scan::CENTER, 143, scan::CENTER}},  // the keypad's centre
 };
 
 // The function keys, F1 to F12 in order: the terminfo capability, the
@@ -65,8 +69,8 @@ struct OtherKey {
 };
 
 constexpr OtherKey kOtherKeys[] = {
-    {"kcbt", '[', 'Z', scan_key(15)},  // Shift-Tab
-    {"kent", 'O', 'M', char_key(13)},  // the keypad's Enter
+    {"kcbt", '[', 'Z', scan_key(scan::SHIFT_TAB)},
+    {"kent", 'O', 'M', char_key(ctrl::ENTER)},  // the keypad's
 };
 
 // How terminfo names a key held with a modifier: an editing key's stem with
@@ -227,10 +231,10 @@ KeyTable key_table_from_terminfo(const char* (*capability)(const char* name)) {
 std::uint8_t function_key_scan(int n, KeyModifier modifier) {
   const int m = static_cast<int>(modifier);
   if (n <= 10) {
-    static constexpr std::uint8_t first[4] = {59, 84, 94, 104};
+    static constexpr std::uint8_t first[4] = {scan::F1, 84, 94, 104};
     return static_cast<std::uint8_t>(first[m] + n - 1);
   }
-  static constexpr std::uint8_t f11[4] = {133, 135, 137, 139};
+  static constexpr std::uint8_t f11[4] = {scan::F11, 135, 137, 139};
   return static_cast<std::uint8_t>(f11[m] + (n - 11));
 }
 

@@ -8,6 +8,10 @@ namespace {
 constexpr short kAnsi[16] = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
 
 constexpr std::uint8_t kWhite = 15;
+constexpr std::uint8_t kDarkGray = 8;
+
+// The grey #808080 of the 256-colour palette's grey ramp.
+constexpr short kRampGrey = 244;
 
 // One channel of "rgb:R/G/B" as a fraction of full: 1 to 4 hex digits, the
 // largest value of that many digits being full.
@@ -69,6 +73,9 @@ double relative_luminance(const double rgb[3]) {
 TerminalColor terminal_color(std::uint8_t pc, int colors, Background background) {
   pc &= 15;
   if (background == Background::Light && pc == kWhite) return TerminalColor{0, false};
+  if (background == Background::Light && pc == kDarkGray && colors >= 256) {
+    return TerminalColor{kRampGrey, false};
+  }
   if (colors >= 16) return TerminalColor{kAnsi[pc], false};
   return TerminalColor{static_cast<short>(kAnsi[pc] & 7), pc >= 8};
 }

@@ -14,11 +14,14 @@ struct TerminalColor {
   bool bold = false;
 };
 
-// PC colour `pc` (0-15) on a terminal of `colors` colours (8 or 16), bright
-// ones as bold where there are only eight. On a light background the PC's
-// white, which stood out on its black screen, is drawn black instead
+// PC colour `pc` (0-15) on a terminal of `colors` colours (8, 16 or 256),
+// bright ones as bold where there are only eight. On a light background the
+// PC's white, which stood out on its black screen, is drawn black instead
 // (plain), so that the key letters still stand out from the dark grey text
-// around them; every other colour the screens use reads on either.
+// around them; and that text, where there are 256 colours, in the grey
+// ramp's #808080, the same on every terminal, since terminals' own dark
+// greys differ (urxvt's is dark enough that black barely stands apart from
+// it). Every other colour the screens use reads on either.
 TerminalColor terminal_color(std::uint8_t pc, int colors, Background background);
 
 // The background an answer to the colour query names (what follows "11;"):

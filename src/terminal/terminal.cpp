@@ -42,7 +42,7 @@ std::uint8_t interrupt_key(const termios* shell_modes) {
   if (shell_modes != nullptr && shell_modes->c_cc[VINTR] != _POSIX_VDISABLE) {
     return shell_modes->c_cc[VINTR];
   }
-  return 3;
+  return ctrl::CTRL_C;
 }
 
 // Curses on the terminal, from its description. Until the first update
@@ -111,15 +111,15 @@ void enter_raw_mode() {
   intrflush(stdscr, FALSE);
 }
 
-// The colours on the terminal's own background where it has one to give,
-// else on black as on the PC. What COLORFGBG says of that background holds
-// until the terminal itself answers.
+// The colours on the terminal's own background where it is known to be
+// dark or light, else on black as on the PC. What COLORFGBG says of that
+// background holds until the terminal itself answers.
 void start_colors(TerminalScreen& t) {
   // Asked for before the colours start, so that the terminal is sent its
   // default colours once rather than twice.
   t.default_bg = has_colors() && use_default_colors() == OK;
   if (!has_colors() || start_color() != OK) return;
-  t.colors = COLORS >= 16 ? 16 : (COLORS >= 8 ? 8 : 0);
+  t.colors = COLORS >= 256 ? 256 : COLORS >= 16 ? 16 : (COLORS >= 8 ? 8 : 0);
   if (t.default_bg) t.background = background_of_colorfgbg(std::getenv("COLORFGBG"));
   set_color_pairs(t);
 }
@@ -144,10 +144,18 @@ bool take_background(TerminalScreen& t, std::uint8_t answer) {
   return true;
 }
 
-void ask_for_the_background(TerminalScreen& t, TerminalKeys& keys) {
+// GNU screen answers the device attributes itself and passes the colour
+// question on to the terminal it runs in, so there the colour answer may
+// come after the attributes, a round trip later.
+bool colour_may_follow_attributes(std::string_view term) {
+  return term.substr(0, 6) == "screen";
+}
+
+void ask_for_the_background(TerminalScreen& t, TerminalKeys& keys, const char* term) {
   if (t.colors == 0) return;
   write_all(t.fd, std::string(kBackgroundQuery) + std::string(kDeviceAttributesQuery));
-  keys.expect_answers([&t](std::uint8_t answer) { return take_background(t, answer); });
+  keys.expect_answers([&t](std::uint8_t answer) { return take_background(t, answer); },
+                      colour_may_follow_attributes(term));
 }
 
 // The decoder for this terminal's keys in this locale, waiting for a key's
@@ -194,6 +202,7 @@ std::unique_ptr<TerminalSession> open_terminal(std::string* problem) {
 
   session->keys = std::make_unique<TerminalKeys>(fd, key_decoder_for(t, interrupt_key(modes)));
   session->display = std::make_unique<TerminalDisplay>(&t, session->keys.get());
-  ask_for_the_background(t, *session->keys);
+  session->clock.watch(session->keys.get());
+  ask_for_the_background(t, *session->keys, term);
   return session;
 }

@@ -37,23 +37,35 @@ bool is_plain_blank_row(const std::array<Cell, SCREEN_COLS>& cells) {
   return true;
 }
 
+// The first of the model's rows shown: on a terminal of fewer than 25 rows
+// the rows shown follow the cursor, so that the row being typed on is always
+// in sight; on 25 or more, row 1 stands at the top.
+int first_row_shown(const ScreenModel& m, int rows) {
+  return std::max(0, m.row - rows);
+}
+
 void draw(TerminalScreen& t, const ScreenModel& m) {
   const int rows = std::min(LINES, SCREEN_ROWS);
   const int cols = std::min(COLS, SCREEN_COLS);
+  const int top = first_row_shown(m, rows);
+  if (top != t.top) {
+    t.top = top;
+    t.row_drawn.fill(false);  // every row shown is another one now
+  }
   cchar_t line[SCREEN_COLS];
   attr_t attrs[SCREEN_COLS];
   short pairs[SCREEN_COLS];
   for (int r = 0; r < rows; ++r) {
-    const auto& cells = m.cells[r];
+    const auto& cells = m.cells[r + top];
     const bool unchanged =
         t.row_drawn[r] ? t.drawn[r] == cells : t.curses_blank && is_plain_blank_row(cells);
     t.drawn[r] = cells;
     t.row_drawn[r] = true;
     if (unchanged) continue;
     for (int c = 0; c < cols; ++c) attrs[c] = color_attr(t, cells[c].fg, &pairs[c]);
-    // A blank on the default background looks the same in any colour, so it
-    // takes whatever costs least on the wire: plain at the ends of a row (so
-    // it matches the cleared screen and is not sent at all), and inside a row
+    // A blank on the background looks the same in any colour, so it takes
+    // whatever costs least on the wire: plain at the ends of a row (so it
+    // matches the cleared screen and is not sent at all), and inside a row
     // the colour of the text before it, so that no colour reset is sent.
     for (int c = 0; c < cols;) {
       if (!is_blank(cells[c])) {
@@ -76,7 +88,7 @@ void draw(TerminalScreen& t, const ScreenModel& m) {
     mvwadd_wchnstr(stdscr, r, 0, line, cols);
   }
   t.curses_blank = false;
-  const int row = std::min(m.row, rows) - 1;
+  const int row = std::min(m.row - top, rows) - 1;
   const int col = std::min(m.col, cols) - 1;
   if (row >= 0 && col >= 0) wmove(stdscr, row, col);
 }
@@ -100,11 +112,12 @@ int row_after_screen(const ScreenModel& m) {
 }
 
 // The last screen is still on display once curses has ended, with the
-// cursor on the bottom row: it is moved to the row after the screen, and
-// where that row is past the terminal's last one the screen scrolls up one
-// line to make it.
-std::string cursor_below_screen(const ScreenModel& m, int height) {
-  const int row = std::min(row_after_screen(m), height + 1);
+// cursor on the bottom row: it is moved to the row after the screen (the
+// terminal's row, `top` rows above the model's where the rows shown follow
+// the cursor), and where that row is past the terminal's last one the
+// screen scrolls up one line to make it.
+std::string cursor_below_screen(const ScreenModel& m, int height, int top) {
+  const int row = std::min(row_after_screen(m) - top, height + 1);
   const char* cup = terminfo_string("cup");
   if (cup == nullptr) return "";
   std::string s = with_padding(tiparm(cup, std::min(row, height) - 1, 0));
@@ -114,9 +127,10 @@ std::string cursor_below_screen(const ScreenModel& m, int height) {
 
 }  // namespace
 
-// How long the end waits for answers still to come: a terminal answers
-// within a round trip, and the few that never answer cost no more than this.
-constexpr int kAnswersAtTheEndMs = 300;
+// The longest the end waits for answers still on their way, against a
+// terminal that never stops sending; one that answers nothing costs only
+// what is left of the answers' time since they were asked for.
+constexpr int kAnswersAtTheEndMs = 15000;
 
 void TerminalDisplay::present(const ScreenModel& model) {
   if (!screen_->open) return;
@@ -142,7 +156,10 @@ void TerminalDisplay::resize(const ScreenModel& model) {
 
 void TerminalDisplay::redraw(const ScreenModel& model) {
   if (!screen_->open) return;
-  screen_->row_drawn.fill(false);  // the colours' attributes may have changed
+  // The colours' attributes may have changed, and the background with
+  // them: everything is cleared and drawn again.
+  screen_->row_drawn.fill(false);
+  clearok(curscr, TRUE);
   present(model);
 }
 
@@ -153,6 +170,6 @@ void TerminalDisplay::restore(const ScreenModel& model) {
   keys_->await_answers(kAnswersAtTheEndMs);
   const int height = LINES;
   endwin();
-  write_all(screen_->fd, cursor_below_screen(model, height));
+  write_all(screen_->fd, cursor_below_screen(model, height, screen_->top));
   screen_->open = false;
 }

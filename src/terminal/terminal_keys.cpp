@@ -1,42 +1,27 @@
 #include "terminal/terminal_keys.h"
 
-#include <poll.h>
 #include <termios.h>
-#include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <utility>
 
+#include "process/clock.h"
 #include "process/signals.h"
-
-namespace {
-
-std::uint64_t monotonic_ms() {
-  timespec ts;
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<std::uint64_t>(ts.tv_sec) * 1000 +
-         static_cast<std::uint64_t>(ts.tv_nsec) / 1000000;
-}
-
-}  // namespace
 
 TerminalKeys::TerminalKeys(int tty_fd, KeyDecoder decoder, std::uint64_t (*now_ms)())
     : fd_(tty_fd), decoder_(std::move(decoder)), now_ms_(now_ms ? now_ms : monotonic_ms) {}
 
 void TerminalKeys::read_input(int timeout_ms) {
-  pollfd fds[2] = {{fd_, POLLIN, 0}, {signals_wake_fd(), POLLIN, 0}};
-  const int nfds = fds[1].fd >= 0 ? 2 : 1;
-  const int n = ::poll(fds, nfds, timeout_ms);
   // A partial sequence ends only when its own timeout has run out, however
   // often the terminal is looked at meanwhile.
-  if (n <= 0) {
+  if (!sleep_until_readable(fd_, timeout_ms)) {
     decoder_.expire(now_ms_(), queue_);
     return;  // nothing came, or a signal: the caller looks at its flags
   }
-  if (nfds == 2 && (fds[1].revents & POLLIN)) signals_drain();
-  if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
+  {
     std::uint8_t buf[256];
     const ssize_t got = ::read(fd_, buf, sizeof buf);
     if (got > 0) {
@@ -85,16 +70,18 @@ bool TerminalKeys::take_key(Key* key) {
 
 void TerminalKeys::await_answers(int timeout_ms) {
   const std::uint64_t deadline = now_ms_() + static_cast<std::uint64_t>(timeout_ms);
-  while (decoder_.answers_expected() && !hung_up_) {
+  for (;;) {
     const std::uint64_t now = now_ms_();
-    if (now >= deadline) return;
-    read_input(static_cast<int>(deadline - now));
+    const int wait = decoder_.answers_wait_ms(now);
+    if (wait < 0 || hung_up_ || now >= deadline) return;
+    read_input(std::min(wait, static_cast<int>(deadline - now)));
   }
 }
 
-void TerminalKeys::expect_answers(std::function<bool(std::uint8_t)> take_answer) {
+void TerminalKeys::expect_answers(std::function<bool(std::uint8_t)> take_answer,
+                                  bool colour_after_attributes) {
   take_answer_ = std::move(take_answer);
-  decoder_.expect_answers();
+  decoder_.expect_answers(now_ms_(), colour_after_attributes);
 }
 
 Key TerminalKeys::wait_key() {
@@ -134,8 +121,7 @@ Key RealClock::sleep_until(std::uint64_t deadline_ms) {
     if (signals_take_resize()) return Key{KeyKind::Resize, 0};
     const std::uint64_t now = monotonic_ms();
     if (now >= deadline_ms) return Key{};
-    pollfd wake = {signals_wake_fd(), POLLIN, 0};
-    const int n = ::poll(&wake, wake.fd >= 0 ? 1 : 0, static_cast<int>(deadline_ms - now));
-    if (n > 0) signals_drain();
+    const int tty = keys_ != nullptr && !keys_->hung_up() ? keys_->fd() : -1;
+    if (sleep_until_readable(tty, static_cast<int>(deadline_ms - now))) keys_->take_in();
   }
 }

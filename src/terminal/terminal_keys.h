@@ -18,15 +18,26 @@ class TerminalKeys : public KeySource {
   bool poll_break(int* signal) override;
   void discard_pending() override;
 
-  // The terminal has been asked what its background is, then for its
+  // The terminal has just been asked what its background is, then for its
   // device attributes: their answers are read as they come and handed to
   // `take_answer` (an answer:: value), never to the program as keys. When
-  // it returns true the program is told to draw its screen again.
-  void expect_answers(std::function<bool(std::uint8_t)> take_answer);
-  // Before the program ends: reads what the terminal sends until the last
-  // answer asked for has come, for timeout_ms at most, so that no answer is
-  // left for the shell to take as typed.
+  // it returns true the program is told to draw its screen again. See
+  // KeyDecoder::expect_answers for `colour_after_attributes`.
+  void expect_answers(std::function<bool(std::uint8_t)> take_answer, bool colour_after_attributes);
+  // Before the program ends: reads what the terminal sends for as long as
+  // an answer may still come (timeout_ms at most, against a terminal that
+  // never stops sending), so that no answer is left for the shell to take
+  // as typed. A terminal that answers nothing costs no wait once the
+  // answers' time has passed.
   void await_answers(int timeout_ms);
+
+  // The terminal, for a clock that takes in what it sends while the
+  // program sleeps, and that does so through take_in().
+  int fd() const { return fd_; }
+  bool hung_up() const { return hung_up_; }
+  // Decodes what has arrived, without waiting: keys are kept for the next
+  // read, and an answer is taken as it comes, timed when it came.
+  void take_in() { read_input(0); }
 
  private:
   // Reads what the terminal has sent, waiting up to timeout_ms (-1: for ever);
@@ -42,8 +53,17 @@ class TerminalKeys : public KeySource {
   bool hung_up_ = false;
 };
 
+// The wall clock. While the program sleeps it goes on taking in what the
+// terminal sends through `keys` (when given), so that bytes are timed when
+// they come, not when the sleep ends: an answer that comes during a pause
+// is still an answer.
 class RealClock : public Clock {
  public:
+  explicit RealClock(TerminalKeys* keys = nullptr) : keys_(keys) {}
+  void watch(TerminalKeys* keys) { keys_ = keys; }
   std::uint64_t now_ms() override;
   Key sleep_until(std::uint64_t deadline_ms) override;
+
+ private:
+  TerminalKeys* keys_;
 };

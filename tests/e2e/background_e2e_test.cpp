@@ -1,8 +1,8 @@
-// The screens on a terminal with a light background: every character keeps
-// a contrast of at least 2.5 to 1 against it (WCAG's formula, with xterm's
-// default sixteen colours), and the key letters still stand out from the
-// text around them. On a dark or unknown background the colours stay the
-// PC's.
+// The screens on a terminal with a light background, whatever it says of
+// it: every character keeps a contrast of at least 2.5 to 1 against what is
+// behind it (WCAG's formula, with the terminal's default colours), and the
+// key letters still stand out from the text around them. On a dark or
+// unknown background the colours stay the PC's, the white on black.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -23,10 +23,30 @@ namespace {
 constexpr std::uint32_t kXterm[16] = {0x000000, 0xcd0000, 0x00cd00, 0xcdcd00, 0x0000ee, 0xcd00cd,
                                       0x00cdcd, 0xe5e5e5, 0x7f7f7f, 0xff0000, 0x00ff00, 0xffff00,
                                       0x5c5cff, 0xff00ff, 0x00ffff, 0xffffff};
+// urxvt's, whose dark grey is darker.
+constexpr std::uint32_t kUrxvt[16] = {0x000000, 0xcd0000, 0x00cd00, 0xcdcd00, 0x0000cd, 0xcd00cd,
+                                      0x00cdcd, 0xfaebd7, 0x4d4d4d, 0xff0000, 0x00ff00, 0xffff00,
+                                      0x0000ff, 0xff00ff, 0x00ffff, 0xffffff};
+// The sixteen colours of the terminal a test stands for.
+const std::uint32_t* sixteen = kXterm;
+
 // The light terminal: black text on white.
 constexpr std::uint32_t kBackground = 0xffffff;
 constexpr std::uint32_t kDefaultText = 0x000000;
 constexpr const char* kWhiteAnswer = "rgb:ffff/ffff/ffff";
+
+// A colour of xterm's 256 as 0xRRGGBB: the sixteen, the 6x6x6 cube, the
+// grey ramp.
+std::uint32_t xterm_color(int n) {
+  if (n < 16) return sixteen[n];
+  if (n < 232) {
+    const int i = n - 16;
+    auto level = [](int v) { return static_cast<std::uint32_t>(v == 0 ? 0 : 55 + 40 * v); };
+    return level(i / 36) << 16 | level(i / 6 % 6) << 8 | level(i % 6);
+  }
+  const auto grey = static_cast<std::uint32_t>(8 + 10 * (n - 232));
+  return grey << 16 | grey << 8 | grey;
+}
 
 double luminance(std::uint32_t rgb) {
   double sum = 0;
@@ -43,24 +63,28 @@ double contrast(std::uint32_t a, std::uint32_t b) {
   return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
-// The colour a cell's character is drawn in on the light terminal; bold
-// does not brighten on a terminal of sixteen colours.
+// The colours a cell's character and its background are drawn in on the
+// light terminal; bold does not brighten on a terminal of 256 colours.
+std::uint32_t drawn(int color, std::uint32_t default_color) {
+  if (color < 0) return default_color;
+  if (color < 256) return xterm_color(color);
+  return static_cast<std::uint32_t>(color - 256);
+}
 std::uint32_t drawn(const CellInfo& c) {
-  if (c.fg < 0) return kDefaultText;
-  if (c.fg < 16) return kXterm[c.fg];
-  if (c.fg >= 256) return static_cast<std::uint32_t>(c.fg - 256);
-  ADD_FAILURE() << "colour " << c.fg << " is none of the sixteen";
-  return kBackground;
+  return drawn(c.fg, kDefaultText);
+}
+std::uint32_t behind(const CellInfo& c) {
+  return drawn(c.bg, kBackground);
 }
 
-// Each character that does not read on the background, as "col,row 'x' 1.0:1".
+// Each character that does not read on its background, as "col,row 'x' 1.0:1".
 std::vector<std::string> illegible(const PtyTerminal& t) {
   std::vector<std::string> found;
   for (int row = 1; row <= t.rows(); ++row) {
     for (int col = 1; col <= t.cols(); ++col) {
       const CellInfo c = t.cell(col, row);
       if (c.text == " ") continue;
-      const double ratio = contrast(drawn(c), kBackground);
+      const double ratio = contrast(drawn(c), behind(c));
       if (ratio < 2.5) {
         char buf[64];
         std::snprintf(buf, sizeof buf, "%d,%d '%s' %.2f:1", col, row, c.text.c_str(), ratio);
@@ -82,9 +106,13 @@ struct Emphasis {
 std::vector<std::string> faint_keys(const PtyTerminal& t, const std::vector<Emphasis>& keys) {
   std::vector<std::string> found;
   for (const Emphasis& k : keys) {
-    const std::uint32_t key = drawn(t.cell(k.col, k.row));
-    const std::uint32_t text = drawn(t.cell(k.text_col, k.row));
-    if (key == text || contrast(key, kBackground) < contrast(text, kBackground)) {
+    const CellInfo key_cell = t.cell(k.col, k.row), text_cell = t.cell(k.text_col, k.row);
+    const std::uint32_t key = drawn(key_cell), text = drawn(text_cell);
+    // Apart from the text: in another colour, no fainter on its background,
+    // and, on the same background, by a contrast of 3 at least.
+    const bool same_ground = behind(key_cell) == behind(text_cell);
+    if (key == text || contrast(key, behind(key_cell)) < contrast(text, behind(text_cell)) ||
+        (same_ground && contrast(key, text) < 3)) {
       found.push_back(std::to_string(k.col) + "," + std::to_string(k.row) + " '" +
                       t.cell(k.col, k.row).text + "'");
     }
@@ -119,9 +147,29 @@ const std::vector<Emphasis> kConfigurationKeys = {
     {2, 4, 5}, {2, 5, 5}, {2, 6, 5}, {2, 7, 5}, {2, 8, 5}};
 const std::vector<Emphasis> kQuitKeys = {{19, 10, 1}, {23, 10, 1}};
 
-TEST(LightBackground, EveryScreenReadsAndItsKeyLettersStandOut) {
+// A white terminal, and what it says of its colours.
+struct WhiteTerminal {
+  const char* what;
+  const char* term;
+  const char* answer;  // "" for none
+  int answer_after_attributes_ms;
+  const std::uint32_t* colors;
+};
+
+void PrintTo(const WhiteTerminal& c, std::ostream* os) {
+  *os << c.what;
+}
+
+class OnWhite : public testing::TestWithParam<WhiteTerminal> {};
+
+TEST_P(OnWhite, EveryScreenReadsAndItsKeyLettersStandOut) {
+  const WhiteTerminal& w = GetParam();
+  sixteen = w.colors;
   SessionOptions o;
-  o.background = kWhiteAnswer;
+  o.term = w.term;
+  o.white = true;
+  o.background = w.answer;
+  o.background_after_attributes_ms = w.answer_after_attributes_ms;
   OrvekSession s(o);
   PtyTerminal& t = s.term();
   const std::string work = s.work_dir();
@@ -162,16 +210,31 @@ TEST(LightBackground, EveryScreenReadsAndItsKeyLettersStandOut) {
   ASSERT_EQ(s.wait_end(), 255);
   EXPECT_EQ(t.row_text(8), "^C");
   expect_legible(t, "after Ctrl-C", kMenuKeys);
+  sixteen = kXterm;
 }
 
-// How the key letters are drawn after what the terminal and COLORFGBG say
-// of the background: the PC's white (15) on a dark or unknown one, black on
-// a light one. The terminal's own answer wins over COLORFGBG.
+INSTANTIATE_TEST_SUITE_P(
+    Terminals, OnWhite,
+    testing::Values(
+        WhiteTerminal{"xterm answering white", "xterm-256color", kWhiteAnswer, 0, kXterm},
+        WhiteTerminal{"no colour answer and no COLORFGBG (tmux, mosh)", "xterm-256color", "", 0,
+                      kXterm},
+        WhiteTerminal{"the colour answer after the attributes (GNU screen)", "screen-256color",
+                      kWhiteAnswer, 200, kXterm},
+        WhiteTerminal{"urxvt answering white", "rxvt-unicode-256color", kWhiteAnswer, 0, kUrxvt}),
+    NameFromWhat{});
+
+// How the key letters and the text are drawn after what the terminal and
+// COLORFGBG say of the background: the PC's white (15) and dark grey (8) on
+// a dark or unknown one, black and the grey ramp's #808080 on a light one.
+// The terminal's own answer wins over COLORFGBG.
 struct BackgroundCase {
   const char* what;
   const char* answer;     // "" for none
   const char* colorfgbg;  // null for unset
   int key_color;
+  int text_color;      // the PC's dark grey: 8, or on light the grey ramp's 244
+  int key_background;  // -1, the terminal's own; 0, the PC's black where not known
 };
 
 void PrintTo(const BackgroundCase& c, std::ostream* os) {
@@ -195,7 +258,9 @@ TEST_P(KeyColours, FollowTheBackground) {
   ASSERT_TRUE(s.wait_for_menu());
   EXPECT_TRUE(t.wait_for([&] { return t.cell(2, 4).fg == c.key_color; }, 2000));
   for (int row = 4; row <= 6; ++row) EXPECT_EQ(t.cell(2, row).fg, c.key_color) << "row " << row;
-  EXPECT_EQ(t.cell(5, 4).fg, 8) << "the text stays dark grey";
+  EXPECT_EQ(t.cell(5, 4).fg, c.text_color) << "the text stays dark grey";
+  for (int row = 4; row <= 6; ++row) EXPECT_EQ(t.cell(2, row).bg, c.key_background) << row;
+  EXPECT_EQ(t.cell(5, 4).bg, -1) << "the text on the terminal's own background";
   EXPECT_EQ(t.cell(29, 4).fg, 1) << "the hint stays red";
   t.send("qy");
   ASSERT_EQ(s.wait_end(), 0);
@@ -203,16 +268,16 @@ TEST_P(KeyColours, FollowTheBackground) {
 
 INSTANTIATE_TEST_SUITE_P(
     Backgrounds, KeyColours,
-    testing::Values(BackgroundCase{"a white answer", kWhiteAnswer, nullptr, 0},
-                    BackgroundCase{"a light yellow answer", "rgb:fd/f6/e3", nullptr, 0},
-                    BackgroundCase{"a black answer", "rgb:0000/0000/0000", nullptr, 15},
-                    BackgroundCase{"no answer", "", nullptr, 15},
-                    BackgroundCase{"an answer that cannot be read", "rgb:zz", nullptr, 15},
-                    BackgroundCase{"COLORFGBG light and no answer", "", "0;15", 0},
-                    BackgroundCase{"rxvt's COLORFGBG light", "", "0;default;15", 0},
-                    BackgroundCase{"COLORFGBG dark", "", "15;0", 15},
+    testing::Values(BackgroundCase{"a white answer", kWhiteAnswer, nullptr, 0, 244, -1},
+                    BackgroundCase{"a light yellow answer", "rgb:fd/f6/e3", nullptr, 0, 244, -1},
+                    BackgroundCase{"a black answer", "rgb:0000/0000/0000", nullptr, 15, 8, -1},
+                    BackgroundCase{"no answer", "", nullptr, 15, 8, 0},
+                    BackgroundCase{"an answer that cannot be read", "rgb:zz", nullptr, 15, 8, 0},
+                    BackgroundCase{"COLORFGBG light and no answer", "", "0;15", 0, 244, -1},
+                    BackgroundCase{"rxvt's COLORFGBG light", "", "0;default;15", 0, 244, -1},
+                    BackgroundCase{"COLORFGBG dark", "", "15;0", 15, 8, -1},
                     BackgroundCase{"COLORFGBG light, a black answer", "rgb:0000/0000/0000", "0;15",
-                                   15}),
+                                   15, 8, -1}),
     NameFromWhat{});
 
 }  // namespace

@@ -201,10 +201,10 @@ TEST(MenuEndToEnd, CtrlCDuringTheInstallMessageEndsOnTheClearedScreen) {
   ASSERT_TRUE(s.wait_for_menu());
   t.send("i");
   ASSERT_TRUE(t.wait_for_text(1, kInstalled, 5000));
-  t.send("\x03");  // taken once the two seconds are over, at the menu's clear
+  t.send("\x03");  // taken once the two seconds are over, at the menu's first write
   ASSERT_EQ(s.wait_end(), 255);
   EXPECT_EQ(t.row_text(1), "^C");
-  EXPECT_EQ(t.cell(1, 1).fg, 12) << "in the message's light blue, the colour then current";
+  EXPECT_EQ(t.cell(1, 1).fg, 8) << "in the menu's dark grey, set after its clear";
   for (int r = 2; r <= 25; ++r) EXPECT_EQ(t.row_text(r), "") << "row " << r;
   EXPECT_EQ(t.cursor_row(), 2);
   EXPECT_EQ(s.modes_after(), s.modes_before());

@@ -43,6 +43,10 @@ OrvekSession::OrvekSession(const SessionOptions& options) {
   pty.rows = options.rows;
   pty.alternate_screen = options.alternate_screen;
   pty.background = options.background;
+  pty.white = options.white;
+  pty.background_after_attributes_ms = options.background_after_attributes_ms;
+  pty.delay_ms = options.delay_ms;
+  pty.byte_gap_ms = options.byte_gap_ms;
   term_ = std::make_unique<PtyTerminal>(pty);
   figures().terminal_tried(!options.term           ? "(unset)"
                            : options.term->empty() ? "(empty)"

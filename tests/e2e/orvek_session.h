@@ -16,10 +16,13 @@ struct SessionOptions {
   std::optional<std::string> term = "xterm-256color";  // nothing: TERM unset
   std::string locale = "C.UTF-8";                      // LANG and LC_ALL
   int cols = 80, rows = 25;
-  bool stderr_to_terminal = false;     // else standard error goes to a file
-  std::vector<std::string> extra_env;  // more "NAME=value" for the program
-  bool alternate_screen = true;        // the emulated terminal keeps one
-  std::string background;              // its answer to the colour question, if any
+  bool stderr_to_terminal = false;         // else standard error goes to a file
+  std::vector<std::string> extra_env;      // more "NAME=value" for the program
+  bool alternate_screen = true;            // the emulated terminal keeps one
+  std::string background;                  // its answer to the colour question, if any
+  bool white = false;                      // black on white whatever it answers
+  int background_after_attributes_ms = 0;  // the colour answer late (PtyOptions)
+  int delay_ms = 0, byte_gap_ms = 0;       // a slow link between (PtyOptions)
 };
 
 class OrvekSession {

@@ -7,6 +7,7 @@
 #include <sys/ioctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <time.h>
 #include <unistd.h>
 #include <vterm.h>
@@ -28,7 +29,7 @@ struct PtyEmulator {
   bool alternate_screen = true;
   VTerm* vt = nullptr;
   VTermScreen* screen = nullptr;
-  int master = -1;
+  std::function<void(std::string_view)> to_program;
   std::string sequence;   // a control sequence cut by the end of a read
   std::string last_char;  // the last character shown, for the repeat sequence
 };
@@ -44,7 +45,7 @@ long long now_ms() {
 // Answers the terminal sends back (cursor position reports and the like)
 // go to the program as if typed.
 void answer(const char* s, size_t len, void* user) {
-  write_all(static_cast<PtyEmulator*>(user)->master, std::string_view(s, len));
+  static_cast<PtyEmulator*>(user)->to_program(std::string_view(s, len));
 }
 
 // "CSI ? 47 h", "CSI ? 1047 l", "CSI ? 1049 h" and the like: the requests
@@ -70,7 +71,12 @@ std::vector<char*> c_strings(const std::vector<std::string>& v) {
 }  // namespace
 
 PtyTerminal::PtyTerminal(const PtyOptions& options)
-    : background_(options.background), cols_(options.cols), rows_(options.rows) {
+    : background_(options.background),
+      background_after_ms_(options.background_after_attributes_ms),
+      delay_ms_(options.delay_ms),
+      byte_gap_ms_(options.byte_gap_ms),
+      cols_(options.cols),
+      rows_(options.rows) {
   if (options.argv.empty()) throw std::runtime_error("PtyTerminal: no program given");
   winsize ws{};
   ws.ws_row = static_cast<unsigned short>(rows_);
@@ -110,14 +116,14 @@ PtyTerminal::PtyTerminal(const PtyOptions& options)
 
   emulator_ = new PtyEmulator;
   emulator_->alternate_screen = options.alternate_screen;
-  emulator_->master = master_;
+  emulator_->to_program = [this](std::string_view bytes) { to_program(bytes); };
   emulator_->vt = vterm_new(rows_, cols_);
   vterm_set_utf8(emulator_->vt, 1);
   vterm_output_set_callback(emulator_->vt, answer, emulator_);
   emulator_->screen = vterm_obtain_screen(emulator_->vt);
   vterm_screen_enable_altscreen(emulator_->screen, options.alternate_screen ? 1 : 0);
   vterm_screen_reset(emulator_->screen, 1);
-  if (!background_.empty()) {
+  if (!background_.empty() || options.white) {
     VTermColor fg, bg;
     vterm_color_rgb(&fg, 0, 0, 0);
     vterm_color_rgb(&bg, 255, 255, 255);
@@ -141,7 +147,60 @@ PtyTerminal::~PtyTerminal() {
   if (slave_ >= 0) ::close(slave_);
 }
 
+void PtyTerminal::to_program(std::string_view bytes) {
+  if (delay_ms_ == 0 && byte_gap_ms_ == 0) {
+    write_all(master_, bytes);
+    return;
+  }
+  for (const char b : bytes) {
+    last_to_program_ms_ = std::max(now_ms() + delay_ms_, last_to_program_ms_ + byte_gap_ms_);
+    to_program_.push_back({last_to_program_ms_, std::string(1, b)});
+  }
+}
+
+int PtyTerminal::deliver() {
+  const long long now = now_ms();
+  while (!to_terminal_.empty() && to_terminal_.front().due_ms <= now) {
+    const std::string bytes = std::move(to_terminal_.front().bytes);
+    to_terminal_.pop_front();
+    feed(bytes.data(), bytes.size());
+  }
+  while (!to_program_.empty() && to_program_.front().due_ms <= now) {
+    write_all(master_, to_program_.front().bytes);
+    to_program_.pop_front();
+  }
+  long long next = -1;
+  for (const auto* queue : {&to_terminal_, &to_program_}) {
+    if (!queue->empty() && (next < 0 || queue->front().due_ms < next)) {
+      next = queue->front().due_ms;
+    }
+  }
+  return next < 0 ? -1 : static_cast<int>(std::max(0LL, next - now));
+}
+
+bool PtyTerminal::relay_empty() const {
+  return to_terminal_.empty() && to_program_.empty();
+}
+
+std::string PtyTerminal::left_for_the_shell() {
+  termios modes{};
+  if (::tcgetattr(slave_, &modes) != 0) return "(no terminal modes)";
+  cfmakeraw(&modes);
+  modes.c_cc[VMIN] = 0;
+  modes.c_cc[VTIME] = 0;
+  ::tcsetattr(slave_, TCSANOW, &modes);
+  std::string left;
+  char buf[256];
+  for (ssize_t n; (n = ::read(slave_, buf, sizeof buf)) > 0;) left.append(buf, n);
+  return left;
+}
+
 void PtyTerminal::send(std::string_view bytes) {
+  if (delay_ms_ != 0 || byte_gap_ms_ != 0) {
+    to_program(bytes);
+    deliver();
+    return;
+  }
   // Keep reading while typing, so that a child busy writing cannot block us.
   std::size_t done = 0;
   while (done < bytes.size()) {
@@ -203,6 +262,12 @@ void PtyTerminal::feed(const char* bytes, std::size_t n) {
     }
   }
   vterm_input_write(emulator_->vt, out.data(), out.size());
+  if (!late_answer_.empty()) {
+    last_to_program_ms_ =
+        std::max(now_ms() + delay_ms_ + background_after_ms_, last_to_program_ms_ + byte_gap_ms_);
+    to_program_.push_back({last_to_program_ms_, std::move(late_answer_)});
+    late_answer_.clear();
+  }
 }
 
 // The question arrives before anything the program draws after it, so it
@@ -212,7 +277,12 @@ void PtyTerminal::answer_background_question() {
   if (background_.empty()) return;
   for (std::size_t at = raw_.find(kQuestion, asked_up_to_); at != std::string::npos;
        at = raw_.find(kQuestion, at + 1)) {
-    write_all(master_, "\x1b]11;" + background_ + "\x1b\\");
+    const std::string answer = "\x1b]11;" + background_ + "\x1b\\";
+    if (background_after_ms_ == 0) {
+      to_program(answer);
+    } else {
+      late_answer_ = answer;  // after the attributes libvterm is about to give
+    }
     asked_up_to_ = at + 1;
   }
   if (raw_.size() > kQuestion.size()) {
@@ -221,12 +291,21 @@ void PtyTerminal::answer_background_question() {
 }
 
 bool PtyTerminal::pump(int timeout_ms) {
+  const int due = deliver();
   pollfd p = {master_, POLLIN, 0};
-  const int r = ::poll(&p, 1, timeout_ms);
-  if (r <= 0 || !(p.revents & POLLIN)) return false;
+  const int r = ::poll(&p, 1, due >= 0 && due < timeout_ms ? due : timeout_ms);
+  if (r <= 0 || !(p.revents & POLLIN)) {
+    deliver();
+    return false;
+  }
   char buf[4096];
   const ssize_t n = ::read(master_, buf, sizeof buf);
   if (n <= 0) return false;
+  if (delay_ms_ != 0) {
+    to_terminal_.push_back({now_ms() + delay_ms_, std::string(buf, static_cast<std::size_t>(n))});
+    deliver();
+    return true;
+  }
   feed(buf, static_cast<std::size_t>(n));
   // Take whatever else is already there.
   while (pump(0)) {
@@ -243,12 +322,14 @@ bool PtyTerminal::wait_for(const std::function<bool()>& condition, int timeout_m
   long long quiet_since = -1;
   for (;;) {
     if (condition()) return true;
-    if (ended()) {
+    // Bytes still on their way through the relay may change anything.
+    const bool in_flight = !relay_empty();
+    if (!in_flight && ended()) {
       while (pump(0)) {
       }
       return condition();
     }
-    if (!waiting_for_key()) {
+    if (in_flight || !waiting_for_key()) {
       quiet_since = -1;
     } else if (quiet_since < 0) {
       quiet_since = now_ms();
@@ -329,6 +410,13 @@ CellInfo PtyTerminal::cell(int col, int row) const {
     info.fg = c.fg.indexed.idx;
   } else {
     info.fg = 256 + ((c.fg.rgb.red << 16) | (c.fg.rgb.green << 8) | c.fg.rgb.blue);
+  }
+  if (VTERM_COLOR_IS_DEFAULT_BG(&c.bg)) {
+    info.bg = -1;
+  } else if (VTERM_COLOR_IS_INDEXED(&c.bg)) {
+    info.bg = c.bg.indexed.idx;
+  } else {
+    info.bg = 256 + ((c.bg.rgb.red << 16) | (c.bg.rgb.green << 8) | c.bg.rgb.blue);
   }
   info.bold = c.attrs.bold != 0;
   return info;

@@ -5,6 +5,7 @@
 
 #include <sys/types.h>
 
+#include <deque>
 #include <functional>
 #include <optional>
 #include <string>
@@ -23,6 +24,18 @@ struct PtyOptions {
   // (OSC 11), e.g. "rgb:ffff/ffff/ffff"; empty: it gives no answer, as
   // libvterm gives none. Its default colours are then black on that colour.
   std::string background;
+  // The terminal is black on white whatever it answers (libvterm answers
+  // the device attributes and nothing of its colours).
+  bool white = false;
+  // The colour answer comes this long after the device attributes instead
+  // of before them, as GNU screen passes it on from the terminal it runs in
+  // after answering the attributes itself; 0: before them.
+  int background_after_attributes_ms = 0;
+  // A relay of the test's own between the terminal and the program: every
+  // byte takes `delay_ms` each way, and those going to the program (keys
+  // and answers alike) arrive at least `byte_gap_ms` apart.
+  int delay_ms = 0;
+  int byte_gap_ms = 0;
 };
 
 // What one cell of the emulated screen holds. fg is the palette index
@@ -31,6 +44,7 @@ struct PtyOptions {
 struct CellInfo {
   std::string text;
   int fg = -1;
+  int bg = -1;  // the same for the background
   bool bold = false;
 };
 
@@ -72,8 +86,13 @@ class PtyTerminal {
   // status, 128 + signal when a signal killed it, nothing on timeout.
   std::optional<int> wait_exit(int timeout_ms);
 
-  // Every byte the child wrote to the terminal.
+  // Every byte the child wrote to the terminal (that the relay delivered).
   const std::string& raw_output() const;
+  // True once the relay has delivered every byte it holds.
+  bool relay_empty() const;
+  // After the end: what reached the terminal's input and was not read, which
+  // the shell would take as typed.
+  std::string left_for_the_shell();
 
   int cols() const { return cols_; }
   int rows() const { return rows_; }
@@ -88,6 +107,11 @@ class PtyTerminal {
   bool waiting_for_key() const;
   void feed(const char* bytes, std::size_t n);
   void answer_background_question();
+  // Bytes on their way to the program, through the relay if there is one.
+  void to_program(std::string_view bytes);
+  // Hands on what the relay holds that is due by now; the milliseconds
+  // until its next byte is due, or -1.
+  int deliver();
 
   PtyEmulator* emulator_ = nullptr;
   int master_ = -1;
@@ -96,7 +120,16 @@ class PtyTerminal {
   std::optional<int> status_;
   std::string raw_;
   std::string background_;
+  int background_after_ms_ = 0;
   std::size_t asked_up_to_ = 0;  // raw_ looked through for questions up to here
+  int delay_ms_ = 0, byte_gap_ms_ = 0;
+  struct Timed {
+    long long due_ms;
+    std::string bytes;
+  };
+  std::deque<Timed> to_terminal_, to_program_;  // the relay's bytes in flight
+  long long last_to_program_ms_ = 0;
+  std::string late_answer_;  // the colour answer, to follow the attributes
   int cols_, rows_;
 };
 

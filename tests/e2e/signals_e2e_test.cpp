@@ -94,10 +94,12 @@ TEST_P(SignalInScreen, EndsCleanlyWithTheFilesWhole) {
 
   EXPECT_EQ(s.modes_after(), s.modes_before());
   if (delivery.signal == SIGINT && std::string(screen.name) == "PauseAfterInstall") {
-    // A break during a pause is taken at the next write, the clear of the
-    // menu that follows it: "^C" stands alone at the top left.
+    // A break during a pause is taken at the next write, the first of the
+    // menu that follows it: "^C" stands alone at the top left, in the
+    // menu's dark grey.
     EXPECT_EQ(t.row_text(1), "^C");
     EXPECT_EQ(t.row_text(2), "");
+    EXPECT_EQ(t.cell(1, 1).fg, 8);
   } else {
     EXPECT_NE(t.row_text(screen.row).find(screen.text), std::string::npos)
         << "last screen kept; row " << screen.row << ": " << t.row_text(screen.row);

@@ -257,6 +257,37 @@ TEST(TerminalSizes, On80x24TheMenuShowsAndTheQuitWorks) {
   EXPECT_EQ(s.modes_after(), s.modes_before());
 }
 
+// xterm's default size: after four missed directories the prompt and the
+// line typed are on row 25, which the rows shown follow.
+TEST(TerminalSizes, On80x24TheLineTypedOnRow25IsInSight) {
+  SessionOptions o;
+  o.rows = 24;
+  OrvekSession s(o);
+  PtyTerminal& t = s.term();
+  ASSERT_TRUE(s.wait_for_menu());
+  t.send("cL");
+  for (int miss = 0; miss < 4; ++miss) {
+    const int row = 10 + 4 * miss;
+    ASSERT_TRUE(t.wait_for_text(row, kLordPrompt, 5000)) << "miss " << miss;
+    t.send("nowhere/\r");
+    // The last message on row 24, with the cursor below it on row 25: shown
+    // one row up.
+    ASSERT_TRUE(t.wait_for_text(miss < 3 ? row + 2 : 23, lord_miss("nowhere/"), 5000))
+        << "miss " << miss;
+  }
+  t.send("typed");
+  ASSERT_TRUE(t.wait_for_text(24, "typed", 5000)) << "the typed line is hidden";
+  EXPECT_EQ(t.row_text(24), "typed");
+  EXPECT_EQ(t.cursor_row(), 24);
+  EXPECT_EQ(t.cursor_col(), 6);
+  EXPECT_EQ(t.row_text(23), kLordPrompt);
+  t.send("\x03");
+  ASSERT_EQ(s.wait_end(), 255);
+  // The last screen stays as it stood, and what follows goes below it.
+  EXPECT_EQ(t.row_text(23), "typed^C");
+  EXPECT_EQ(s.modes_after(), s.modes_before());
+}
+
 TEST(TerminalSizes, On132x43TheScreenStandsAtTheTopLeft) {
   SessionOptions o;
   o.cols = 132;
@@ -281,10 +312,13 @@ TEST(TerminalSizes, AResizeWhileWaitingRedrawsTheScreen) {
   ASSERT_TRUE(s.wait_for_menu());
   t.send("q");
   ASSERT_TRUE(s.wait_for_quit_question());
-  // Shrunk, the terminal shows the part that fits.
+  // Shrunk, the terminal shows the part that fits, down to the cursor's
+  // row (10): rows 2 to 10.
   t.resize(40, 9);
-  ASSERT_TRUE(t.wait_for([&] { return t.row_text(2) == repeated("\u00B7", 40); }, 5000));
-  EXPECT_EQ(t.row_text(4), kMainConfigure);
+  ASSERT_TRUE(t.wait_for([&] { return t.row_text(1) == repeated("\u00B7", 40); }, 5000));
+  EXPECT_EQ(t.row_text(3), kMainConfigure);
+  EXPECT_EQ(t.row_text(9), kQuitQuestion);
+  EXPECT_EQ(t.cursor_row(), 9);
   // Grown again, the columns and rows the shrink dropped are drawn afresh.
   t.resize(100, 30);
   ASSERT_TRUE(t.wait_for(
