@@ -19,12 +19,11 @@ build:
 run: build
 	@scripts/demo.sh
 
-# The unit tests alone: the loop to run while editing.
+# The in-process tests alone, built and run with a short summary: the
+# loop to run while editing.
 check:
-	@scripts/deps.sh test
-	cmake --preset default
-	cmake --build --preset default
-	ctest --preset check -j $(JOBS)
+	@scripts/deps.sh check
+	@JOBS=$(JOBS) scripts/check.sh
 
 # Seconds each fuzz target runs: briefly in `make test`, longer in `make fuzz`.
 FUZZ_TEST_SECONDS ?= 20

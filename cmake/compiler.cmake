@@ -37,9 +37,13 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_L
   add_compile_options(-Wno-restrict)
 endif()
 
-# Every program and shared library is linked under a temporary name and
-# renamed into place, so that a test running one while another build in the
-# same tree relinks it never finds it half written (cmake/link_whole.sh).
-if(NOT CMAKE_CXX_LINKER_LAUNCHER)
+# For a developer who runs tests by hand while another build in the same
+# tree relinks what they run: every program and shared library linked under
+# a temporary name and renamed into place, so that it is never found half
+# written (cmake/link_whole.sh). Off unless asked for, in every preset: a
+# packager's or a user's build links as CMake does, and `make check` and
+# `make test` never build a tree while another of their runs tests in it.
+option(ORVEK_LINK_WHOLE "Link each program under a temporary name, renamed into place" OFF)
+if(ORVEK_LINK_WHOLE AND NOT CMAKE_CXX_LINKER_LAUNCHER)
   set(CMAKE_CXX_LINKER_LAUNCHER ${CMAKE_CURRENT_LIST_DIR}/link_whole.sh)
 endif()

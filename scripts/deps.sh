@@ -1,20 +1,22 @@
 #!/bin/sh
 # Makes sure the Debian packages a target needs are installed: installs the
 # missing ones when run as root (or with sudo at hand), otherwise names them.
-# Usage: scripts/deps.sh build|deb|test|bench
+# Usage: scripts/deps.sh build|check|deb|test|bench
 set -eu
 
 build="cmake ninja-build g++ pkg-config libncurses-dev nlohmann-json3-dev"
+check="$build libgtest-dev libvterm-dev python3"
 deb="$build dpkg-dev build-essential debhelper"
 test="$deb libgtest-dev libvterm-dev clang-16 libclang-rt-16-dev clang-format lintian autopkgtest diffoscope-minimal python3 ccache ansible-core ansible-lint python3-voluptuous"
 bench="$build libvterm-dev"
 
 case "${1:-build}" in
   build) wanted=$build ;;
+  check) wanted=$check ;;
   deb) wanted=$deb ;;
   test) wanted=$test ;;
   bench) wanted=$bench ;;
-  *) echo "usage: $0 build|deb|test|bench" >&2; exit 2 ;;
+  *) echo "usage: $0 build|check|deb|test|bench" >&2; exit 2 ;;
 esac
 
 missing=""

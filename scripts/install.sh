@@ -14,7 +14,24 @@ case $destdir in
   "" | /*) ;;
   *) destdir=$(pwd)/$destdir ;;
 esac
-DESTDIR=$destdir cmake --install "$build" --strip ${prefix:+--prefix "$prefix"}
+errors=$(mktemp)
+trap 'rm -f "$errors"' EXIT
+if ! DESTDIR=$destdir cmake --install "$build" --strip ${prefix:+--prefix "$prefix"} 2>"$errors"; then
+  cat "$errors" >&2
+  # The usual first try: a user's `make install` into /usr/local, which
+  # only root may write. Said when the directory the binary goes to (or
+  # the nearest one there is on the way) is not the user's to write.
+  where=${prefix:-$(sed -n 's/^CMAKE_INSTALL_PREFIX:[A-Z]*=//p' "$build/CMakeCache.txt")}
+  bin=$destdir$where/bin
+  while [ ! -e "$bin" ] && [ "$bin" != / ]; do bin=$(dirname "$bin"); done
+  if grep -q "Permission denied" "$errors" && [ ! -w "$bin" ]; then
+    echo "make install: $(id -un) may not write under $destdir$where: use" \
+      "\"sudo make install\", or \"make install PREFIX=~/.local\" to install" \
+      "under your home" >&2
+  fi
+  exit 1
+fi
+cat "$errors" >&2
 
 record="$build/installed.txt"
 {

@@ -1,15 +1,22 @@
 #!/bin/sh
 # Everything `make test` runs, each step going on when another failed: the
-# layout check, the default, sanitizer and fuzzing presets with their tests,
-# the Debian package with its checks, and the installer alone in a plain
-# Release build and with a distribution's hardened flags, each with GCC and
-# with clang.
+# layout check; the default preset (GCC), the sanitizer, fuzzing and
+# debian-clang presets with their tests, the default and debian-clang ones
+# built with Debian's own flags (dpkg-buildflags), as a packager builds;
+# the Debian package with its checks; and the installer alone in a Release
+# build with a distribution's hardened flags (-O3, -D_FORTIFY_SOURCE=3), with
+# GCC and with clang. (The plain Release presets, release-gcc and
+# release-clang, build with a subset of those flags: they are left to be
+# built by hand.)
 #
 # Steps that do not wait on each other run side by side. The compiles run
 # at a lower priority than the tests, so that a test already running keeps
-# its timers while another preset builds; the package and the installer-only
-# builds, which no test waits for, at a lower one still, so that they fill
-# the cores the presets leave idle.
+# its timers while another preset builds, and one below the other: the
+# preset whose tests take longest (the sanitizers') builds first, then the
+# default, debian-clang and fuzz presets, each starting its tests as soon
+# as it is built, while the later builds fill the cores the tests leave
+# idle; the package and the installer-only builds, which no test waits
+# for, come last.
 # Each step's output goes to its log in build/logs and a line says when it
 # ends; scripts/test_summary.py closes the run with one summary. The exit
 # status is 1 when anything failed.
@@ -38,10 +45,12 @@ logs=build/logs
 rm -rf "$logs"
 mkdir -p "$logs"
 
-variants="release-gcc release-clang hardened-gcc hardened-clang"
+variants="hardened-gcc hardened-clang"
 {
   echo "format|check|format (clang-format)"
-  for preset in default asan fuzz; do echo "$preset|preset|$preset"; done
+  echo "default|preset|default (GCC, Debian's flags)"
+  for preset in asan fuzz; do echo "$preset|preset|$preset"; done
+  echo "debian-clang|preset|debian-clang (clang 16, Debian's flags)"
   echo "package-build|check|package: dpkg-buildpackage from a clean copy of the tree"
   echo "package-again|check|package: built again, later, in another directory"
   echo "package-identical|check|package: the two builds' .debs byte for byte"
@@ -72,16 +81,28 @@ format_check() {
   clang-format --dry-run -Werror $(git ls-files '*.cpp' '*.h')
 }
 
-# PRESET JOBS [CONFIGURE OPTION ...], at the priority `nice` gives (10
-# below the tests' unless set: far enough that a test waking from a timer
-# runs at once). The sanitizer build comes a little before the other
-# presets': its tests take longest, and end the run.
+# PRESET JOBS [CONFIGURE OPTION ...], at the priority `nice` gives (at
+# least 4 below the tests': far enough that a test waking from a timer runs
+# at once). Three steps of nice apart, a build gets about twice the
+# processor time of the one after it while both compile.
 nice=10
 compile() {
   preset=$1 j=$2
   shift 2
   cmake --preset "$preset" "$@" && nice -n "$nice" cmake --build --preset "$preset" -j "$j"
 }
+
+# The flags dpkg-buildflags gives a Debian package, every hardening feature
+# asked for, as configure options. CMake reads no CPPFLAGS:
+# the preprocessor's flags go with the compiler's. The map of the source
+# tree's path is left out: the tests are not shipped, and with it every
+# clone would compile afresh rather than find its compiles in the cache.
+debian() {
+  DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get "$1" |
+    sed 's/-ffile-prefix-map=[^ ]*//g'
+}
+cxxflags="$(debian CPPFLAGS) $(debian CXXFLAGS)"
+ldflags=$(debian LDFLAGS)
 
 # PRESET: its tests, their results in ctest's JUnit file, with enough of
 # each passed test's output kept for the figures it printed.
@@ -113,10 +134,15 @@ package() {
 }
 
 step format format_check &
-(nice=8 && step asan-build compile asan "$jobs" && step asan-tests run_tests asan) &
-step default-build compile default "$jobs" $werror && step default-tests run_tests default &
-step fuzz-build compile fuzz "$(((jobs + 1) / 2))" -DORVEK_FUZZ_SECONDS="$fuzz_seconds" &&
-  step fuzz-tests run_tests fuzz &
+(nice=4 && step asan-build compile asan "$jobs" && step asan-tests run_tests asan) &
+(nice=7 && step default-build compile default "$jobs" $werror -DCMAKE_CXX_FLAGS="$cxxflags" \
+  -DCMAKE_EXE_LINKER_FLAGS="$ldflags" -DCMAKE_SHARED_LINKER_FLAGS="$ldflags" &&
+  step default-tests run_tests default) &
+(nice=10 && step debian-clang-build compile debian-clang "$jobs" $werror \
+  -DCMAKE_CXX_FLAGS="$cxxflags" -DCMAKE_EXE_LINKER_FLAGS="$ldflags" \
+  -DCMAKE_SHARED_LINKER_FLAGS="$ldflags" && step debian-clang-tests run_tests debian-clang) &
+(nice=13 && step fuzz-build compile fuzz "$(((jobs + 1) / 2))" \
+  -DORVEK_FUZZ_SECONDS="$fuzz_seconds" && step fuzz-tests run_tests fuzz) &
 nice=19
 package &
 for v in $variants; do step "$v" compile "$v" "$jobs" $werror; done

@@ -267,10 +267,10 @@ TEST_F(FileJournalTest, AJournalThatIsNotThisUsersOwnIsNeverReplayed) {
       {"a link",
        [&] {
          ::rename(journal.c_str(), (dir / "ELSEWHERE").c_str());
-         ::symlink((dir / "ELSEWHERE").c_str(), journal.c_str());
+         ASSERT_EQ(::symlink((dir / "ELSEWHERE").c_str(), journal.c_str()), 0);
        }},
-      {"of two names", [&] { ::link(journal.c_str(), (dir / "SECOND").c_str()); }},
-      {"cut short", [&] { ::truncate(journal.c_str(), 40); }},
+      {"of two names", [&] { ASSERT_EQ(::link(journal.c_str(), (dir / "SECOND").c_str()), 0); }},
+      {"cut short", [&] { ASSERT_EQ(::truncate(journal.c_str(), 40), 0); }},
       {"for other files",
        [&] {
          Files other;  // another directory's journal, copied here

@@ -483,9 +483,16 @@ int lstat64(const char* path, struct stat64* st) {
   return do_stat(AT_FDCWD, path, [&] { return fn(path, reinterpret_cast<struct stat*>(st)); });
 }
 
+// Whether a name given with AT_EMPTY_PATH is the empty one. The C library
+// declares the name never null, but a caller may still pass one: it is
+// looked at here, where the compiler takes nothing for granted.
+static bool names_nothing(const char* path) {
+  return path != nullptr && path[0] == '\0';
+}
+
 int fstatat(int dirfd, const char* path, struct stat* st, int flags) {
   // An empty name with AT_EMPTY_PATH looks at the descriptor itself.
-  if ((flags & AT_EMPTY_PATH) != 0 && path != nullptr && path[0] == '\0') {
+  if ((flags & AT_EMPTY_PATH) != 0 && names_nothing(path)) {
     return do_fstat(dirfd, [&] { return shim().fstatat(dirfd, path, st, flags); });
   }
   return do_stat(dirfd, path, [&] { return shim().fstatat(dirfd, path, st, flags); });
@@ -494,7 +501,7 @@ int fstatat(int dirfd, const char* path, struct stat* st, int flags) {
 int fstatat64(int dirfd, const char* path, struct stat64* st, int flags) {
   FstatatFn fn = shim().fstatat64 != nullptr ? shim().fstatat64 : shim().fstatat;
   auto call = [&] { return fn(dirfd, path, reinterpret_cast<struct stat*>(st), flags); };
-  if ((flags & AT_EMPTY_PATH) != 0 && path != nullptr && path[0] == '\0') {
+  if ((flags & AT_EMPTY_PATH) != 0 && names_nothing(path)) {
     return do_fstat(dirfd, call);
   }
   return do_stat(dirfd, path, call);

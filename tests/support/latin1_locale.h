@@ -14,7 +14,10 @@ inline bool make_latin1_locale() {
   static char dir[] = "/tmp/orvek-locale-XXXXXX";
   static const bool made = [] {
     if (::mkdtemp(dir) == nullptr) return false;
-    std::atexit([] { std::system(("rm -rf " + std::string(dir)).c_str()); });
+    std::atexit([] {
+      // Removed on the way out, where a failure leaves nothing else to do.
+      if (std::system(("rm -rf " + std::string(dir)).c_str()) != 0) return;
+    });
     const std::string command = "localedef -i en_US -f ISO-8859-1 " + std::string(dir) +
                                 "/en_US.ISO-8859-1 >/dev/null 2>&1";
     if (std::system(command.c_str()) != 0) return false;

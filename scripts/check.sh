@@ -1,0 +1,59 @@
+#!/bin/sh
+# The loop while editing (`make check`): builds the test programs that run
+# in-process (the unit tests, the screens and the commands driven by
+# scripted keys over the disk seam) and nothing else, runs them, and says
+# in a few lines how it went. The build's output is shown only when the
+# build fails; a failed test's output and the names of the failed ones
+# only when a test fails. Both are kept in build/default (check-build.log,
+# check-tests.log).
+# Usage: scripts/check.sh   (JOBS may be set)
+set -u
+cd "$(dirname "$0")/.."
+jobs=${JOBS:-$(nproc)}
+dir=build/default
+mkdir -p "$dir"
+# One build at a time in a tree: a `make test` running here is waited for
+# rather than raced (scripts/test_all.sh holds the same lock).
+if [ "${ORVEK_TEST_TREE_LOCKED:-}" != 1 ]; then
+  mkdir -p build
+  flock -n build/.test-lock true || echo "A make test is running in this tree: waiting for it"
+  ORVEK_TEST_TREE_LOCKED=1 exec flock -o build/.test-lock "$(pwd)/scripts/check.sh" "$@"
+fi
+now() { date +%s.%N; }
+seconds() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.1f", b - a }'; }
+
+begin=$(now)
+: >"$dir/check-build.log"
+# Configured once; afterwards the build itself configures again when a
+# CMakeLists.txt changes.
+if [ ! -f "$dir/build.ninja" ]; then
+  if ! cmake --preset default >>"$dir/check-build.log" 2>&1; then
+    cat "$dir/check-build.log"
+    echo "check: configure FAILED (log: $dir/check-build.log)"
+    exit 1
+  fi
+fi
+if ! cmake --build --preset default -j "$jobs" --target check_programs >>"$dir/check-build.log" 2>&1; then
+  grep -v '^\[[0-9]*/[0-9]*\] ' "$dir/check-build.log"
+  echo "check: build FAILED (log: $dir/check-build.log)"
+  exit 1
+fi
+built=$(now)
+steps=$(grep -c '^\[[0-9]*/[0-9]*\] ' "$dir/check-build.log")
+
+ctest --preset check -j "$jobs" >"$dir/check-tests.log" 2>&1
+rc=$?
+ended=$(now)
+if [ "$rc" != 0 ]; then
+  # The failed tests' output as ctest printed it, without the lines of the
+  # ones that passed.
+  grep -v -e '^ *Start  *[0-9]*: ' -e ' Passed  *[0-9.]* sec$' "$dir/check-tests.log"
+fi
+total=$(sed -n 's/.* tests failed out of \([0-9]*\)$/\1/p' "$dir/check-tests.log")
+failed=$(sed -n 's/.*tests passed, \([0-9]*\) tests failed out of.*/\1/p' "$dir/check-tests.log")
+echo "check: built in $(seconds "$begin" "$built") s ($steps steps)," \
+  "tested in $(seconds "$built" "$ended") s: ${total:-no} tests, ${failed:-?} failed"
+if [ "$rc" != 0 ]; then
+  echo "check: FAILED (log: $dir/check-tests.log)"
+  exit 1
+fi
