@@ -18,6 +18,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -29,7 +30,20 @@ struct Cost {
   long peak_rss_kib = 0;
   std::size_t out_bytes = 0;
   int status = -1;
+  std::uint64_t bytes_written = 0;  // what its writes passed to the kernel
 };
+
+// The bytes a process that has ended, not yet waited for, passed to write
+// calls ("wchar" of its I/O counts).
+std::uint64_t bytes_written_by(pid_t pid) {
+  std::ifstream io("/proc/" + std::to_string(pid) + "/io");
+  std::string key;
+  std::uint64_t value = 0;
+  while (io >> key >> value) {
+    if (key == "wchar:") return value;
+  }
+  return 0;
+}
 
 // `argv` run in `dir`, its standard output counted, its time and peak
 // memory taken from wait4.
@@ -56,6 +70,10 @@ Cost run_once(const std::vector<std::string>& argv, const std::string& dir) {
   for (ssize_t n; (n = ::read(out[0], buf, sizeof buf)) > 0;)
     cost.out_bytes += static_cast<std::size_t>(n);
   ::close(out[0]);
+  // Ended but not yet waited for, its counts can still be read.
+  siginfo_t info{};
+  ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT);
+  cost.bytes_written = bytes_written_by(pid);
   int status = 0;
   rusage usage{};
   ::wait4(pid, &status, 0, &usage);
@@ -160,6 +178,37 @@ int main(int argc, char** argv) {
   std::printf("registry_lines=1000004\n");
   figure("uninstall_diff_output_bytes", static_cast<double>(uninstall.out_bytes),
          "goal: two small parts, well under 2 KB");
+  // The uninstall itself, and sed -i taking the same lines out, each on a
+  // fresh copy of the registry, the median of five runs.
+  const std::string pristine = data + "/registry-1m.orig";
+  std::filesystem::copy_file(registry, pristine, std::filesystem::copy_options::overwrite_existing);
+  auto fresh_runs = [&](const std::vector<std::string>& argv) {
+    std::vector<Cost> costs;
+    for (int i = 0; i < 5; ++i) {
+      std::filesystem::copy_file(pristine, registry,
+                                 std::filesystem::copy_options::overwrite_existing);
+      costs.push_back(run_once(argv, wide + "/igm"));
+    }
+    std::sort(costs.begin(), costs.end(), [](const Cost& a, const Cost& b) { return a.ms < b.ms; });
+    Cost median = costs[costs.size() / 2];
+    for (const Cost& c : costs) median.peak_rss_kib = std::max(median.peak_rss_kib, c.peak_rss_kib);
+    return median;
+  };
+  const Cost removal = fresh_runs({installer, "uninstall"});
+  const Cost sed = fresh_runs({"sed", "-i", "/ORVEK.EXE \\* /,+1d", registry});
+  const double registry_bytes = static_cast<double>(size_of(pristine));
+  figure("uninstall_1m_ms", removal.ms, "the two entries taken out of a million lines");
+  figure("sed_i_1m_ms", sed.ms, "sed -i taking the same lines out");
+  figure("uninstall_time_ratio", removal.ms / std::max(sed.ms, 0.001), "goal <= 2");
+  // The program's own memory taken off, as it runs beside a registry of two lines.
+  const Cost baseline = run({installer, "status"}, small + "/igm");
+  figure("uninstall_peak_ratio",
+         (removal.peak_rss_kib - baseline.peak_rss_kib) * 1024.0 / registry_bytes,
+         "peak memory beyond the program's own over the file's size, goal <= 2");
+  figure("uninstall_written_ratio", static_cast<double>(removal.bytes_written) / registry_bytes,
+         "bytes written (journal and file) over the file's size, goal <= 2");
+  std::filesystem::copy_file(pristine, registry, std::filesystem::copy_options::overwrite_existing);
+
   const Cost status = run({installer, "status"}, wide + "/igm");
   const Cost grep = run({"grep", "-c", "-F", "ORVEK.EXE * ", registry}, wide + "/igm");
   figure("status_ms", status.ms, "reads 3RDPARTY.DAT whole");

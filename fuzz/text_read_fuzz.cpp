@@ -8,6 +8,7 @@
 #include <string>
 
 #include "files/disk.h"
+#include "files/file_edit.h"
 #include "files/text_file.h"
 #include "fuzz_support.h"
 #include "process/program_exit.h"
@@ -96,13 +97,18 @@ void check_append(const std::string& path, const std::string& bytes) {
   put_file(path, bytes);
   TextFile f;
   text_bind(f, path);
-  text_open_append(f);
-  text_write_line(f, "appended");
+  text_open_change(f);
+  FileEdit edit;
+  EditWritten written;
+  if (state_append(f.fd, f.name, "appended\r\n", &edit) != 0 || write_edit(edit, &written) != 0) {
+    broken("the append failed");
+  }
   text_close(f);
   std::string want = bytes;
   const std::size_t window = bytes.size() > 128 ? bytes.size() - 128 : 0;
   const std::size_t cut = bytes.find('\x1a', window);
   if (cut != std::string::npos) want.resize(cut);
+  if (!want.empty() && want.back() != '\n') want += "\r\n";  // the last line ended first
   want += "appended\r\n";
   if (get_file(path) != want) broken("append kept the wrong bytes");
 }

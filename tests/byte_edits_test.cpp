@@ -1,5 +1,5 @@
 // Edits of a file's bytes: made, and two rounds of them made one.
-#include "rules/byte_edits.h"
+#include "text/byte_edits.h"
 
 #include <gtest/gtest.h>
 

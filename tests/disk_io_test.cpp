@@ -17,6 +17,7 @@
 #include "support/failing_disk.h"
 #include "support/program_end.h"
 #include "support/temp_dir.h"
+#include "support/text_file_steps.h"
 
 namespace {
 
@@ -31,15 +32,6 @@ class OneByteReads : public HostDisk {
     return HostDisk::pread(fd, buf, n > 0 ? 1 : 0, at);
   }
 };
-
-void append_line(std::string_view name, std::string_view line) {
-  TextFile f;
-  text_bind(f, name);
-  text_open_append(f);
-  text_write_line(f, line);
-  text_sync(f);
-  text_close(f);
-}
 
 std::string first_line(std::string_view name) {
   TextFile f;
@@ -108,20 +100,28 @@ TEST(DiskIo, ASignalEndsTheProgramAtAnInterruptedCallButNotOnTheWayOut) {
     EXPECT_EQ(end_status([] { first_line("LOG.TXT"); }), 255);
   }
   {
-    FailingDisk interrupted("ftruncate", EINTR, 2);  // the take-back's cut
+    // The append's write is cut short by the break, which ends the
+    // program; the take-back's cut, cut short too, is made again.
+    struct Interrupted : HostDisk {
+      int cuts = 0;
+      int failed = 0;
+      ssize_t write(int fd, const void* b, std::size_t n) override {
+        if (n > 0 && failed == 0) {
+          std::raise(SIGINT);
+          return ++failed, errno = EINTR, -1;
+        }
+        return HostDisk::write(fd, b, n);
+      }
+      int ftruncate(int fd, off_t n) override {
+        if (++cuts == 2) return ++failed, errno = EINTR, -1;
+        return HostDisk::ftruncate(fd, n);
+      }
+    } interrupted;
     const DiskInUse use(interrupted);
-    {
-      TextFile f;
-      text_bind(f, "LOG.TXT");
-      text_open_append(f);
-      text_write_line(f, "half an entry");
-      text_sync(f);
-      std::raise(SIGINT);
-    }  // the program ended here without closing it
-    EXPECT_EQ(interrupted.failed(), 1);
+    EXPECT_EQ(end_status([] { append_line("LOG.TXT", "half an entry"); }), 255);
+    EXPECT_EQ(interrupted.failed, 2);
   }
   EXPECT_EQ(dir.read("LOG.TXT"), "first\r\n\x1a");
-  EXPECT_TRUE(signals_take_interrupt()) << "the break is still to come";
 }
 
 }  // namespace

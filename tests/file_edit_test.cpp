@@ -17,6 +17,15 @@ struct Shape {
   const char* name;
   std::string before;
   std::string after;
+  bool append = false;
+
+  FileEdit edit() const {
+    FileEdit e;
+    e.before = before;
+    e.after = after;
+    e.append = append;
+    return e;
+  }
 };
 
 // Every state write_edit passes through: the file from the edit's offset
@@ -29,17 +38,20 @@ struct State {
 std::vector<State> states_of(const Shape& s, std::size_t step) {
   std::vector<State> states = {{s.before, s.before.size()}};
   const std::size_t n = s.after.size();
-  if (n > s.before.size()) {
-    std::string room = s.before + std::string(n - s.before.size(), '\0');
-    for (std::size_t k = 0; k <= n; k = k < n && k + step > n ? n : k + step) {
-      states.push_back({s.after.substr(0, k) + room.substr(k), n});
-    }
-    return states;
-  }
   for (std::size_t k = 0; k <= n; k = k < n && k + step > n ? n : k + step) {
-    states.push_back({s.after.substr(0, k) + s.before.substr(k), s.before.size()});
+    // A write that grows the file stops only at a page (the edits start at
+    // the file's first byte here).
+    const bool grows = s.append || k > s.before.size();
+    if (grows && k % 4096 != 0 && k != n) continue;
+    if (s.append) {
+      states.push_back({s.after.substr(0, k), k});  // cut, then written up to k
+    } else if (k <= s.before.size()) {
+      states.push_back({s.after.substr(0, k) + s.before.substr(k), s.before.size()});
+    } else {
+      states.push_back({s.after.substr(0, k), k});  // grown as it is written
+    }
   }
-  states.push_back({s.after, n});  // cut
+  if (!s.append && n < s.before.size()) states.push_back({s.after, n});  // cut
   return states;
 }
 
@@ -57,9 +69,10 @@ TEST(FileEdit, EveryInstantOfAnEditIsToldFromWhatWasAppendedBehindIt) {
       "/bbs/doors/orvek/ORVEK.EXE * /bbs/lord/\r\n`%Qu`7or`8ix O`7rv`%ek\r\n";
   const std::string big = lines(0, 3000);  // over 100 pages
   const std::vector<Shape> shapes = {
-      {"an append over a Ctrl-Z", "\x1a", entry},
-      {"an append at the end", "", entry},
-      {"an append over a long Ctrl-Z tail", "\x1a" + std::string(100, 'j'), entry},
+      {"an append over a Ctrl-Z", "\x1a", entry, true},
+      {"an append at the end", "", entry, true},
+      {"an append over a long Ctrl-Z tail", "\x1a" + std::string(100, 'j'), entry, true},
+      {"an append after a line without its end", "", "\r\n" + entry, true},
       {"an entry taken out near the start", entry + big, big},
       {"an entry taken out of a file ending in a Ctrl-Z", entry + big + "\x1a", big + "\x1a"},
       {"entries taken out around another, far from the end mark",
@@ -81,18 +94,19 @@ TEST(FileEdit, EveryInstantOfAnEditIsToldFromWhatWasAppendedBehindIt) {
     const std::size_t step = s.after.size() > 4096 ? 4096 : 1;
     for (const State& state : states_of(s, step)) {
       for (const std::string& more : appended) {
-        const std::optional<EditExtent> extent = edit_extent(state.bytes + more, s.before, s.after);
+        const std::optional<EditExtent> extent = edit_extent(state.bytes + more, s.edit());
         ASSERT_TRUE(extent.has_value()) << state.bytes.size() << " bytes written";
         EXPECT_EQ(extent->extent, state.extent) << state.bytes.size() << " bytes written";
         EXPECT_FALSE(extent->cut);
         // A node of LORD's appending by its rule cuts at a Ctrl-Z first.
         const std::string cut = cut_for_append(state.bytes);
         if (cut.size() == state.bytes.size()) continue;
-        const std::optional<EditExtent> after_cut = edit_extent(cut + more, s.before, s.after);
+        const std::optional<EditExtent> after_cut = edit_extent(cut + more, s.edit());
         ASSERT_TRUE(after_cut.has_value()) << state.bytes.size() << " bytes written, then cut";
         EXPECT_EQ(after_cut->extent, cut.size())
             << state.bytes.size() << " bytes written, then cut";
-        EXPECT_TRUE(after_cut->cut);
+        // An append's own cut and another program's leave the same end.
+        EXPECT_EQ(after_cut->cut, !s.append);
         ++cuts;
       }
     }
@@ -103,8 +117,9 @@ TEST(FileEdit, EveryInstantOfAnEditIsToldFromWhatWasAppendedBehindIt) {
 TEST(FileEdit, BytesNoInstantOfTheEditCanHoldAreNotExplained) {
   const std::string entry = "/bbs/igm/ORVEK.EXE * /bbs/lord/\r\n`%Qu`7or`8ix O`7rv`%ek\r\n";
   // Rewritten meanwhile by a program that ignores the lock.
-  EXPECT_FALSE(edit_extent("A new day.\r\n", entry + lines(0, 5), lines(0, 5)).has_value());
-  EXPECT_FALSE(edit_extent("X" + lines(0, 5), entry + lines(0, 5), lines(0, 5)).has_value());
+  const Shape removal{"", entry + lines(0, 5), lines(0, 5)};
+  EXPECT_FALSE(edit_extent("A new day.\r\n", removal.edit()).has_value());
+  EXPECT_FALSE(edit_extent("X" + lines(0, 5), removal.edit()).has_value());
 }
 
 }  // namespace

@@ -11,21 +11,18 @@
 #include <string>
 
 #include "files/disk.h"
+#include "files/durable_file.h"
 #include "files/text_file.h"
 #include "support/child_process.h"
 #include "support/failing_disk.h"
 #include "support/program_end.h"
 #include "support/screen_texts.h"
 #include "support/temp_dir.h"
+#include "support/text_file_steps.h"
 
 namespace {
 
 // Binds a file to `name` and runs one of the opens on it.
-void bound(std::string_view name, void (*open)(TextFile&, Site)) {
-  TextFile f;
-  text_bind(f, name);
-  open(f, Site::current());
-}
 
 class FileFailureTest : public ::testing::Test {
  protected:
@@ -40,11 +37,10 @@ TEST_F(FileFailureTest, FailedOperationsEndWithTheirErrorNumber) {
     int code;
   } cases[] = {
       {"open a missing file", [] { bound("sub/missing.dat", text_open_read); }, 2},
-      {"append in a missing directory", [] { bound("nodir/missing.dat", text_open_append); }, 3},
-      {"append to a missing file", [] { bound("sub/missing.dat", text_open_append); }, 2},
+      {"append in a missing directory", [] { bound("nodir/missing.dat", open_at_end); }, 3},
+      {"append to a missing file", [] { bound("sub/missing.dat", open_at_end); }, 2},
       {"create over a directory", [] { bound("sub", text_create); }, 5},
       {"erase a missing file", [] { file_erase("sub/missing.dat"); }, 2},
-      {"rename a missing file", [] { file_rename("sub/missing.dat", "sub/other.dat"); }, 2},
   };
   ::testing::internal::CaptureStdout();
   ::testing::internal::CaptureStderr();
@@ -60,7 +56,6 @@ TEST_F(FileFailureTest, FailedOperationsEndWithTheirErrorNumber) {
   EXPECT_NE(err.find("cannot open nodir/missing.dat for appending: no such directory"),
             std::string::npos)
       << err;
-  EXPECT_NE(err.find("cannot rename sub/missing.dat: no such file"), std::string::npos) << err;
 }
 
 // As root every file is readable, so the open is tried by an ordinary user.
@@ -85,21 +80,21 @@ TEST_F(FileFailureTest, UnreadableFileIsAccessDenied) {
 // disk or a short write is 101. An append so ended leaves the file as it was.
 TEST_F(FileFailureTest, AFailedHostCallEndsWithTheNumberOfWhatItWasDoing) {
   const std::string log = "day\r\n\x1a";
-  const std::function<void()> append = [] {
-    TextFile f;
-    text_bind(f, "LOGNOW.TXT");
-    text_open_append(f);
-    text_write_line(f, "NEW");
-    text_sync(f);
-    text_close(f);
-  };
+  const std::function<void()> append = [] { append_line("LOGNOW.TXT", "NEW"); };
   const std::function<void()> read = [] {
     TextFile f;
     text_bind(f, "LOGNOW.TXT");
     text_open_read(f);
     text_read_line(f);
   };
-  const std::function<void()> rename = [] { file_rename("LOGNOW.TXT", "OLD.TXT"); };
+  // LOGNOW.TXT replaced by the durable write, as the settings are.
+  const std::function<void()> rename = [] {
+    const CheckedDirectory place("LOGNOW.TXT");
+    DurableFile f(place, place.file(), "LOGNOW.$$$", 0600);
+    int e = f.stage("replaced");
+    if (e == 0) e = f.commit();
+    if (e != 0) file_fail(e, true, f.failed_verb(), "LOGNOW.TXT");
+  };
   // Neither as written nor in upper or lower case: found in a listing.
   dir.write("LogNow.Old", log);
   const std::function<void()> read_other_case = [] {
@@ -129,10 +124,12 @@ TEST_F(FileFailureTest, AFailedHostCallEndsWithTheNumberOfWhatItWasDoing) {
       {"write to a full disk", append, "write", 1, ENOSPC, 101},
       {"write short", append, "write", 1, 0, 101},
       {"tell where the write landed", append, "lseek", 1, EIO, 161},
-      {"sync", append, "fsync", 1, EIO, 160},
+      {"sync the journal", append, "fsync", 1, EIO, 160},
+      {"sync the file", append, "fsync", 3, EIO, 160},
       {"rename", rename, "rename", 1, EACCES, 5},
       {"rename across devices", rename, "rename", 1, EXDEV, 162},
-      {"sync the renamed name's directory", rename, "fsync", 1, EIO, 160},
+      {"sync the new file", rename, "fsync", 1, EIO, 160},
+      {"sync the renamed name's directory", rename, "fsync", 2, EIO, 160},
   };
   for (const Case& c : cases) {
     dir.write("LOGNOW.TXT", log);

@@ -21,6 +21,7 @@
 #include "support/failing_disk.h"
 #include "support/program_end.h"
 #include "support/temp_dir.h"
+#include "support/text_file_steps.h"
 
 namespace {
 
@@ -52,6 +53,14 @@ class KillingDisk : public HostDisk {
     }
     return HostDisk::pwrite(fd, b, n, at);
   }
+  ssize_t write(int fd, const void* b, std::size_t n) override {
+    if (++calls == nth_) {
+      if (partial_ > 0 && partial_ < n) HostDisk::write(fd, b, partial_);
+      ::_exit(kKilled);
+    }
+    return HostDisk::write(fd, b, n);
+  }
+  int set_flags(int fd, int f) override { return due(), HostDisk::set_flags(fd, f); }
   int fsync(int fd) override { return due(), HostDisk::fsync(fd); }
   int ftruncate(int fd, off_t n) override { return due(), HostDisk::ftruncate(fd, n); }
   int fstat(int fd, struct stat* st) override { return due(), HostDisk::fstat(fd, st); }
@@ -95,6 +104,8 @@ const std::string kLonger = "/bbs/doors/orvek/ORVEK.EXE * /bbs/lord/\r\n`%Qu`7or
 struct Shape {
   const char* name;
   std::string a_before, a_after, b_before, b_after;
+  bool a_append = false;  // A's change is an append of what follows its cut bytes
+  bool b_append = false;
 };
 
 std::size_t common_prefix(const std::string& x, const std::string& y) {
@@ -126,12 +137,19 @@ struct Files {
   void change(const Shape& s) {
     with_files([&](TextFile& a, TextFile& b, const JournalPlace& place) {
       std::vector<FileEdit> edits;
-      const std::size_t at_a = common_prefix(s.a_before, s.a_after);
-      const std::size_t at_b = common_prefix(s.b_before, s.b_after);
-      edits.push_back({a.fd, a.name, static_cast<off_t>(at_a), s.a_before.substr(at_a),
-                       s.a_after.substr(at_a)});
-      edits.push_back({b.fd, b.name, static_cast<off_t>(at_b), s.b_before.substr(at_b),
-                       s.b_after.substr(at_b)});
+      auto edit = [](TextFile& f, const std::string& before, const std::string& after,
+                     bool append) {
+        FileEdit e;
+        if (append) {
+          state_append(f.fd, f.name, after.substr(cut_for_append(before).size()), &e);
+          return e;
+        }
+        const std::size_t at = common_prefix(before, after);
+        return rewrite_edit(f.fd, f.name, static_cast<off_t>(at), before.substr(at),
+                            after.substr(at));
+      };
+      edits.push_back(edit(a, s.a_before, s.a_after, s.a_append));
+      edits.push_back(edit(b, s.b_before, s.b_after, s.b_append));
       journaled_change(place, edits);
     });
   }
@@ -148,12 +166,12 @@ class FileJournalTest : public ::testing::Test, public Files {};
 std::vector<Shape> shapes() {
   const std::string big = lines(3000);
   return {
-      {"an install: two appends over Ctrl-Z tails", "A\r\n\x1a", "A\r\n" + kEntry, "news\r\n",
-       "news\r\n" + kLonger},
+      {"an install: two appends, one over a Ctrl-Z tail", "A\r\n\x1a", "A\r\n" + kEntry, "news\r\n",
+       "news\r\n" + kLonger, true, true},
       {"an uninstall: an entry taken out of a large file", "X\r\n" + kEntry + big + "\x1a",
        "X\r\n" + big + "\x1a", "news\r\n", "news\r\n"},
       {"a replacing install: a longer entry and an append", "X\r\n" + kEntry + big,
-       "X\r\n" + kLonger + big, "news\r\n\x1a", "news\r\n" + kEntry},
+       "X\r\n" + kLonger + big, "news\r\n\x1a", "news\r\n" + kEntry, false, true},
   };
 }
 
@@ -188,11 +206,7 @@ TEST_F(FileJournalTest, AKillAtAnyInstantIsFinishedByTheNextRunKeepingLinesAppen
       ASSERT_EQ(status, kKilled) << "call " << nth;
       changed_part_way += dir.read("A.DAT") != s.a_before && dir.read("A.DAT") != s.a_after;
       for (const char* name : {"A.DAT", "B.DAT"}) {
-        TextFile f;  // a node of LORD's, taking the lock
-        text_bind(f, dir / name);
-        text_open_append(f);
-        text_write(f, kForeign);
-        text_close(f);
+        node_append(dir / name, kForeign);  // a node of LORD's, taking the lock
       }
       finish();
       // As a node's append by LORD's rule leaves either side of the change.
@@ -204,7 +218,10 @@ TEST_F(FileJournalTest, AKillAtAnyInstantIsFinishedByTheNextRunKeepingLinesAppen
           << "call " << nth << ", " << partial;
       EXPECT_FALSE(dir.exists(kJournal));
     }
-    EXPECT_GT(changed_part_way, 0) << "no kill stopped the change part-way";
+    // An append is one write of less than a page: no kill stops it part-way.
+    if (!s.a_append) {
+      EXPECT_GT(changed_part_way, 0) << "no kill stopped the change part-way";
+    }
   }
 }
 

@@ -41,7 +41,7 @@ TEST_F(FileLockTest, AnAppendWaitsForAnotherHolderOfTheLock) {
     HeldLock other(dir / "3RDPARTY.DAT", LockKind::Record);
     ::testing::internal::CaptureStdout();
     ::testing::internal::CaptureStderr();
-    const int status = end_status([] { bound("3RDPARTY.DAT", text_open_append); });
+    const int status = end_status([] { bound("3RDPARTY.DAT", open_at_end); });
     const std::string out = ::testing::internal::GetCapturedStdout();
     const std::string err = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(status, 33);
@@ -62,7 +62,7 @@ TEST_F(FileLockTest, AWriterHonouringTheLockAppendsAfterUs) {
   dir.write("LOGNOW.TXT", "day\r\n\x1a");
   TextFile f;
   text_bind(f, "LOGNOW.TXT");
-  text_open_append(f);
+  open_at_end(f);
   Handshake locked_out;
   ChildProcess other([&] {
     const int fd = ::open((dir / "LOGNOW.TXT").c_str(), O_RDWR | O_APPEND);

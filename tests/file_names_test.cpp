@@ -1,5 +1,5 @@
-// Files reached by their names: renamed in one step, erased, and a
-// leftover of an earlier run cleared away.
+// Files reached by their names: erased, and a leftover of an earlier run
+// cleared away.
 #include "files/file_names.h"
 
 #include <gtest/gtest.h>
@@ -18,12 +18,8 @@ class FileNamesTest : public ::testing::Test {
   TempDir dir;
 };
 
-TEST_F(FileNamesTest, RenameReplacesTheTargetAndEraseRemoves) {
-  dir.write("a", "new");
+TEST_F(FileNamesTest, EraseRemovesTheFileInAnyLetterCase) {
   dir.write("B", "old");
-  file_rename("a", "b");
-  EXPECT_EQ(dir.read("B"), "new");
-  EXPECT_FALSE(dir.exists("a"));
   file_erase("b");
   EXPECT_FALSE(dir.exists("B"));
 }

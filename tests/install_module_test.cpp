@@ -81,6 +81,32 @@ TEST_F(InstallModule, ACtrlZNearTheEndIsOverwrittenAndOneFurtherBackKept) {
   EXPECT_EQ(dir.read("LORD/LOGNOW.TXT"), far_back + kAnnouncement);
 }
 
+// A last line left without its end (another IGM's name line, a line of
+// news) gets one before the new lines, in both files, also after a Ctrl-Z
+// cut; a file that ends its last line, or is empty, gets none.
+TEST_F(InstallModule, ALastLineWithoutItsEndGetsOneBeforeTheNewLines) {
+  configure("S\r\nB\r\nLORD/\r\n/m/\r\n");
+  const std::string entry = expected_entry("/m/", "LORD/");
+  struct Case {
+    std::string before, after_cut;
+  } cases[] = {
+      {"OTHERIGM.EXE * C:\\LORD\\\r\n`2Other", "OTHERIGM.EXE * C:\\LORD\\\r\n`2Other\r\n"},
+      {"Y", "Y\r\n"},
+      {"Y\x1a junk", "Y\r\n"},
+      {"Y\r\n\x1a", "Y\r\n"},
+      {"Y\n", "Y\n"},
+      {"", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.before));
+    dir.write("LORD/3RDPARTY.DAT", c.before);
+    dir.write("LORD/LOGNOW.TXT", c.before);
+    install();
+    EXPECT_EQ(dir.read("LORD/3RDPARTY.DAT"), c.after_cut + entry);
+    EXPECT_EQ(dir.read("LORD/LOGNOW.TXT"), c.after_cut + kAnnouncement);
+  }
+}
+
 TEST_F(InstallModule, WithoutSettingsItAsksForConfigAndWritesNothing) {
   keys.type("x");
   const RunResult r = install();

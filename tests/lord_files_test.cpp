@@ -33,11 +33,12 @@ void remove_entry(const Settings& s) {
   const std::string entry = lord_entry(s);
   change_lord_files(request, [&entry](const LordFilesSeen& seen) {
     LordChange change;
-    std::string after = seen.registry;
-    for (auto at = after.find(entry); at != std::string::npos; at = after.find(entry)) {
-      after.erase(at, entry.size());
+    ByteEdits edits;
+    for (auto at = seen.registry.find(entry); at != std::string::npos;
+         at = seen.registry.find(entry, at + entry.size())) {
+      edits.push_back({at, at + entry.size(), ""});
     }
-    if (after != seen.registry) change.registry_after = after;
+    if (!edits.empty()) change.registry_edits = edits;
     return change;
   });
 }

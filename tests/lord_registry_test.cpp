@@ -7,10 +7,11 @@
 
 #include <ostream>
 
+#include "files/file_edit.h"
 #include "files/text_file.h"
-#include "rules/byte_edits.h"
 #include "support/lord_bytes.h"
 #include "support/temp_dir.h"
+#include "text/byte_edits.h"
 
 namespace {
 
@@ -137,20 +138,29 @@ INSTANTIATE_TEST_SUITE_P(
                  kOther + "\x1a" + kEntry + kFar + kEntry}),
     [](const ::testing::TestParamInfo<PlanCase>& info) { return info.param.name; });
 
-// What an append edit foretells is what the file layer's append writes.
+// What an append edit foretells is what the file layer's append writes,
+// a line end put first where the last line has none.
 TEST(LordRegistry, AfterAppendIsWhatTheFileLayerAppends) {
   const std::string text = "NEW\r\n";
-  for (const std::string& before : {std::string(), std::string("A\r\n"), std::string("A\r\n\x1a"),
-                                    std::string("A\r\n\x1a\x1a junk"), std::string("\x1a" + kFar),
-                                    kFar + "\x1a" + kFar, kFar + "\x1a"}) {
+  for (const std::string& before :
+       {std::string(), std::string("A\r\n"), std::string("A\r\n\x1a"), std::string("A"),
+        std::string("A\x1a"), std::string("A\r\n\x1a\x1a junk"), std::string("\x1a" + kFar),
+        kFar + "\x1a" + kFar, kFar + "\x1a", kFar + "A"}) {
     SCOPED_TRACE(testing::PrintToString(before));
     TempDir dir;
     dir.write("F.DAT", before);
     TextFile f;
     text_bind(f, dir / "F.DAT");
-    text_open_append(f);
-    text_write(f, text);
+    text_open_change(f);
+    FileEdit edit;
+    ASSERT_EQ(state_append(f.fd, f.name, text, &edit), 0);
+    EditWritten written;
+    ASSERT_EQ(write_edit(edit, &written), 0);
+    EXPECT_FALSE(written.moved);
     text_close(f);
+    const std::string after = dir.read("F.DAT");
+    EXPECT_EQ(after.find(std::string(1, '\0')), std::string::npos);
+    EXPECT_NE(after.find("\nNEW\r\n"), before.empty() ? 0 : std::string::npos);
     EXPECT_EQ(apply_edits(before, {append_edit(before, text)}), dir.read("F.DAT"));
   }
 }

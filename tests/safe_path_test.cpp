@@ -59,7 +59,7 @@ class SafePathTest : public ::testing::Test {
     SCOPED_TRACE(name);
     const std::string path = dir / name;
     const DiskInUse use(disk);
-    for (auto open : {text_open_read, text_open_change, text_open_append}) {
+    for (auto open : {text_open_read, text_open_change}) {
       TextFile f;
       text_bind(f, path);
       ::testing::internal::CaptureStdout();

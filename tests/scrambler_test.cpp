@@ -1,9 +1,8 @@
-#include "rules/scrambler.h"
-
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "rules/shift_copy.h"
 #include "support/program_end.h"
 #include "support/stored_form.h"
 #include "support/temp_dir.h"

@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 
+#include "files/checked_directory.h"
 #include "support/program_end.h"
 #include "support/temp_dir.h"
 #include "support/text_file_steps.h"
@@ -92,26 +93,6 @@ TEST_F(TextFileTest, CreateWritesLinesAndEmptiesAnExistingFile) {
   EXPECT_FALSE(dir.exists("OUT.TXT"));
 }
 
-TEST_F(TextFileTest, AppendCutsAtTheFirstCtrlZWithinTheLast128Bytes) {
-  struct Case {
-    std::string before, after;
-  } cases[] = {
-      {"abc\x1a", "abcNEW\r\n"},
-      {"abc\x1a\x1a"
-       "junk",
-       "abcNEW\r\n"},
-      {"x\x1a" + std::string(127, 'y'), "xNEW\r\n"},
-      {"x\x1a" + std::string(128, 'y'), "x\x1a" + std::string(128, 'y') + "NEW\r\n"},
-      {"", "NEW\r\n"},
-      {"plain\r\n", "plain\r\nNEW\r\n"},
-  };
-  for (const Case& c : cases) {
-    dir.write("log.txt", c.before);
-    append_line("log.txt", "NEW");
-    EXPECT_EQ(dir.read("log.txt"), c.after) << c.before.size();
-  }
-}
-
 TEST_F(TextFileTest, TryOpenReadGivesTheErrorWithoutEnding) {
   dir.mkdir("sub");
   dir.write("sub/f.txt", "x");
@@ -156,7 +137,7 @@ TEST_F(TextFileTest, ANameHoldingANulByteIsRefusedAndNothingIsOpened) {
        [&] {
          TextFile f;
          text_bind(f, nul_name);
-         text_open_append(f);
+         open_at_end(f);
          text_write(f, "planted");
          text_close(f);
        }},
@@ -174,7 +155,7 @@ TEST_F(TextFileTest, ANameHoldingANulByteIsRefusedAndNothingIsOpened) {
          text_create_fresh(f);
        }},
       {"erase", [&] { file_erase(nul_name); }},
-      {"rename", [&] { file_rename("x.txt", nul_name); }},
+      {"open its directory", [&] { const CheckedDirectory place(nul_name); }},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(quiet_end_status(c.operation), 3) << c.what;
@@ -197,12 +178,12 @@ TEST_F(TextFileTest, OnlyRegularFilesAreOpened) {
     text_bind(f, name);
     EXPECT_EQ(text_try_open_read(f), 5) << name;
     EXPECT_EQ(quiet_end_status([&] { bound(name, text_open_read); }), 5) << name;
-    EXPECT_EQ(quiet_end_status([&] { bound(name, text_open_append); }), 5) << name;
+    EXPECT_EQ(quiet_end_status([&] { bound(name, open_at_end); }), 5) << name;
     EXPECT_EQ(quiet_end_status([&] { bound(name, text_create); }), 5) << name;
   }
   ::alarm(0);
   ::testing::internal::CaptureStderr();
-  end_status([] { bound("fifo", text_open_append); });
+  end_status([] { bound("fifo", open_at_end); });
   EXPECT_NE(::testing::internal::GetCapturedStderr().find(
                 "cannot open fifo for appending: not a regular file"),
             std::string::npos);

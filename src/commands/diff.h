@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "commands/report.h"
-#include "rules/byte_edits.h"
+#include "text/byte_edits.h"
 
 struct FileChange {
   std::string name;          // the file, as the program names it

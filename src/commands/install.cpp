@@ -36,14 +36,15 @@ const char* action_name(EntryAction a) {
 }
 
 // The change to 3RDPARTY.DAT's bytes as the file layer makes it: an
-// append (which cuts at a Ctrl-Z itself), or the file rewritten whole.
-void put_registry_edits(const std::string& registry, const ByteEdits& edits, bool append,
+// append of the entry (placed at the file's end by the file layer), or the
+// file rewritten by the edits.
+void put_registry_edits(const ByteEdits& edits, bool append, const std::string& entry,
                         LordChange& change) {
   if (edits.empty()) return;
   if (append) {
-    change.registry_append = edits.front().put;
+    change.registry_append = entry;
   } else {
-    change.registry_after = apply_edits(registry, edits);
+    change.registry_edits = edits;
   }
 }
 
@@ -67,9 +68,9 @@ void tell_backup(const std::optional<std::string>& backup, Report& report) {
 bool writable(const LordChangeRequest& request, const LordChange& change, Report& report) {
   if (!request.dry_run || change.empty()) return true;
   bool ok = true;
-  if (change.registry_after || !change.registry_append.empty()) {
+  if (change.registry_edits || !change.registry_append.empty()) {
     ok = lord_file_writable(request.lord_dir + LORD_REGISTRY_FILE,
-                            change.registry_after ? LordWrite::Rewrite : LordWrite::Append,
+                            change.registry_edits ? LordWrite::Rewrite : LordWrite::Append,
                             report) &&
          ok;
   }
@@ -168,7 +169,7 @@ int install_command(const CommandLine& line, bool utf8, Report& report) {
     plan = plan_install(seen.registry, entry, line.again);
     decided = LordChange{};
     if (plan.action == EntryAction::Refused) return decided;
-    put_registry_edits(seen.registry, plan.edits, plan.append, decided);
+    put_registry_edits(plan.edits, plan.append, entry, decided);
     if (plan.announce) decided.log_append = lord_announcement();
     return decided;
   });
@@ -232,7 +233,7 @@ int uninstall_command(const CommandLine& line, bool utf8, Report& report) {
     // Every entry of this IGM, whatever directories it names.
     edits = removal_edits(scan_registry(seen.registry, lord_entry(s)));
     LordChange change;
-    put_registry_edits(seen.registry, edits, false, change);
+    put_registry_edits(edits, false, "", change);
     return change;
   });
   if (!writable(request, made.change, report)) return EXIT_CHECK_FAILED;

@@ -140,8 +140,9 @@ int run_command(const CommandLine& line) {
   // Standard output holds the results: a failed file operation is told on
   // standard error, and ends the command with a status of its own.
   set_runtime_error_report(RuntimeErrorReport::OneErrorLine);
-  // Signals cut a wait for a lock short; text appended so far is taken
-  // back; the shell sees the signal. One ignored by whoever started the
+  // Signals cut a wait for a lock short; a change to LORD's files under
+  // way is taken back (or, once both files hold it, finished) before the
+  // end; the shell sees the signal. One ignored by whoever started the
   // command stays ignored. A closed standard output is a failed write, not
   // a silent end.
   signals_install(true);

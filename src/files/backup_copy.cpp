@@ -5,38 +5,42 @@
 
 #include <cerrno>
 
+#include "files/checked_directory.h"
 #include "files/disk_io.h"
-#include "files/dos_path.h"
+#include "files/durable_file.h"
 
 namespace {
 
 // More copies than anyone keeps: past this the directory is taken as full.
 constexpr int kMostCopies = 1000;
 
+// The permission bits of the file copied, looked at in the directory it
+// was found in; 0600 when it cannot be looked at.
+mode_t mode_of(const CheckedDirectory& dir) {
+  int fd = -1;
+  if (io_open_at(dir.fd(), dir.file(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0, &fd) !=
+      0) {
+    return 0600;
+  }
+  struct stat st {};
+  const int e = io_stat(fd, &st);
+  io_close(fd);  // only looked at
+  return e == 0 ? static_cast<mode_t>(st.st_mode & 0777) : 0600;
+}
+
 }  // namespace
 
 std::string backup_copy(std::string_view name, std::string_view bytes, Site where) {
-  const HostName h = resolve_dos_name(name);
-  if (h.dos_error != 0) file_fail_with(h.dos_error, h.cause, "back up", name, "", where);
-  struct stat st {};
-  const mode_t mode =
-      io_look(h.path, &st, true) == 0 ? static_cast<mode_t>(st.st_mode & 0777) : 0600;
+  const CheckedDirectory dir(name, "back up", where);
+  const mode_t mode = mode_of(dir);
   for (int n = 1; n <= kMostCopies; ++n) {
-    const std::string copy = h.path + ".~" + std::to_string(n) + "~";
-    int fd = -1;
-    const int e = io_open(copy, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode, &fd);
+    DurableFile copy(dir, dir.file() + ".~" + std::to_string(n) + "~", "", mode);
+    const int e = copy.stage(bytes);
     if (e == EEXIST) continue;
-    if (e != 0) file_fail(e, true, "create", copy, where);
-    int failed = io_write_at(fd, 0, bytes);
-    if (failed == 0) failed = io_sync(fd);
-    const int closed = io_close(fd);
-    if (failed == 0) failed = closed;
-    if (failed != 0) {
-      const OnTheWayOut way_out;
-      io_unlink(copy);
-      file_fail(failed, true, "write", copy, where);
-    }
-    return copy;
+    if (e != 0) file_fail(e, true, copy.failed_verb(), copy.shown(), where);
+    if (const int c = copy.commit(); c != 0)
+      file_fail(c, true, copy.failed_verb(), copy.shown(), where);
+    return copy.shown();
   }
   file_fail(EEXIST, true, "create a backup of", name, where);
 }

@@ -1,7 +1,9 @@
 // A copy of a file's old bytes kept beside it before it is rewritten:
-// "NAME.~1~", or the next number free. The copy is created as a new file,
-// never through a link or over another file, with the permission bits of
-// the file it copies, and is on the disk before this returns.
+// "NAME.~1~", or the next number free. The copy is made through the
+// directory the file was found in, opened by the rules of safe_path.h, as
+// a new file (never through a link or over another file), with the
+// permission bits of the file it copies; its bytes and its name (the
+// directory synced) are on the disk before this returns.
 #pragma once
 
 #include <string>

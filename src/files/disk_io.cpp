@@ -139,7 +139,23 @@ int io_truncate(int fd, off_t length) {
   return outcome(again_if_interrupted([&] { return disk().ftruncate(fd, length); }));
 }
 
-int io_position(int fd, off_t* at) {
+int io_append(int fd, std::string_view bytes, std::size_t* stored) {
+  *stored = 0;
+  if (bytes.empty()) return 0;
+  const int flags = again_if_interrupted([&] { return disk().get_flags(fd); });
+  if (flags < 0) return errno;
+  if (const int e =
+          outcome(again_if_interrupted([&] { return disk().set_flags(fd, flags | O_APPEND); }));
+      e != 0) {
+    return e;
+  }
+  const int e = io_write(fd, bytes.data(), bytes.size(), stored);
+  const int back =
+      outcome(again_if_interrupted([&] { return disk().set_flags(fd, flags & ~O_APPEND); }));
+  return e != 0 ? e : back;
+}
+
+int io_offset(int fd, off_t* at) {
   *at = again_if_interrupted([&] { return disk().lseek(fd, 0, SEEK_CUR); });
   return outcome(*at);
 }

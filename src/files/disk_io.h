@@ -34,11 +34,17 @@ int io_read_from(int fd, off_t at, std::string* bytes);
 int io_write(int fd, const void* bytes, std::size_t n, std::size_t* stored);
 // The bytes written at `at`, in one write.
 int io_write_at(int fd, off_t at, std::string_view bytes);
+// The bytes written in one write at the file's true end, as O_APPEND
+// appends however other programs write to it meanwhile (the descriptor
+// is appending for that one write only). *stored tells how many reached
+// the file.
+int io_append(int fd, std::string_view bytes, std::size_t* stored);
+// Where the descriptor stands: after an append, the end of its own bytes,
+// however many others wrote before or after them.
+int io_offset(int fd, off_t* at);
 int io_sync(int fd);
 int io_truncate(int fd, off_t length);
 
-// Where the descriptor stands: the end of its last write.
-int io_position(int fd, off_t* at);
 int io_stat(int fd, struct stat* st);
 int io_size(int fd, off_t* size);
 // A look at a name: following a final link, or looking at the link itself.

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 inline constexpr std::uint8_t END_OF_TEXT = 26;
@@ -28,4 +29,15 @@ constexpr std::size_t append_point(std::string_view bytes) {
   const std::size_t start = append_window_start(bytes.size());
   const std::size_t cut = append_cut_in_tail(bytes.substr(start));
   return cut == std::string_view::npos ? bytes.size() : start + cut;
+}
+
+// What an append puts at its point, for every file and every caller alike:
+// `lines`, after CR LF when the byte before the point (`bytes` are the
+// file's bytes up to it, or its last ones) is not a line end, so that a
+// last line left without its end is not joined to the first new one.
+inline std::string appended_bytes(std::string_view bytes, std::string_view lines) {
+  std::string out;
+  if (!bytes.empty() && bytes.back() != '\n') out = "\r\n";
+  out.append(lines);
+  return out;
 }

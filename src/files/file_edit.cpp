@@ -8,31 +8,62 @@
 
 namespace {
 
-// The states that are not an append's cut, as write_edit leaves them.
+std::size_t common_prefix(std::string_view a, std::string_view b) {
+  std::size_t k = 0;
+  while (k < a.size() && k < b.size() && a[k] == b[k]) ++k;
+  return k;
+}
+
+// A kernel stops a write that the program's end cuts short only where a
+// page of the file begins: at no other byte can a write that grows a file
+// have stopped.
+constexpr off_t kPage = 4096;
+
+// The longest part of `after`, written from `at` on, that `tail` can hold
+// written: all of it, or up to a page's start. `k` bytes of it match.
+std::size_t written_to_a_page(std::size_t k, std::size_t size, off_t at) {
+  if (k >= size) return size;
+  const off_t end = at + static_cast<off_t>(k);
+  const off_t page = end - end % kPage;
+  return page <= at ? 0 : static_cast<std::size_t>(page - at);
+}
+
+// The states of an append: not begun (the Ctrl-Z tail still there), or
+// cut and written up to a page or wholly. Whatever stands after the
+// written part was appended since.
+std::size_t appended_extent(std::string_view tail, const FileEdit& e) {
+  if (!e.before.empty() && tail.substr(0, e.before.size()) == e.before) return e.before.size();
+  return written_to_a_page(common_prefix(tail, e.after), e.after.size(), e.at);
+}
+
+// The states of a rewrite that are not an append's cut.
 std::optional<std::size_t> written_extent(std::string_view tail, std::string_view before,
-                                          std::string_view after) {
+                                          std::string_view after, off_t at) {
   // How far the new bytes stand written; bytes beyond may match by chance,
   // and then read the same whichever way they are taken.
-  std::size_t k = 0;
-  while (k < after.size() && k < tail.size() && tail[k] == after[k]) ++k;
-  if (after.size() > before.size()) {
-    // Grown to the new length, then written over: what is not yet written
-    // is still the old bytes, then the NUL bytes of the new room.
-    if (tail.size() >= after.size()) {
-      bool grown = true;
-      for (std::size_t j = k; j < after.size() && grown; ++j) {
-        grown = tail[j] == (j < before.size() ? before[j] : '\0');
-      }
-      if (grown) return after.size();
-    }
-    if (tail.substr(0, before.size()) == before) return before.size();  // not yet begun
-    return std::nullopt;
-  }
-  // Written over, not yet cut: the old bytes after the new ones are there.
-  if (tail.size() >= before.size() && tail.substr(k, before.size() - k) == before.substr(k)) {
+  const std::size_t k = common_prefix(tail, after);
+  // Not begun, or written over up to k: the old bytes after the new ones
+  // are there (for a file that shrinks, not yet cut).
+  if (k <= before.size() && tail.size() >= before.size() &&
+      tail.substr(k, before.size() - k) == before.substr(k)) {
     return before.size();
   }
-  if (k == after.size()) return after.size();  // cut
+  // A file that grows as it is written: written past its old end, up to a
+  // page or wholly.
+  if (after.size() > before.size() && k > before.size()) {
+    const std::size_t written = written_to_a_page(k, after.size(), at);
+    if (written >= before.size()) return written;
+  }
+  // A file grown first to its new length, as an earlier version of this
+  // program wrote it, its room NUL bytes until written over.
+  if (after.size() > before.size() && tail.size() >= after.size()) {
+    bool grown = true;
+    for (std::size_t j = k; j < after.size() && grown; ++j) {
+      grown = tail[j] == (j < before.size() ? before[j] : '\0');
+    }
+    if (grown) return after.size();
+  }
+  if (k == after.size()) return after.size();  // written, and cut
   return std::nullopt;
 }
 
@@ -47,37 +78,65 @@ bool cut_at(std::string_view tail, std::size_t p, std::string_view state) {
          tail.substr(0, p) == state.substr(0, p);
 }
 
-// The states write_edit leaves, cut at `p` by a program appending as LORD
+// The states a rewrite leaves, cut at `p` by a program appending as LORD
 // does: written up to the first difference from `after`, the rest still
-// the old bytes (or the new room), at the length of that instant.
+// the old bytes, at the length of that instant.
 bool cut_state_at(std::string_view tail, std::size_t p, std::string_view before,
                   std::string_view after) {
   if (p > tail.size()) return false;
-  const bool grows = after.size() > before.size();
-  std::string room(before);
-  if (grows) room.resize(after.size(), '\0');
   std::size_t q = 0;
   while (q < p && q < after.size() && tail[q] == after[q]) ++q;
   // Written up to q only; or wholly written (then cut, if it shrank); or not begun.
   std::string partial(after.substr(0, q));
-  if (q < room.size()) partial.append(room.substr(q));
+  if (q < before.size()) partial.append(before.substr(q));
   return cut_at(tail, p, partial) || cut_at(tail, p, after) || cut_at(tail, p, before);
 }
 
 }  // namespace
 
-std::optional<EditExtent> edit_extent(std::string_view tail, std::string_view before,
-                                      std::string_view after) {
+FileEdit rewrite_edit(int fd, std::string_view name, off_t at, std::string before,
+                      std::string after) {
+  FileEdit e;
+  e.fd = fd;
+  e.name = std::string(name);
+  e.at = at;
+  e.before = std::move(before);
+  e.after = std::move(after);
+  return e;
+}
+
+int state_append(int fd, std::string_view name, std::string_view lines, FileEdit* edit) {
+  off_t size = 0;
+  if (const int e = io_size(fd, &size); e != 0) return e;
+  // The window, and the byte before it, which tells whether the last line
+  // has its end.
+  const off_t from = std::max<off_t>(0, size - static_cast<off_t>(APPEND_WINDOW) - 1);
+  std::string tail;
+  if (const int e = read_tail(fd, from, &tail); e != 0) return e;
+  const std::size_t point = append_point(tail);
+  edit->fd = fd;
+  edit->name = std::string(name);
+  edit->at = from + static_cast<off_t>(point);
+  edit->before = tail.substr(point);
+  edit->after = appended_bytes(std::string_view(tail).substr(0, point), lines);
+  edit->append = true;
+  edit->lines = std::string(lines);
+  return 0;
+}
+
+std::optional<EditExtent> edit_extent(std::string_view tail, const FileEdit& edit) {
+  if (edit.append) return EditExtent{appended_extent(tail, edit)};
   // Of the states that fit, the one that accounts for most of the tail is
   // taken: bytes appended since would have to repeat the edit's own, byte
   // for byte, for a shorter one to fit as well.
   std::optional<EditExtent> found;
-  if (const std::optional<std::size_t> e = written_extent(tail, before, after))
+  if (const std::optional<std::size_t> e = written_extent(tail, edit.before, edit.after, edit.at))
     found = EditExtent{*e};
   // A Ctrl-Z can stand where the old or the new bytes hold one.
-  const std::size_t longest = std::max(before.size(), after.size());
+  const std::size_t longest = std::max(edit.before.size(), edit.after.size());
   for (std::size_t p = longest; p-- > 0 && (!found || p > found->extent);) {
-    if ((is_end_mark(before, p) || is_end_mark(after, p)) && cut_state_at(tail, p, before, after)) {
+    if ((is_end_mark(edit.before, p) || is_end_mark(edit.after, p)) &&
+        cut_state_at(tail, p, edit.before, edit.after)) {
       return EditExtent{p, true};
     }
   }
@@ -88,44 +147,71 @@ std::string cut_for_append(std::string_view bytes) {
   return std::string(bytes.substr(0, append_point(bytes)));
 }
 
-int write_edit(const FileEdit& edit, bool* writing, bool* moved) {
-  *moved = false;
-  *writing = false;
+namespace {
+
+int write_append(const FileEdit& edit, EditWritten* w) {
+  // Looked at again right before the write: a program that takes no lock
+  // may have written since the edit was stated.
+  FileEdit now;
+  if (const int e = state_append(edit.fd, edit.name, edit.lines, &now); e != 0) return e;
+  if (now.at != edit.at || now.before != edit.before || now.after != edit.after) {
+    w->moved = true;
+    return 0;
+  }
+  w->writing = true;
+  if (!edit.before.empty()) {
+    // The Ctrl-Z tail is cut: the file shrinks, and a reader meets the old
+    // bytes without their tail for that instant, never a byte of no one's.
+    if (const int e = io_truncate(edit.fd, edit.at); e != 0) return e;
+  }
+  const int e = io_append(edit.fd, edit.after, &w->stored);
+  if (w->stored > 0) {
+    // Where the bytes landed: a failed look there is a read's failure.
+    off_t end = 0;
+    if (const int seek = io_offset(edit.fd, &end); seek != 0) {
+      w->writing = false;
+      return seek;
+    }
+    w->landed = end - static_cast<off_t>(w->stored);
+  }
+  if (e != 0) return e;
+  return io_sync(edit.fd);
+}
+
+int write_rewrite(const FileEdit& edit, EditWritten* w) {
   const off_t old_end = edit.at + static_cast<off_t>(edit.before.size());
   const off_t new_end = edit.at + static_cast<off_t>(edit.after.size());
   off_t size = 0;
   if (const int e = io_size(edit.fd, &size); e != 0) return e;
   if (size != old_end) {
-    *moved = true;
+    w->moved = true;
     return 0;
   }
-  *writing = true;
-  if (new_end > old_end) {
-    if (const int e = io_truncate(edit.fd, new_end); e != 0) return e;
-  }
+  w->writing = true;
   if (const int e = io_write_at(edit.fd, edit.at, edit.after); e != 0) return e;
   if (new_end < old_end) {
     // The cut is made only while nothing has been appended behind the old
     // bytes: it never takes another program's bytes with it.
-    *writing = false;
+    w->writing = false;
     if (const int e = io_size(edit.fd, &size); e != 0) return e;
     if (size != old_end) {
-      *moved = true;
+      w->moved = true;
       return 0;
     }
-    *writing = true;
+    w->writing = true;
     if (const int e = io_truncate(edit.fd, new_end); e != 0) return e;
   }
   return io_sync(edit.fd);
 }
 
+}  // namespace
+
+int write_edit(const FileEdit& edit, EditWritten* written) {
+  *written = EditWritten{};
+  return edit.append ? write_append(edit, written) : write_rewrite(edit, written);
+}
+
 int read_tail(int fd, off_t at, std::string* tail) {
   tail->clear();
   return io_read_from(fd, at, tail);
-}
-
-std::size_t first_difference(std::string_view before, std::string_view after) {
-  std::size_t i = 0;
-  while (i < before.size() && i < after.size() && before[i] == after[i]) ++i;
-  return i;
 }

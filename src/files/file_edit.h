@@ -1,15 +1,18 @@
-// One file's part of a change made in place: its bytes from an offset on,
-// as they were read under the file's exclusive lock, and what they become.
-// The order in which an edit is written lets a later run tell from the
-// file's bytes alone how far a run that was stopped at any instant got
-// (see file_journal.h), and which bytes behind them other programs have
-// appended since:
-//   - an edit that makes the file longer first gives the file its new
-//     length (the new room reads as NUL bytes for that instant), then
-//     writes the new bytes over, so that whatever is appended after that
-//     instant lands behind the edit's bytes, never in them;
-//   - one that makes it shorter writes the new bytes over the old, then
-//     cuts the file to its new length.
+// One file's part of a change: its bytes from an offset on, as they were
+// read under the file's exclusive lock, and what they become. It is the
+// one edit type of a change to LORD's files, from the decision to the
+// journal (file_journal.h, which keeps it with the file's device and
+// inode). It is written in one of two ways, so that no reader, with a
+// lock or without, ever meets a byte that is neither old nor new (never a
+// NUL), and a later run can tell from the file's bytes alone how far a run
+// stopped at any instant got:
+//   - an append: the file is cut at `at` where a Ctrl-Z tail stands there
+//     (end_mark.h), then the new bytes go to the file's true end in one
+//     write, as O_APPEND appends, so that they land after whatever another
+//     program wrote meanwhile, never inside it;
+//   - a rewrite: the new bytes are written over the old from `at` in one
+//     write (a file that grows grows as they are written), then a file
+//     that shrinks is cut to its new length.
 // A kernel may stop a large write at any page when the program is killed:
 // every such instant is one of the states edit_extent recognises.
 #pragma once
@@ -17,47 +20,72 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "text/byte_edits.h"
+
 struct FileEdit {
-  int fd = -1;         // open for reading and writing (not appending), locked exclusively
-  std::string name;    // for messages
+  int fd = -1;            // open for reading and writing, locked exclusively
+  std::string name;       // for messages
+  std::uint64_t dev = 0;  // the file, as a journal names it
+  std::uint64_t ino = 0;
   off_t at = 0;        // where the bytes change
   std::string before;  // the file's bytes from `at` to its end, as read under the lock
   std::string after;   // what they become
+  // A rewrite decided as edits of `before` (text/byte_edits.h): `after` is
+  // what they give, and a journal keeps the edits rather than `after`.
+  ByteEdits edits;
+  bool append = false;  // written as an append (above)
+  std::string lines;    // an append's text, before a line end is put in front of it
 
   bool changes() const { return before != after; }
 };
 
+// A rewrite of the file open on `fd` from `at` on, from `before` to `after`.
+FileEdit rewrite_edit(int fd, std::string_view name, off_t at, std::string before,
+                      std::string after);
+
+// The append of `lines` to the file open on `fd`, as it stands now: from
+// the first Ctrl-Z of its last 128 bytes, or at its end, with CR LF before
+// the lines where the byte before them is not a line end (end_mark.h).
+// 0, or the host error of a failed look or read.
+int state_append(int fd, std::string_view name, std::string_view lines, FileEdit* edit);
+
 // How many of `tail`'s bytes (the file's bytes from the edit's offset to
-// its end, as they stand now) an edit from `before` to `after` accounts
-// for, whatever instant a run writing it was stopped at: the rest was
-// appended by other programs since. A program that appends as LORD does
-// first cuts the file at a Ctrl-Z in its last 128 bytes (files/end_mark.h):
-// `cut` tells that it did, at `extent`. Nothing when `tail` is none of
-// those states: something else has changed the file.
+// its end, as they stand now) the edit accounts for, whatever instant a
+// run writing it was stopped at: the rest was appended by other programs
+// since. A program that appends as LORD does first cuts the file at a
+// Ctrl-Z in its last 128 bytes (files/end_mark.h): `cut` tells that it
+// did, at `extent`. Nothing when `tail` is none of those states: something
+// else has changed the file.
 struct EditExtent {
   std::size_t extent = 0;
   bool cut = false;
 };
-std::optional<EditExtent> edit_extent(std::string_view tail, std::string_view before,
-                                      std::string_view after);
+std::optional<EditExtent> edit_extent(std::string_view tail, const FileEdit& edit);
 
 // `bytes` as an append by LORD's rule leaves them before its text: cut at
 // the first Ctrl-Z of their last 128 bytes.
 std::string cut_for_append(std::string_view bytes);
 
+// How writing an edit went, beside the host error it returns.
+struct EditWritten {
+  bool writing = false;  // the failure, if any, was met writing (or syncing, or cutting)
+  // The file no longer stands as the edit says it does: a program that
+  // takes no lock has written to it since (the caller states the edit
+  // again). Nothing of the edit was written.
+  bool moved = false;
+  off_t landed = -1;       // where an append's bytes begin, once written
+  std::size_t stored = 0;  // how many of an append's bytes reached the file
+};
+
 // Writes an edit as described above and waits until the disk holds it.
-// 0, or the host error of the step that failed, with *writing telling a
-// failed write (or sync, or cut) from a failed read. *moved is set instead
-// when the file no longer ends where the edit says it does: a program that
-// takes no lock has appended since (the caller states the edit again).
-int write_edit(const FileEdit& edit, bool* writing, bool* moved);
+// An append looks at the file again right before it writes. 0, or the
+// host error of the step that failed.
+int write_edit(const FileEdit& edit, EditWritten* written);
 
 // The file's bytes from `at` to its end.
 int read_tail(int fd, off_t at, std::string* tail);
-
-// Where `before` and `after` first differ: an edit need hold no more.
-std::size_t first_difference(std::string_view before, std::string_view after);

@@ -1,25 +1,26 @@
 #include "files/file_journal.h"
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
+#include <deque>
 #include <optional>
 
 #include "files/disk_io.h"
 #include "files/dos_error.h"
-#include "files/dos_path.h"
+#include "files/durable_file.h"
 #include "files/journal_record.h"
-#include "files/safe_path.h"
 #include "process/runtime_error.h"
 
 namespace {
 
 // How many times an edit is stated again because a program that takes no
-// lock keeps appending, before the change gives up.
-constexpr int kMostRounds = 8;
+// lock keeps writing to the file, before the change gives up.
+constexpr int kMostRounds = 16;
 
 [[noreturn]] void refuse(const JournalPlace& place, const std::string& why, const Site& where) {
   runtime_error(ERROR_ACCESS_DENIED,
@@ -28,78 +29,95 @@ constexpr int kMostRounds = 8;
                 where);
 }
 
-int sync_directory(const JournalPlace& place) {
-  const int e = io_sync(place.dir());
-  return e == EINVAL ? 0 : e;  // a directory that cannot be synced keeps its own rules
-}
-
-// Writes the journal of `edits` under the temporary name and puts it in
-// place in one step, over any journal there.
-void write_journal(const JournalPlace& place, const std::vector<FileEdit>& edits, bool* in_place,
-                   const Site& where) {
-  std::vector<JournalRecord> records;
-  for (const FileEdit& e : edits) {
-    struct stat st;
-    if (const int error = io_stat(e.fd, &st); error != 0) {
-      file_fail(error, false, "look at", e.name, where);
-    }
-    records.push_back({st.st_dev, st.st_ino, static_cast<std::uint64_t>(e.at), e.before, e.after});
-  }
-  const std::string bytes = encode_journal(records);
-
-  const std::string temporary = place.shown(place.temporary());
-  constexpr int kCreate = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
-  int fd;
-  int e = io_open_at(place.dir(), place.temporary(), kCreate, 0600, &fd);
-  if (e == EEXIST) {
-    // Left by a run killed while writing it: never put in place, so never
-    // trusted, and nothing is lost with it.
-    io_unlink_at(place.dir(), place.temporary());
-    e = io_open_at(place.dir(), place.temporary(), kCreate, 0600, &fd);
-  }
-  if (e != 0) file_fail(e, true, "create", temporary, where);
-  e = io_chmod(fd, 0600);  // whatever the umask
-  if (e == 0) e = io_write_at(fd, 0, bytes);
-  if (e == 0) e = io_sync(fd);
-  if (const int c = io_close(fd); e == 0) e = c;
-  if (e == 0 && (e = io_rename_at(place.dir(), place.temporary(), place.journal())) == 0) {
-    *in_place = true;
-    if ((e = sync_directory(place)) != 0)
-      file_fail(e, true, "write the directory of", temporary, where);
-    return;
-  }
-  {
-    const OnTheWayOut way_out;
-    io_unlink_at(place.dir(), place.temporary());
-  }
-  file_fail(e, true, "write", temporary, where);
-}
-
-void remove_journal(const JournalPlace& place, const Site& where) {
-  const std::string name = place.shown(place.journal());
-  if (const int e = io_unlink_at(place.dir(), place.journal()); e != 0) {
-    file_fail(e, true, "erase", name, where);
-  }
-  if (const int e = sync_directory(place); e != 0) {
-    file_fail(e, true, "write the directory of", name, where);
-  }
-}
-
 // A change under way: each file's edit as last journaled, and what it is
 // to hold in the end, as decided and with whatever others appended since.
 struct Change {
   std::vector<FileEdit> stated;
   std::vector<std::string> kept;  // bytes others appended since, each file's
   std::vector<char> cut;          // another program cut the file at its Ctrl-Z to append
-  bool journaled = false;         // a journal of it is in place
+  std::vector<char> done;         // the edit as stated is written
+  // How many bytes of an append this run stored where it began, when this
+  // run wrote it (-1: not written by this run, or landed elsewhere).
+  std::vector<long> stored;
+  // What each file is to hold from its edit's offset on, before what others
+  // appended: as decided, and as it was before (for a take-back). Kept
+  // apart from the edit only once the edit is stated again: until then
+  // they are its own after and before.
+  std::vector<std::optional<std::string>> target;
+  std::vector<std::optional<std::string>> back_to;
+  bool journaled = false;    // a journal of it is in place
+  bool unjournaled = false;  // the directory cannot hold one: made without
 };
 
 Change change_of(std::vector<FileEdit> edits) {
   Change c;
   c.kept.resize(edits.size());
   c.cut.resize(edits.size());
+  c.done.resize(edits.size());
+  c.stored.assign(edits.size(), -1);
+  c.target.resize(edits.size());
+  c.back_to.resize(edits.size());
   c.stated = std::move(edits);
   return c;
+}
+
+const std::string& back_to_of(const Change& c, std::size_t i) {
+  return c.back_to[i] ? *c.back_to[i] : c.stated[i].before;
+}
+
+// Before an edit is stated again: what it was to give and what it found,
+// kept apart from it.
+void keep_ends(Change& c, std::size_t i) {
+  if (!c.target[i]) c.target[i] = c.stated[i].after;
+  if (!c.back_to[i]) c.back_to[i] = c.stated[i].before;
+  c.stated[i].edits.clear();  // no longer edits of the bytes it finds
+}
+
+bool all_appends(const Change& c) {
+  for (const FileEdit& e : c.stated) {
+    if (!e.append) return false;
+  }
+  return true;
+}
+
+// Writes the journal of the change's edits under the temporary name and
+// puts it in place in one step, over any journal there. A directory the
+// user cannot create names in leaves a change of appends unjournaled.
+void write_journal(const JournalPlace& place, Change& c, const Site& where) {
+  if (c.unjournaled) return;
+  for (FileEdit& e : c.stated) {
+    struct stat st;
+    if (const int error = io_stat(e.fd, &st); error != 0) {
+      file_fail(error, false, "look at", e.name, where);
+    }
+    e.dev = st.st_dev;
+    e.ino = st.st_ino;
+  }
+  DurableFile journal(place.directory(), place.journal(), place.temporary(), 0600, true);
+  std::deque<std::string> held;
+  const int e = journal.stage(encode_journal(c.stated, &held));
+  if ((e == EACCES || e == EPERM) && !c.journaled && all_appends(c) &&
+      std::string_view(journal.failed_verb()) == "create") {
+    c.unjournaled = true;
+    return;
+  }
+  if (e != 0) file_fail(e, true, journal.failed_verb(), journal.shown_temporary(), where);
+  if (const int r = journal.commit(); r != 0) {
+    if (std::string_view(journal.failed_verb()) != "rename") c.journaled = true;
+    file_fail(r, true, journal.failed_verb(), journal.shown_temporary(), where);
+  }
+  c.journaled = true;
+}
+
+void remove_journal(const JournalPlace& place, const Change& c, const Site& where) {
+  if (!c.journaled) return;
+  const std::string name = place.shown(place.journal());
+  if (const int e = io_unlink_at(place.dir(), place.journal()); e != 0) {
+    file_fail(e, true, "erase", name, where);
+  }
+  if (const int e = directory_sync(place.dir()); e != 0) {
+    file_fail(e, true, "write the directory of", name, where);
+  }
 }
 
 // How far file `i` got, and what others appended behind: the bytes
@@ -113,7 +131,13 @@ int catch_up(Change& c, std::size_t i, std::string* tail, bool* explained) {
   *explained = false;
   if (size < e.at) return 0;  // cut short of the edit by another program
   if (const int error = read_tail(e.fd, e.at, tail); error != 0) return error;
-  const std::optional<EditExtent> extent = edit_extent(*tail, e.before, e.after);
+  std::optional<EditExtent> extent = edit_extent(*tail, e);
+  // What this run stored of an append, it knows: a full disk may have
+  // stopped it at any byte.
+  const long stored = c.stored[i];
+  if (e.append && stored > 0 && tail->compare(0, stored, e.after, 0, stored) == 0) {
+    extent = EditExtent{static_cast<std::size_t>(stored)};
+  }
   *explained = extent.has_value();
   if (!extent) return 0;
   if (extent->cut) c.cut[i] = true;
@@ -128,44 +152,135 @@ std::string ending(const Change& c, std::size_t i, const std::string& target) {
   return (c.cut[i] ? cut_for_append(target) : target) + c.kept[i];
 }
 
-// Journals the change and writes it, stating it again (journaled again) as
-// long as programs that take no lock append meanwhile. `after` gives each
-// file's bytes as decided; c.kept goes behind them.
-void write_edits(const JournalPlace& place, Change& c, const std::vector<std::string>& after,
-                 const Site& where) {
-  for (int round = 1;; ++round) {
-    write_journal(place, c.stated, &c.journaled, where);
-    bool any_moved = false;
-    for (const FileEdit& e : c.stated) {
-      bool writing = false;
-      bool moved = false;
-      if (const int error = write_edit(e, &writing, &moved); error != 0) {
-        file_fail(error, writing, writing ? "write" : "read", e.name, where);
-      }
-      any_moved = any_moved || moved;
-    }
-    if (!any_moved) break;
-    if (round == kMostRounds) {
-      file_fail_with(ERROR_LOCK_VIOLATION, CAUSE_LOCK_BUSY, "write", c.stated.front().name, "",
-                     where);
-    }
-    for (std::size_t i = 0; i < c.stated.size(); ++i) {
-      std::string tail;
-      bool explained = false;
-      if (const int error = catch_up(c, i, &tail, &explained); error != 0) {
-        file_fail(error, false, "read", c.stated[i].name, where);
-      }
-      if (!explained) {
-        // Not appended to but rewritten, by a program that ignores the lock.
-        runtime_error(ERROR_LOCK_VIOLATION,
-                      "cannot write " + c.stated[i].name +
-                          ": another program changed it without taking its lock",
-                      where);
-      }
-      c.stated[i].before = std::move(tail);
-      c.stated[i].after = ending(c, i, after[i]);
-    }
+[[noreturn]] void kept_changing(const std::string& name, const Site& where) {
+  runtime_error(ERROR_LOCK_VIOLATION,
+                "cannot write " + name +
+                    ": it kept changing while the change was made (another program writes to it "
+                    "without taking its lock); nothing of the change is kept",
+                where);
+}
+
+// States a rewrite again on what the file holds now, after a program that
+// takes no lock appended behind it.
+void state_rewrite_again(Change& c, std::size_t i, const Site& where) {
+  keep_ends(c, i);
+  std::string tail;
+  bool explained = false;
+  if (const int error = catch_up(c, i, &tail, &explained); error != 0) {
+    file_fail(error, false, "read", c.stated[i].name, where);
   }
+  if (!explained) {
+    // Not appended to but rewritten, by a program that ignores the lock.
+    runtime_error(
+        ERROR_LOCK_VIOLATION,
+        "cannot write " + c.stated[i].name + ": another program changed it without taking its lock",
+        where);
+  }
+  c.stated[i].before = std::move(tail);
+  c.stated[i].after = ending(c, i, *c.target[i]);
+}
+
+// Whether the file of an append over a Ctrl-Z tail still holds that tail,
+// with only bytes appended behind it since.
+bool only_appended_behind(const FileEdit& e) {
+  if (e.before.empty()) return false;
+  std::string tail;
+  if (read_tail(e.fd, e.at, &tail) != 0) return false;
+  return tail.size() > e.before.size() && tail.compare(0, e.before.size(), e.before) == 0;
+}
+
+// Where an append landed after another program's bytes: if their last
+// line has no end, the lines are given one in front (written over their
+// own bytes as a rewrite), as they would have had at the file's end.
+bool lands_after_an_open_line(Change& c, std::size_t i) {
+  FileEdit& e = c.stated[i];
+  if (e.at == 0) return false;
+  std::string last;
+  if (io_read_at(e.fd, e.at - 1, 1, &last) != 0 || last.empty() || last[0] == '\n') return false;
+  keep_ends(c, i);
+  e.append = false;
+  e.before = e.after;
+  e.after = "\r\n" + e.after;
+  c.target[i] = e.after;
+  c.back_to[i] = std::string();
+  c.stored[i] = -1;
+  return true;
+}
+
+// Journals the change and writes it, stating an edit again (journaled
+// again) when a program that takes no lock wrote to its file meanwhile.
+// c.target gives each file's bytes as decided; c.kept goes behind them.
+// An append is stated again at the file's end as it stands.
+void write_edits(const JournalPlace& place, Change& c, const Site& where) {
+  bool restated = true;
+  for (int round = 1;; ++round) {
+    if (restated) write_journal(place, c, where);
+    restated = false;
+    bool pending = false;
+    for (std::size_t i = 0; i < c.stated.size(); ++i) {
+      if (c.done[i]) continue;
+      FileEdit& e = c.stated[i];
+      EditWritten w;
+      const int error = write_edit(e, &w);
+      bool landed_elsewhere = false;
+      if (e.append && w.landed >= 0 && w.landed != e.at) {
+        // Another program wrote between the look and the append, which went
+        // to the true end behind its bytes: the edit is where they landed.
+        keep_ends(c, i);
+        e.at = w.landed;
+        e.before.clear();
+        c.back_to[i]->clear();
+        landed_elsewhere = true;
+      }
+      if (e.append && (w.writing || w.stored > 0)) {
+        c.stored[i] = w.landed >= 0 || w.stored == 0 ? static_cast<long>(w.stored) : -1;
+      }
+      if (error != 0) {
+        file_fail(error, w.writing, w.writing ? "write" : "read", e.name, where);
+      }
+      if (w.moved) {
+        if (round == kMostRounds) kept_changing(e.name, where);
+        if (e.append && !only_appended_behind(e)) {
+          // Rewritten meanwhile: the lines go to the file's end as it now
+          // stands, by the Ctrl-Z rule.
+          if (const int error = state_append(e.fd, e.name, e.lines, &e); error != 0) {
+            file_fail(error, false, "read", e.name, where);
+          }
+          c.target[i] = e.after;
+          c.back_to[i] = e.before;
+        } else {
+          // Appended to behind the Ctrl-Z tail the lines are to replace:
+          // what was appended is kept, moved down behind them.
+          e.append = false;
+          state_rewrite_again(c, i, where);
+        }
+        pending = restated = true;
+        continue;
+      }
+      restated = restated || landed_elsewhere;  // the journal says where
+      if (landed_elsewhere && lands_after_an_open_line(c, i)) {
+        pending = true;
+        continue;
+      }
+      c.done[i] = true;
+    }
+    if (!pending) break;
+  }
+  if (restated) write_journal(place, c, where);
+}
+
+// Takes back an append that nothing stands behind: the file cut where the
+// append began and its Ctrl-Z tail put back, in the room the append took.
+// Each instant of it is one the journal in place accounts for. False when
+// that cannot be done so.
+bool cut_back(const FileEdit& e, const std::string& tail) {
+  if (!e.append || tail.size() > e.after.size() || e.after.substr(0, tail.size()) != tail) {
+    return false;
+  }
+  if (io_truncate(e.fd, e.at) != 0) return false;
+  std::size_t stored = 0;
+  if (io_append(e.fd, e.before, &stored) != 0) return false;
+  return io_sync(e.fd) == 0;
 }
 
 // Puts each file back as it was before the change, keeping what others
@@ -173,10 +288,9 @@ void write_edits(const JournalPlace& place, Change& c, const std::vector<std::st
 // fail, the journal in place (the change's, or this take-back's) tells the
 // next run how to finish. A file another program has rewritten meanwhile
 // is left as that program wrote it.
-void take_back(const JournalPlace& place, Change& c, const std::vector<std::string>& before) {
+void take_back(const JournalPlace& place, Change& c) {
   const OnTheWayOut way_out;
   std::vector<FileEdit> back;
-  std::vector<std::string> targets;
   for (std::size_t i = 0; i < c.stated.size(); ++i) {
     std::string tail;
     bool explained = false;
@@ -191,30 +305,52 @@ void take_back(const JournalPlace& place, Change& c, const std::vector<std::stri
       runtime_note("left " + c.stated[i].name + " as another program rewrote it");
       continue;
     }
-    FileEdit edit{c.stated[i].fd, c.stated[i].name, c.stated[i].at, tail, ending(c, i, before[i])};
-    if (!edit.changes()) continue;
-    targets.push_back(edit.after);
-    back.push_back(std::move(edit));
+    const FileEdit& e = c.stated[i];
+    const std::string target = ending(c, i, back_to_of(c, i));
+    if (tail == target) continue;  // not begun
+    if (c.kept[i].empty() && !c.cut[i] && cut_back(e, tail)) continue;
+    back.push_back(rewrite_edit(e.fd, e.name, e.at, tail, target));
   }
   try {
     if (!back.empty()) {
       Change undo = change_of(back);
-      write_edits(place, undo, targets, Site::current());
+      undo.unjournaled = c.unjournaled;
+      undo.journaled = c.journaled;
+      write_edits(place, undo, Site::current());
     }
-    remove_journal(place, Site::current());
+    remove_journal(place, c, Site::current());
   } catch (const ProgramExit& failed) {
     runtime_note("cannot take back the change: " + failed.detail + "; the next run finishes it");
   }
 }
 
+// The user who owns the journal this user cannot read, as a name if the
+// host knows one.
+std::string owner_of(const JournalPlace& place) {
+  struct stat st;
+  if (io_look(place.shown(place.journal()), &st, false) != 0) return "the user who owns it";
+  if (const passwd* pw = ::getpwuid(st.st_uid); pw != nullptr && pw->pw_name != nullptr) {
+    return std::string(pw->pw_name) + " (uid " + std::to_string(st.st_uid) + ")";
+  }
+  return "uid " + std::to_string(st.st_uid);
+}
+
 // The trusted journal's records, or nothing when there is no journal.
-std::optional<std::vector<JournalRecord>> read_journal(const JournalPlace& place,
-                                                       const Site& where) {
+std::optional<std::vector<FileEdit>> read_journal(const JournalPlace& place, const Site& where) {
   int fd;
   const int e = io_open_at(place.dir(), place.journal(),
                            O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0, &fd);
   if (e == ENOENT) return std::nullopt;
   if (e == ELOOP) refuse(place, "it is a link", where);
+  if (e == EACCES) {
+    // A run of another user's (root's, as a rule) was killed while it
+    // changed the files: only that user can finish it.
+    runtime_error(ERROR_ACCESS_DENIED,
+                  "a change an earlier run left is pending in " + place.shown(place.journal()) +
+                      ", which this user cannot read: run the installer as " + owner_of(place) +
+                      " to finish it",
+                  where);
+  }
   if (e != 0) file_fail(e, false, "open", place.shown(place.journal()), where);
   struct stat st;
   int error = io_stat(fd, &st);
@@ -228,7 +364,7 @@ std::optional<std::vector<JournalRecord>> read_journal(const JournalPlace& place
     refuse(place, "it is not a journal of this user's (a regular file of its own, mode 0600)",
            where);
   }
-  std::optional<std::vector<JournalRecord>> records = decode_journal(bytes);
+  std::optional<std::vector<FileEdit>> records = decode_journal(bytes);
   if (!records) refuse(place, "it is not a whole journal", where);
   return records;
 }
@@ -237,25 +373,9 @@ std::optional<std::vector<JournalRecord>> read_journal(const JournalPlace& place
 
 JournalPlace::JournalPlace(std::string_view beside, std::string journal, std::string temporary,
                            Site where)
-    : journal_(std::move(journal)), temporary_(std::move(temporary)) {
-  const HostName h = resolve_dos_name(beside);
-  if (h.dos_error != 0)
-    file_fail_with(h.dos_error, h.cause, "open the directory of", beside, "", where);
-  const auto slash = h.path.find_last_of('/');
-  dir_name_ = slash == std::string::npos ? "" : h.path.substr(0, slash + 1);
-  const SafeOpen d = safe_open_directory_of(h.path);
-  if (d.fd < 0) {
-    const int code = d.error < 0                               ? ERROR_ACCESS_DENIED
-                     : d.error == ENOENT || d.error == ENOTDIR ? ERROR_PATH_NOT_FOUND
-                                                               : dos_error_code(d.error, false);
-    file_fail_with(code, d.error, "open the directory of", beside, "", where);
-  }
-  dir_ = d.fd;
-}
-
-JournalPlace::~JournalPlace() {
-  if (dir_ >= 0) io_close(dir_);  // only read: nothing to lose
-}
+    : dir_(beside, "open the directory of", where),
+      journal_(std::move(journal)),
+      temporary_(std::move(temporary)) {}
 
 void journaled_change(const JournalPlace& place, std::vector<FileEdit> edits, Site where,
                       const std::function<void()>& written) {
@@ -264,24 +384,19 @@ void journaled_change(const JournalPlace& place, std::vector<FileEdit> edits, Si
     if (written) written();
     return;
   }
-  std::vector<std::string> before;
-  std::vector<std::string> after;
-  for (const FileEdit& e : edits) {
-    before.push_back(e.before);
-    after.push_back(e.after);
-  }
   Change c = change_of(std::move(edits));
   try {
-    write_edits(place, c, after, where);
+    write_edits(place, c, where);
   } catch (...) {
-    // Until the journal is in place the files are as they were.
-    if (c.journaled) take_back(place, c, before);
+    // Until the journal is in place the files are as they were, unless the
+    // directory holds none.
+    if (c.journaled || c.unjournaled) take_back(place, c);
     throw;
   }
   // Every file holds its new bytes on the disk: from here on a failure
   // keeps them (the next run finds the journal and has nothing to do).
   if (written) written();
-  remove_journal(place, where);
+  remove_journal(place, c, where);
 }
 
 bool journal_present(const JournalPlace& place, Site where) {
@@ -289,10 +404,10 @@ bool journal_present(const JournalPlace& place, Site where) {
 }
 
 bool journal_finish(const JournalPlace& place, const std::vector<JournalFile>& files, Site where) {
-  const std::optional<std::vector<JournalRecord>> records = read_journal(place, where);
+  const std::optional<std::vector<FileEdit>> records = read_journal(place, where);
   if (!records) return false;
   std::vector<FileEdit> edits;
-  for (const JournalRecord& r : *records) {
+  for (const FileEdit& r : *records) {
     const JournalFile* file = nullptr;
     for (const JournalFile& f : files) {
       struct stat st;
@@ -300,29 +415,27 @@ bool journal_finish(const JournalPlace& place, const std::vector<JournalFile>& f
       if (st.st_dev == r.dev && st.st_ino == r.ino) file = &f;
     }
     if (file == nullptr) refuse(place, "it names files other than those beside it", where);
-    Change found =
-        change_of({FileEdit{file->fd, file->name, static_cast<off_t>(r.at), r.before, r.after}});
+    FileEdit named = r;
+    named.fd = file->fd;
+    named.name = file->name;
+    Change found = change_of({named});
     std::string tail;
     bool explained = false;
     if (const int e = catch_up(found, 0, &tail, &explained); e != 0) {
       file_fail(e, false, "read", file->name, where);
     }
     if (!explained) refuse(place, file->name + " has been changed since by another program", where);
-    edits.push_back(
-        FileEdit{file->fd, file->name, found.stated[0].at, tail, ending(found, 0, r.after)});
+    // What is left to write is written over the file from the edit's
+    // offset, whatever way the edit was first written.
+    edits.push_back(rewrite_edit(file->fd, file->name, r.at, tail, ending(found, 0, r.after)));
   }
   // Finished as any change is made, journaled (the new journal takes the
   // old one's place in one step), but never taken back: on a failure the
   // journal in place still leads to the finished change.
   std::erase_if(edits, [](const FileEdit& e) { return !e.changes(); });
-  if (edits.empty()) {
-    remove_journal(place, where);
-  } else {
-    std::vector<std::string> after;
-    for (const FileEdit& e : edits) after.push_back(e.after);
-    Change c = change_of(std::move(edits));
-    write_edits(place, c, after, where);
-    remove_journal(place, where);
-  }
+  Change c = change_of(std::move(edits));
+  c.journaled = true;  // the old one, until the new one takes its place
+  if (!c.stated.empty()) write_edits(place, c, where);
+  remove_journal(place, c, where);
   return true;
 }

@@ -26,6 +26,7 @@
 #include <string_view>
 #include <vector>
 
+#include "files/checked_directory.h"
 #include "files/file_edit.h"
 #include "files/file_failure.h"
 
@@ -38,19 +39,18 @@ class JournalPlace {
   // in place. A failure ends the program with its runtime error.
   JournalPlace(std::string_view beside, std::string journal, std::string temporary,
                Site where = Site::current());
-  ~JournalPlace();
   JournalPlace(const JournalPlace&) = delete;
   JournalPlace& operator=(const JournalPlace&) = delete;
 
-  int dir() const { return dir_; }
+  const CheckedDirectory& directory() const { return dir_; }
+  int dir() const { return dir_.fd(); }
   const std::string& journal() const { return journal_; }
   const std::string& temporary() const { return temporary_; }
   // A name in the directory, as messages give it.
-  std::string shown(const std::string& name) const { return dir_name_ + name; }
+  std::string shown(const std::string& name) const { return dir_.shown(name); }
 
  private:
-  int dir_ = -1;
-  std::string dir_name_;  // the directory, with its trailing slash
+  CheckedDirectory dir_;
   std::string journal_;
   std::string temporary_;
 };
@@ -58,8 +58,16 @@ class JournalPlace {
 // Makes the edits (files open and locked, see file_edit.h) as one change,
 // journaled. A failure, or a signal that ends the program, on the way
 // takes back what was written (keeping bytes other programs appended) and
-// then ends the program with its runtime error; should the take-back fail
-// too, its journal stays for the next run to finish.
+// then ends the program with its runtime error. Taking back an append
+// that nothing was appended behind needs no new journal and no disk space
+// the files do not already hold; should a take-back fail, the journal in
+// place stays for the next run to finish.
+//
+// Where the directory cannot hold a journal (the user may write the files
+// but not create a name beside them) and every edit is an append, the
+// change is made without one: a run killed part-way can then leave one
+// file appended to and not the other, or an append cut short at a page.
+// A rewrite is never made without its journal.
 //
 // `written`, when given, is called once every file holds its new bytes on
 // the disk, before the journal is removed: where a change beside these

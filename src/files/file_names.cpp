@@ -21,29 +21,10 @@ std::string host_path(std::string_view name, std::string_view verb, const Site& 
   return h.path;
 }
 
-// The directory part of a host path, "." for a bare name.
-std::string directory_of(const std::string& path) {
-  const auto slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
 // Opens a directory, only ever to be read (synced or locked), so that its
 // close has nothing to lose and goes unchecked.
 int open_directory(const std::string& path, int* fd) {
   return io_open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0, fd);
-}
-
-// Waits until the directory's entries are on the disk. A file system that
-// cannot sync a directory (EINVAL) keeps them by its own rules.
-void sync_directory(const std::string& dir, std::string_view name, const Site& where) {
-  int fd;
-  if (const int e = open_directory(dir, &fd); e != 0) {
-    file_fail(e, false, "open the directory of", name, where);
-  }
-  const int e = io_sync(fd);
-  io_close(fd);
-  if (e != 0 && e != EINVAL) file_fail(e, true, "write the directory of", name, where);
 }
 
 }  // namespace
@@ -130,26 +111,6 @@ void file_clear_stale(std::string_view name, Site where) {
   if (const int e = io_unlink(h.path); e != 0 && e != ENOENT) {
     file_fail(e, true, "erase", name, where);
   }
-}
-
-void file_rename(std::string_view from, std::string_view to, Site where) {
-  const std::string source = host_path(from, "rename", where);
-  const std::string target = host_path(to, "rename", where);
-  if (const int e = io_rename(source, target); e != 0) file_fail(e, true, "rename", from, where);
-  sync_directory(directory_of(target), to, where);
-}
-
-ReadyRename::ReadyRename(std::string_view from, std::string_view to, Site where)
-    : from_(from),
-      to_(to),
-      source_(host_path(from, "rename", where)),
-      target_(host_path(to, "rename", where)),
-      where_(where) {}
-
-void ReadyRename::rename() const {
-  if (const int e = io_rename(source_, target_); e != 0)
-    file_fail(e, true, "rename", from_, where_);
-  sync_directory(directory_of(target_), to_, where_);
 }
 
 int file_lock_directory(std::string_view dir, Site where) {

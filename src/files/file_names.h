@@ -31,7 +31,8 @@ void file_discard(std::string_view name);
 void file_clear_stale(std::string_view name, Site where = Site::current());
 
 // A temporary file that is discarded when the program ends before it has
-// been renamed into place or erased: no half-made copy is left behind.
+// been erased: no half-made copy is left behind. (A file put in place by a
+// rename is durable_file.h's.)
 class TemporaryFile {
  public:
   explicit TemporaryFile(std::string_view name) : name_(name) {}
@@ -47,28 +48,6 @@ class TemporaryFile {
   std::string name_;
   bool done_ = false;
 };
-// Renames in one step, replacing `to` if it exists (a link under that name
-// is replaced, not followed), and makes the new name last: the directory is
-// synced, so that a power cut cannot bring back the old file.
-void file_rename(std::string_view from, std::string_view to, Site where = Site::current());
-
-// file_rename in two steps, for a rename that must not fail on the way
-// once something beside it has changed: both names are found when it is
-// made, so that rename() has only the rename itself, and the sync of the
-// directory after it, left to fail.
-class ReadyRename {
- public:
-  ReadyRename(std::string_view from, std::string_view to, Site where = Site::current());
-  void rename() const;
-
- private:
-  std::string from_;
-  std::string to_;
-  std::string source_;
-  std::string target_;
-  Site where_;
-};
-
 // An exclusive advisory lock (flock) on a directory, waited for as
 // text_lock waits: a handle to give back to file_unlock_directory, or -1
 // where the file system keeps no such locks.

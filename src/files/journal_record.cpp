@@ -2,12 +2,14 @@
 
 namespace {
 
-constexpr std::string_view kMagic = "ORVEK JOURNAL 1\n";
+constexpr std::string_view kMagic = "ORVEK JOURNAL 2\n";
+constexpr std::string_view kRewritesOnly = "ORVEK JOURNAL 1\n";
 // More files than any change names: a count beyond is no journal's.
 constexpr std::uint64_t kMostFiles = 16;
 
-std::uint64_t check_sum(std::string_view bytes) {
-  std::uint64_t h = 14695981039346656037ull;
+constexpr std::uint64_t kSumStart = 14695981039346656037ull;
+
+std::uint64_t check_sum(std::string_view bytes, std::uint64_t h = kSumStart) {
   for (const unsigned char c : bytes) {
     h ^= c;
     h *= 1099511628211ull;
@@ -36,24 +38,50 @@ bool take_bytes(std::string_view& in, std::uint64_t n, std::string* bytes) {
 
 }  // namespace
 
-std::string encode_journal(const std::vector<JournalRecord>& records) {
-  std::string bytes(kMagic);
-  put(bytes, records.size());
-  for (const JournalRecord& r : records) {
-    put(bytes, r.dev);
-    put(bytes, r.ino);
-    put(bytes, r.at);
-    put(bytes, r.before.size());
-    put(bytes, r.after.size());
-    bytes += r.before;
-    bytes += r.after;
+std::vector<std::string_view> encode_journal(const std::vector<FileEdit>& records,
+                                             std::deque<std::string>* held) {
+  std::vector<std::string_view> pieces;
+  std::uint64_t sum = kSumStart;
+  auto add = [&](std::string_view piece) {
+    sum = check_sum(piece, sum);
+    pieces.push_back(piece);
+  };
+  auto number = [&](std::uint64_t n) {
+    std::string& bytes = held->emplace_back();
+    put(bytes, n);
+    add(bytes);
+  };
+  add(kMagic);
+  number(records.size());
+  for (const FileEdit& r : records) {
+    const bool by_edits = !r.append && !r.edits.empty();
+    number(r.dev);
+    number(r.ino);
+    number(static_cast<std::uint64_t>(r.at));
+    number(r.append ? 1 : by_edits ? 2 : 0);
+    number(r.before.size());
+    add(r.before);
+    if (!by_edits) {
+      number(r.after.size());
+      add(r.after);
+      continue;
+    }
+    number(r.edits.size());
+    for (const ByteEdit& e : r.edits) {
+      number(e.from);
+      number(e.to);
+      number(e.put.size());
+      add(e.put);
+    }
   }
-  put(bytes, check_sum(bytes));
-  return bytes;
+  number(sum);
+  return pieces;
 }
 
-std::optional<std::vector<JournalRecord>> decode_journal(std::string_view bytes) {
-  if (bytes.size() < kMagic.size() + 16 || bytes.substr(0, kMagic.size()) != kMagic) return {};
+std::optional<std::vector<FileEdit>> decode_journal(std::string_view bytes) {
+  if (bytes.size() < kMagic.size() + 16) return {};
+  const bool rewrites_only = bytes.substr(0, kMagic.size()) == kRewritesOnly;
+  if (!rewrites_only && bytes.substr(0, kMagic.size()) != kMagic) return {};
   std::string_view sum_bytes = bytes.substr(bytes.size() - 8);
   std::uint64_t sum = 0;
   take(sum_bytes, &sum);
@@ -62,15 +90,41 @@ std::optional<std::vector<JournalRecord>> decode_journal(std::string_view bytes)
   in.remove_prefix(kMagic.size());
   std::uint64_t count = 0;
   if (!take(in, &count) || count > kMostFiles) return {};
-  std::vector<JournalRecord> records(count);
-  for (JournalRecord& r : records) {
+  std::vector<FileEdit> records(count);
+  for (FileEdit& r : records) {
+    std::uint64_t at = 0;
+    std::uint64_t how = 0;
     std::uint64_t before = 0;
-    std::uint64_t after = 0;
-    if (!take(in, &r.dev) || !take(in, &r.ino) || !take(in, &r.at) || !take(in, &before) ||
-        !take(in, &after) || !take_bytes(in, before, &r.before) ||
-        !take_bytes(in, after, &r.after)) {
+    if (!take(in, &r.dev) || !take(in, &r.ino) || !take(in, &at) ||
+        (!rewrites_only && !take(in, &how)) || how > 2 || !take(in, &before) ||
+        !take_bytes(in, before, &r.before)) {
       return {};
     }
+    r.at = static_cast<off_t>(at);
+    r.append = how == 1;
+    if (how != 2) {
+      std::uint64_t after = 0;
+      if (!take(in, &after) || !take_bytes(in, after, &r.after)) return {};
+      continue;
+    }
+    std::uint64_t edits = 0;
+    if (!take(in, &edits) || edits > in.size()) return {};
+    std::uint64_t last = 0;
+    for (std::uint64_t k = 0; k < edits; ++k) {
+      ByteEdit e;
+      std::uint64_t from = 0;
+      std::uint64_t to = 0;
+      std::uint64_t put = 0;
+      if (!take(in, &from) || !take(in, &to) || !take(in, &put) || from < last || to < from ||
+          to > r.before.size() || !take_bytes(in, put, &e.put)) {
+        return {};
+      }
+      e.from = from;
+      e.to = to;
+      last = to;
+      r.edits.push_back(std::move(e));
+    }
+    r.after = apply_edits(r.before, r.edits);
   }
   if (!in.empty()) return {};
   return records;

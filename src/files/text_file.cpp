@@ -25,7 +25,6 @@ void attach(TextFile& f, int fd, FileMode mode) {
   f.pos = 0;
   f.len = 0;
   f.physical_end = false;
-  f.append = AppendRecord{};
 }
 
 void require_mode(TextFile& f, FileMode mode, const Site& where) {
@@ -35,23 +34,13 @@ void require_mode(TextFile& f, FileMode mode, const Site& where) {
   }
 }
 
-// Writes out what the buffer holds; a short write means a full disk. On a
-// failure the program ends, and the file's owner takes back what was
-// appended (see ~TextFile) once the error has been reported.
+// Writes out what the buffer holds; a short write means a full disk.
 void flush(TextFile& f, const Site& where) {
   if (f.len == 0) return;
-  append_cut_tail(f.append, f.fd, f.name, where);
   std::size_t stored = 0;
   const int e = io_write(f.fd, f.buffer.data(), f.len, &stored);
   f.len = 0;
-  int placed = 0;
-  if (stored > 0) {
-    placed = append_note(f.append, f.fd, reinterpret_cast<const char*>(f.buffer.data()), stored);
-  }
   if (e != 0) file_fail(e, true, "write", f.name, where);
-  // Where the bytes landed is what a take-back goes by: not knowing it is
-  // a failure of its own.
-  if (placed != 0) file_fail(placed, false, "seek in", f.name, where);
 }
 
 // Makes sure a byte is ready to read unless the file has ended.
@@ -81,7 +70,6 @@ void open_checked(TextFile& f, int flags, FileMode mode, std::string_view purpos
 
 TextFile::~TextFile() {
   const OnTheWayOut way_out;
-  append_take_back(append, fd, name);
   if (fd >= 0) io_close(fd);
 }
 
@@ -93,7 +81,6 @@ void text_bind(TextFile& f, std::string_view name) {
   f.name.assign(name);
   f.fd = -1;
   f.mode = FileMode::Closed;
-  f.append = AppendRecord{};
 }
 
 void text_open_read(TextFile& f, Site where) {
@@ -143,14 +130,6 @@ void text_lock(TextFile& f, Site where) {
   if (lock_whole_file(f.fd, f.mode == FileMode::Write) == LockResult::Busy) {
     file_fail_with(ERROR_LOCK_VIOLATION, CAUSE_LOCK_BUSY, "lock", f.name, "", where);
   }
-}
-
-void text_open_append(TextFile& f, Site where) {
-  open_checked(f, O_RDWR | O_APPEND, FileMode::Write, "for appending", where);
-  // The size and the tail are read under the lock, so that no writer who
-  // honours it can change them before the new text is on the disk.
-  text_lock(f, where);
-  append_start(f.append, f.fd, f.name, where);
 }
 
 void text_open_change(TextFile& f, Site where) {
@@ -216,10 +195,6 @@ void text_sync(TextFile& f, Site where) {
   if (const int e = io_sync(f.fd); e != 0) file_fail(e, true, "write", f.name, where);
 }
 
-void text_keep_appended(TextFile& f) {
-  if (f.fd >= 0) append_keep(f.append);
-}
-
 void text_close(TextFile& f, Site where) {
   if (f.mode == FileMode::Closed) {
     file_fail_with(ERROR_FILE_NOT_OPEN, EBADF, "close", f.name, "", where);
@@ -229,16 +204,6 @@ void text_close(TextFile& f, Site where) {
   const int fd = f.fd;
   f.fd = -1;
   f.mode = FileMode::Closed;
-  f.append.active = false;  // what was appended is the file's now
-  if (fd < 0) return;       // bytes in memory (text_open_bytes)
+  if (fd < 0) return;  // bytes in memory (text_open_bytes)
   if (const int e = io_close(fd); e != 0) file_fail(e, writing, "close", f.name, where);
-}
-
-void text_change_in_place(TextFile& f, Site where) {
-  require_mode(f, FileMode::Write, where);
-  flush(f, where);
-  f.append.active = false;  // what was appended is the file's now
-  if (const int e = io_clear_flags(f.fd, O_APPEND); e != 0) {
-    file_fail(e, true, "write", f.name, where);
-  }
 }

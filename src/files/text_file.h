@@ -13,7 +13,6 @@
 #include <string_view>
 #include <vector>
 
-#include "files/append_record.h"
 #include "files/end_mark.h"
 #include "files/file_failure.h"
 #include "files/file_names.h"
@@ -28,14 +27,11 @@ struct TextFile {
   std::size_t pos = 0;  // next byte to read
   std::size_t len = 0;  // bytes held: read ahead, or waiting to be written
   bool physical_end = false;
-  // A file opened for appending keeps track of what this program did to it.
-  AppendRecord append;
 
   TextFile() = default;
   TextFile(const TextFile&) = delete;
   TextFile& operator=(const TextFile&) = delete;
-  // A file still open when the program ends is closed unchecked; text
-  // appended to it is taken back, so that no half entry is left behind.
+  // A file still open when the program ends is closed unchecked.
   ~TextFile();
 };
 
@@ -56,12 +52,6 @@ void text_create(TextFile& f, Site where = Site::current());
 // file or link of that name is removed first, never followed or written
 // through.
 void text_create_fresh(TextFile& f, mode_t mode = 0666, Site where = Site::current());
-// Opens an existing file for appending, under an exclusive lock (see
-// text_lock) held until it is closed. A Ctrl-Z within its last 128 bytes is
-// overwritten by the new text: the file is cut there when the text is
-// written, not before, and only if that tail is still the file's end, so a
-// run that ends first leaves the file as it was.
-void text_open_append(TextFile& f, Site where = Site::current());
 // Opens an existing file for reading and writing in place, under an
 // exclusive lock (see text_lock) held until it is closed. Nothing is
 // appended or taken back by the file layer: the caller writes through the
@@ -89,15 +79,4 @@ void text_write(TextFile& f, std::string_view s, Site where = Site::current());
 void text_write_line(TextFile& f, std::string_view s, Site where = Site::current());
 // Writes out buffered output and waits until the disk holds it.
 void text_sync(TextFile& f, Site where = Site::current());
-// Keeps the text appended and written out so far (see text_sync): should
-// the program end before the file is closed, only text written after this
-// is taken back. For a change spread over several files, once every one of
-// them holds its text on the disk.
-void text_keep_appended(TextFile& f);
 void text_close(TextFile& f, Site where = Site::current());
-
-// Makes a file opened for appending (and so locked) one that is changed in
-// place: what this run appended stays, no longer taken back on a failure,
-// and writes go where they are aimed rather than to the end. For code that
-// rewrites a file through its descriptor (see whole_file.h).
-void text_change_in_place(TextFile& f, Site where = Site::current());

@@ -107,7 +107,7 @@ LordFilesSeen read_seen(LordFiles& files, bool uses_log) {
   LordFilesSeen seen;
   seen.registry = text_read_all(files.registry);
   if (uses_log) {
-    FileTail tail = text_read_tail(files.log, APPEND_WINDOW);
+    FileTail tail = text_read_tail(files.log, APPEND_WINDOW + 1);
     seen.log_read = true;
     seen.log_size = tail.size;
     seen.log_tail = std::move(tail.bytes);
@@ -124,40 +124,40 @@ LordFilesSeen look(const LordChangeRequest& request) {
   return seen;
 }
 
-// An append by LORD's rule (files/end_mark.h): from the first Ctrl-Z in
-// the last 128 bytes, or at the end. `tail` holds the file's last bytes,
-// `size` its length.
-FileEdit append_edit(const TextFile& f, std::uint64_t size, const std::string& tail,
-                     const std::string& text) {
-  const std::size_t from = append_point(tail);
+FileEdit append_edit(const TextFile& f, const std::string& lines) {
   FileEdit e;
-  e.fd = f.fd;
-  e.name = f.name;
-  e.at = static_cast<off_t>(size - (tail.size() - from));
-  e.before = tail.substr(from);
-  e.after = text;
+  if (const int error = state_append(f.fd, f.name, lines, &e); error != 0) {
+    file_fail(error, false, "read", f.name);
+  }
   return e;
 }
 
-std::vector<FileEdit> edits_of(const LordFiles& files, const LordFilesSeen& seen,
+// The file layer's edits of the change. 3RDPARTY.DAT's bytes, read under
+// the lock, are handed on rather than copied: a registry of a million
+// lines is held twice at most, as it was and as it becomes.
+std::vector<FileEdit> edits_of(const LordFiles& files, LordFilesSeen& seen,
                                const LordChange& change) {
   std::vector<FileEdit> edits;
-  if (change.registry_after) {
-    const std::size_t from = first_difference(seen.registry, *change.registry_after);
+  if (change.registry_edits && !change.registry_edits->empty()) {
+    const std::size_t from = change.registry_edits->front().from;
     FileEdit e;
     e.fd = files.registry.fd;
     e.name = files.registry.name;
     e.at = static_cast<off_t>(from);
-    e.before = seen.registry.substr(from);
-    e.after = change.registry_after->substr(from);
+    e.before = std::move(seen.registry);
+    seen.registry.clear();
+    e.before.erase(0, from);
+    for (ByteEdit b : *change.registry_edits) {
+      b.from -= from;
+      b.to -= from;
+      e.edits.push_back(std::move(b));
+    }
+    e.after = apply_edits(e.before, e.edits);
     edits.push_back(std::move(e));
   } else if (!change.registry_append.empty()) {
-    edits.push_back(
-        append_edit(files.registry, seen.registry.size(), seen.registry, change.registry_append));
+    edits.push_back(append_edit(files.registry, change.registry_append));
   }
-  if (!change.log_append.empty()) {
-    edits.push_back(append_edit(files.log, seen.log_size, seen.log_tail, change.log_append));
-  }
+  if (!change.log_append.empty()) edits.push_back(append_edit(files.log, change.log_append));
   return edits;
 }
 
@@ -198,7 +198,7 @@ LordChangeMade change_lord_files(const LordChangeRequest& request, const LordDec
         ERROR_FILE_NOT_OPEN, request.lord_dir + LORD_LOG_FILE,
         "cannot write " + request.lord_dir + LORD_LOG_FILE + ": it was not opened for the change");
   }
-  if (made.change.registry_after && request.before_rewrite) {
+  if (made.change.registry_edits && request.before_rewrite) {
     request.before_rewrite(made.seen.registry);
   }
   journaled_change(*place, edits_of(files, made.seen, made.change), Site::current(),

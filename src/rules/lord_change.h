@@ -10,24 +10,29 @@
 #include <optional>
 #include <string>
 
+#include "text/byte_edits.h"
+
 // What LORD's files held when a change was decided.
 struct LordFilesSeen {
   std::string registry;   // every byte of 3RDPARTY.DAT
   bool log_read = false;  // LOGNOW.TXT was read (see LordChangeRequest)
   std::uint64_t log_size = 0;
-  std::string log_tail;  // its last bytes, as far back as an append looks
+  std::string log_tail;  // its last bytes, as far back as an append looks, and one more
 };
 
 // What to do to them. 3RDPARTY.DAT is either rewritten whole, in place
 // (entries taken out or replaced), or appended to; LOGNOW.TXT is only ever
-// appended to. Appends follow the Ctrl-Z rule of files/end_mark.h.
+// appended to. Appends are the lines alone: the file layer puts them at the
+// file's end as it stands when they are written, by the Ctrl-Z and line-end
+// rules of files/end_mark.h.
 struct LordChange {
-  std::optional<std::string> registry_after;  // 3RDPARTY.DAT's new bytes, whole
+  // 3RDPARTY.DAT rewritten: the edits of its bytes (text/byte_edits.h).
+  std::optional<ByteEdits> registry_edits;
   std::string registry_append;
   std::string log_append;
 
   bool empty() const {
-    return !registry_after.has_value() && registry_append.empty() && log_append.empty();
+    return !registry_edits.has_value() && registry_append.empty() && log_append.empty();
   }
 };
 
@@ -52,8 +57,10 @@ struct LordChangeRequest {
 };
 
 struct LordChangeMade {
-  LordFilesSeen seen;  // what the change was decided on
-  LordChange change;   // what was written (or, dry, would be); empty: nothing
+  // What the change was decided on. A change that is written hands
+  // 3RDPARTY.DAT's bytes on to the file layer: seen.registry is then empty.
+  LordFilesSeen seen;
+  LordChange change;  // what was written (or, dry, would be); empty: nothing
 };
 
 using LordDecision = std::function<LordChange(const LordFilesSeen&)>;

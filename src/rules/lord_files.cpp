@@ -15,14 +15,15 @@ std::string log_name(const Settings& s) {
 namespace {
 
 std::string program_line(const Settings& s) {
-  return s.module_dir + MODULE_PROGRAM + " * " + s.lord_dir;
+  std::string line = s.module_dir;
+  line.append(MODULE_PROGRAM).append(ENTRY_SEPARATOR).append(s.lord_dir);
+  return line;
 }
 
 }  // namespace
 
 std::string lord_entry(const Settings& s) {
-  // LORD's colour codes are a backquote and one character; they are LORD's.
-  return program_line(s) + "\r\n" + "`%Qu`7or`8ix O`7rv`%ek\r\n";
+  return program_line(s) + "\r\n" + std::string(MODULE_NAME_LINE) + "\r\n";
 }
 
 bool lord_entry_fits(const Settings& s) {

@@ -1,9 +1,10 @@
 // LORD's files and what this module does to them: the names of LORD's two
 // files and of the files a directory is probed for, the IGM's entry in
-// 3RDPARTY.DAT and its announcement in LOGNOW.TXT, the append of both as one
-// change, and the entry taken out again. The menu's install and the
-// commands both build on it; the bytes of the entry among 3RDPARTY.DAT's
-// are lord_registry.h's.
+// 3RDPARTY.DAT (its parts, which lord_registry.h also recognises it by)
+// and its announcement in LOGNOW.TXT, and the append of both as one
+// change. The menu's install and the commands both build on it; finding
+// the entry among 3RDPARTY.DAT's bytes, and the edits that take it out or
+// replace it, are lord_registry.h's.
 #pragma once
 
 #include <cstddef>
@@ -22,11 +23,19 @@ inline constexpr const char* LORD_JOURNAL_FILE = "ORVEK.JNL";
 inline constexpr const char* LORD_JOURNAL_TEMPORARY = "ORVEKJNL.$$$";
 
 // What a directory typed as LORD's must hold, and one typed as this IGM's.
+// The first is LORD's registry, spelt as it is looked for; messages spell
+// it as LORD_PROBE_SHOWN.
 inline constexpr const char* LORD_PROBE_FILE = "3RDParty.dat";
+inline constexpr const char* LORD_PROBE_SHOWN = "3RDParty.DAT";
 inline constexpr const char* MODULE_PROBE_FILE = "ORVEKCFG.EXE";
 
-// The IGM's program, as its entry names it for LORD.
-inline constexpr const char* MODULE_PROGRAM = "ORVEK.EXE";
+// The parts of the IGM's entry: its program, as the entry names it for
+// LORD, the separator between the program and the LORD directory, and the
+// IGM's name line (LORD's colour codes are a backquote and one character;
+// they are LORD's), without its line end.
+inline constexpr std::string_view MODULE_PROGRAM = "ORVEK.EXE";
+inline constexpr std::string_view ENTRY_SEPARATOR = " * ";
+inline constexpr std::string_view MODULE_NAME_LINE = "`%Qu`7or`8ix O`7rv`%ek";
 
 // LORD's files in the LORD directory of the settings, by plain joining.
 std::string registry_name(const Settings& s);

@@ -7,8 +7,6 @@
 
 namespace {
 
-constexpr std::string_view kProgram = "ORVEK.EXE";
-constexpr std::string_view kStar = " * ";
 constexpr auto npos = std::string_view::npos;
 
 // A line's text without its end: LF, or CR LF.
@@ -33,9 +31,9 @@ std::size_t line_start(std::string_view bytes, std::size_t at) {
 // start of a line (after its LF, or a Ctrl-Z) or after a separator. Most
 // lines of the file are other programs': this looks at a few bytes only.
 bool follows_program(std::string_view bytes, std::size_t star) {
-  if (star < kProgram.size()) return false;
-  const std::size_t name = star - kProgram.size();
-  if (!same_ignoring_case(bytes.substr(name, kProgram.size()), kProgram)) return false;
+  if (star < MODULE_PROGRAM.size()) return false;
+  const std::size_t name = star - MODULE_PROGRAM.size();
+  if (!same_ignoring_case(bytes.substr(name, MODULE_PROGRAM.size()), MODULE_PROGRAM)) return false;
   if (name == 0) return true;
   const char before = bytes[name - 1];
   return before == '/' || before == '\\' || before == '\n' ||
@@ -76,7 +74,7 @@ std::size_t program_star(std::string_view bytes, std::size_t lf) {
           ? 0
           : static_cast<std::size_t>(static_cast<const char*>(before) - bytes.data()) + 1;
   const std::string_view line = bytes.substr(0, lf);
-  while ((at = line.find(kStar, at)) != npos) {
+  while ((at = line.find(ENTRY_SEPARATOR, at)) != npos) {
     const bool marked = line.substr(at).find(static_cast<char>(END_OF_TEXT)) != npos;
     if (!marked && follows_program(bytes, at)) return at;
     at += 1;
@@ -113,12 +111,12 @@ RegistryScan scan_registry(std::string_view bytes, std::string_view entry) {
     found.end = end;
     // The program's name in the letter case this program writes it.
     const std::string_view program_line = without_line_end(bytes.substr(start, name - start));
-    const std::size_t at = star - start - kProgram.size();
-    found.current =
-        program_line.size() == wanted.size() &&
-        program_line.substr(0, at) == wanted.substr(0, at) &&
-        same_ignoring_case(wanted.substr(at, kProgram.size()), kProgram) &&
-        program_line.substr(at + kProgram.size()) == wanted.substr(at + kProgram.size());
+    const std::size_t at = star - start - MODULE_PROGRAM.size();
+    found.current = program_line.size() == wanted.size() &&
+                    program_line.substr(0, at) == wanted.substr(0, at) &&
+                    same_ignoring_case(wanted.substr(at, MODULE_PROGRAM.size()), MODULE_PROGRAM) &&
+                    program_line.substr(at + MODULE_PROGRAM.size()) ==
+                        wanted.substr(at + MODULE_PROGRAM.size());
     found.hidden = scan.end_mark < found.end;
     if (found.hidden) {
       ++scan.hidden;
@@ -137,7 +135,7 @@ ByteEdit append_edit(std::string_view tail, std::string_view text) {
   ByteEdit edit;
   edit.from = append_point(tail);
   edit.to = tail.size();
-  edit.put = text;
+  edit.put = appended_bytes(tail.substr(0, edit.from), text);
   return edit;
 }
 
@@ -175,8 +173,6 @@ InstallPlan plan_once(std::string_view bytes, std::string_view entry, bool again
   plan.append = true;
   plan.announce = true;
   ByteEdit edit = append_edit(bytes, entry);
-  // The last line left without its end would join the entry's first.
-  if (edit.from > 0 && bytes[edit.from - 1] != '\n') edit.put = "\r\n" + edit.put;
   if (scan.end_mark < edit.from) plan.action = EntryAction::Refused;
   plan.edits.push_back(std::move(edit));
   return plan;

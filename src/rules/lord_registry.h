@@ -1,9 +1,10 @@
 // The IGM's entries among the bytes of LORD's 3RDPARTY.DAT, and the edits
-// that install or take them out. An entry of this IGM is a pair of lines:
-// a program whose name ends in ORVEK.EXE (any letter case, after a '/', a
-// '\' or at the line's start), then " * " and a directory; then the IGM's
-// name line. Each line ends with CR LF or with LF. Nothing else is ever
-// taken for one, so no line another program wrote is touched.
+// that install or take them out. An entry of this IGM is a pair of lines
+// made of the parts lord_files.h builds it from: a program whose name ends
+// in ORVEK.EXE (any letter case, after a '/', a '\' or at the line's
+// start), then " * " and a directory; then the IGM's name line. Each line
+// ends with CR LF or with LF. Nothing else is ever taken for one, so no
+// line another program wrote is touched.
 #pragma once
 
 #include <cstddef>
@@ -12,10 +13,8 @@
 #include <string_view>
 #include <vector>
 
-#include "rules/byte_edits.h"
-
-// The IGM's name line, as its entry holds it, without its line end.
-inline constexpr std::string_view MODULE_NAME_LINE = "`%Qu`7or`8ix O`7rv`%ek";
+#include "rules/lord_files.h"
+#include "text/byte_edits.h"
 
 struct ModuleEntry {
   std::size_t start = 0;  // its first byte
@@ -41,8 +40,9 @@ RegistryScan scan_registry(std::string_view bytes, std::string_view entry);
 
 // The append of `text` to a file whose last bytes are `tail` (at least its
 // window, see end_mark.h, or the whole file): a Ctrl-Z within the last 128
-// bytes is overwritten, the file cut at the first one there. Positions
-// count from the tail's start.
+// bytes is overwritten, the file cut at the first one there, and a last
+// line without its end gets one first (files/end_mark.h). Positions count
+// from the tail's start.
 ByteEdit append_edit(std::string_view tail, std::string_view text);
 
 // Every entry of this IGM taken out, every other byte kept.

@@ -3,10 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
-#include <string_view>
-
-#include "files/text_file.h"
 
 // Scrambling adds the key to every byte (mod 256); unscrambling takes it off.
 inline constexpr std::uint8_t SCRAMBLE_KEY = 7;
@@ -29,14 +25,3 @@ static_assert(scramble_key_is_safe(SCRAMBLE_KEY), "SCRAMBLE_KEY would cut scramb
 inline constexpr char shift_byte(char b, std::uint8_t shift) {
   return static_cast<char>(static_cast<std::uint8_t>(b) + shift);
 }
-
-// The text of `source` (a file open for reading, from where it stands) with
-// every byte moved by `shift`. The copy runs up to the end of the text: the
-// first byte is always copied (an empty file gives one byte, 26 shifted),
-// and a later byte 26 ends it.
-std::string shifted_text(TextFile& source, std::uint8_t shift);
-
-// Copies `from` into a fresh file `to`, as shifted_text says. The copy is on
-// the disk when this returns. The copy is made mode 0600: unscrambled, it is
-// for the eyes of the user running the program only.
-void shift_copy(std::string_view from, std::string_view to, std::uint8_t shift);

@@ -19,9 +19,6 @@ struct DirectoryProbe {
   const char* named;    // what a command says is not found there
 };
 
-// LORD's probe file as every message spells it.
-inline constexpr const char* LORD_PROBE_SHOWN = "3RDParty.DAT";
-
 inline constexpr DirectoryProbe LORD_DIR_PROBE{LORD_PROBE_FILE, LORD_PROBE_SHOWN, LORD_PROBE_SHOWN};
 inline constexpr DirectoryProbe MODULE_DIR_PROBE{MODULE_PROBE_FILE, "Main Executables",
                                                  MODULE_PROBE_FILE};

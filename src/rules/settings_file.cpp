@@ -2,9 +2,10 @@
 
 #include "files/disk_io.h"
 #include "files/dos_error.h"
+#include "files/durable_file.h"
 #include "files/text_file.h"
-#include "rules/scrambler.h"
 #include "rules/settings_lock.h"
+#include "rules/shift_copy.h"
 
 namespace {
 
@@ -18,34 +19,37 @@ void clear_stale_copies() {
   file_clear_stale(kDecodeCopy);
 }
 
-// A fresh file holding `stored`, on the disk under the copy's name.
-void write_copy(const TemporaryFile& copy, const std::string& stored) {
-  TextFile f;
-  text_bind(f, copy.name());
-  text_create_fresh(f);
-  text_write(f, stored);
-  text_sync(f);
-  text_close(f);
-}
-
-// Puts the copy in the settings file's place in one step: whatever was
-// under the name (a link included) is replaced, never written through.
-void put_in_place(TemporaryFile& copy) {
-  file_rename(copy.name(), SETTINGS_FILE);
-  copy.done();
-}
-
-// Replaces the settings file in one step by a fresh file holding `stored`.
-void replace_settings_file(const std::string& stored) {
-  TemporaryFile copy(kEncodeCopy);
-  write_copy(copy, stored);
-  put_in_place(copy);
-}
-
 std::string stored_form(const Settings& s) {
   std::string stored = plain_settings(s);
   for (char& c : stored) c = shift_byte(c, SCRAMBLE_KEY);
   return stored;
+}
+
+}  // namespace
+
+// The settings file replaced in one step by a fresh file, through the
+// durable write: whatever was under the name (a link included) is
+// replaced, never written through. The directory and both names are found
+// when the copy is staged, so that its commit has only the rename and the
+// directory's sync left to fail.
+struct SettingsSave::Write {
+  CheckedDirectory dir{SETTINGS_FILE};
+  DurableFile file{dir, dir.file(), kEncodeCopy, 0666};
+
+  explicit Write(const std::string& stored) {
+    if (const int e = file.stage(stored); e != 0) {
+      file_fail(e, true, file.failed_verb(), kEncodeCopy);
+    }
+  }
+  void commit() {
+    if (const int e = file.commit(); e != 0) file_fail(e, true, file.failed_verb(), SETTINGS_FILE);
+  }
+};
+
+namespace {
+
+void replace_settings_file(const std::string& stored) {
+  SettingsSave::Write(stored).commit();
 }
 
 }  // namespace
@@ -65,16 +69,16 @@ void save_settings(const Settings& s) {
   SettingsSave(s).commit();
 }
 
-SettingsSave::SettingsSave(const Settings& s) : copy_(kEncodeCopy) {
+SettingsSave::SettingsSave(const Settings& s) {
   clear_stale_copies();
-  write_copy(copy_, stored_form(s));
-  into_place_.emplace(copy_.name(), SETTINGS_FILE);
+  write_ = std::make_unique<Write>(stored_form(s));
 }
+
+SettingsSave::~SettingsSave() = default;
 
 void SettingsSave::commit() {
   const OnTheWayOut uncut;
-  into_place_->rename();
-  copy_.done();
+  write_->commit();
 }
 
 Settings load_settings() {

@@ -2,7 +2,7 @@
 // screen, one line each ended by CR LF, every byte scrambled on disk.
 #pragma once
 
-#include <optional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -35,14 +35,16 @@ void clear_settings_file();
 // "encode.$$$" and that replaces the settings file in one step.
 void save_settings(const Settings& s);
 
-// save_settings in two steps, for a change that spans other files too: the
-// new stored form is written and synced under "encode.$$$" first, while
+// save_settings in two steps (the stage and the commit of the durable
+// write), for a change that spans other files too: the new stored form is
+// written and synced under "encode.$$$" first, while
 // the settings file is untouched, and put in its place by commit(). Not
 // committed, the copy is dropped, however the program ends: the settings
 // file keeps every byte it had. Holds the lock of settings_lock.h.
 class SettingsSave {
  public:
   explicit SettingsSave(const Settings& s);
+  ~SettingsSave();
   SettingsSave(const SettingsSave&) = delete;
   SettingsSave& operator=(const SettingsSave&) = delete;
 
@@ -50,10 +52,11 @@ class SettingsSave {
   // signal cuts it short: what was changed beside it stays matched.
   void commit();
 
+  struct Write;  // the durable write itself (files/durable_file.h)
+
  private:
   SettingsLock lock_;
-  TemporaryFile copy_;
-  std::optional<ReadyRename> into_place_;
+  std::unique_ptr<Write> write_;
 };
 
 // Reads the four fields back. The caller has made sure the file exists. The

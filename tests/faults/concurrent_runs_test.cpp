@@ -132,15 +132,13 @@ TEST_F(ConcurrentRuns, AWriterIgnoringTheLockLosesNothing) {
   expect_files(kOldRegistryCut + entry_ + kForeign, kOldLogCut + kAnnouncement);
 
   // Rewritten shorter, under the bytes the change was to replace: the
-  // change cannot be made as decided, so it is taken back whole (the other
-  // file included) and the run says so; no gap of NUL bytes is left.
+  // announcement goes to the end of the file as it now stands, behind the
+  // other program's text, which stays whole; no gap of NUL bytes is left.
   const std::string rewritten = "  `2A new day.\r\n";
   run = install_while(window("fsync", "/3RDPARTY.DAT", 500),
                       [&] { write_file(box_.lord_dir() + "LOGNOW.TXT", rewritten); });
-  EXPECT_EQ(run.status, 33) << run.stderr_text << run.stuck_screen;
-  EXPECT_NE(run.stderr_text.find("changed it without taking its lock"), std::string::npos)
-      << run.stderr_text;
-  expect_files(kOldRegistry, rewritten);
+  EXPECT_EQ(run.status, 0) << run.stderr_text << run.stuck_screen;
+  expect_files(kOldRegistryCut + entry_, rewritten + kAnnouncement);
 }
 
 // The install fails after another program has appended behind our lines:
@@ -193,7 +191,7 @@ class TwoInstallers : public ConcurrentRuns {
 };
 
 TEST_F(TwoInstallers, TwoSavesAtOnceEachSaveTheirOwn) {
-  const Pair p = at_once(Script::Configure, window("write", "/encode.$$$", 2500));
+  const Pair p = at_once(Script::Configure, window("pwrite", "/encode.$$$", 2500));
   EXPECT_EQ(p.first.status, 0) << p.first.stderr_text << p.first.stuck_screen;
   EXPECT_EQ(p.second.status, 0) << p.second.stderr_text << p.second.stuck_screen;
   // The second saved last, once the first had let go.
@@ -203,7 +201,7 @@ TEST_F(TwoInstallers, TwoSavesAtOnceEachSaveTheirOwn) {
 }
 
 TEST_F(TwoInstallers, ARunThatCannotGetTheLockSaysSoAndChangesNothing) {
-  const Pair p = at_once(Script::Configure, window("write", "/encode.$$$", 7000));
+  const Pair p = at_once(Script::Configure, window("pwrite", "/encode.$$$", 7000));
   EXPECT_EQ(p.first.status, 0) << p.first.stderr_text << p.first.stuck_screen;
   EXPECT_EQ(p.second.status, 33) << p.second.stderr_text << p.second.stuck_screen;
   EXPECT_EQ(p.second.stdout_text.rfind(runtime_error_start(33), 0), 0u) << p.second.stdout_text;

@@ -1,4 +1,4 @@
-#include "rules/scrambler.h"
+#include "rules/shift_copy.h"
 
 std::string shifted_text(TextFile& source, std::uint8_t shift) {
   // The body runs before the end test: the first byte is copied whatever it

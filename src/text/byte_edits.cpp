@@ -1,4 +1,4 @@
-#include "rules/byte_edits.h"
+#include "text/byte_edits.h"
 
 #include <algorithm>
 

@@ -1,0 +1,41 @@
+// The directory that holds a file, opened once by the rules of safe_path.h
+// and then used by descriptor: every name this program creates, renames or
+// removes beside LORD's files or the settings goes through it, so that a
+// directory swapped for a link after the check cannot send a create
+// elsewhere.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "files/file_failure.h"
+#include "files/safe_path.h"
+
+class CheckedDirectory {
+ public:
+  // The directory of the DOS name `beside` (the file need not exist). A
+  // failure ends the program with its runtime error, `verb` saying what
+  // was to be done ("open the directory of").
+  explicit CheckedDirectory(std::string_view beside,
+                            std::string_view verb = "open the directory of",
+                            Site where = Site::current());
+  ~CheckedDirectory();
+  CheckedDirectory(const CheckedDirectory&) = delete;
+  CheckedDirectory& operator=(const CheckedDirectory&) = delete;
+
+  int fd() const { return fd_; }
+  // A name in the directory, as messages give it: the host path.
+  std::string shown(std::string_view name) const { return dir_name_ + std::string(name); }
+  // The last name of `beside`, as this host spells it.
+  const std::string& file() const { return file_; }
+
+ private:
+  int fd_ = -1;
+  std::string dir_name_;  // the directory, with its trailing slash; empty for the current one
+  std::string file_;
+};
+
+// Waits until the entries of the directory open on `dir` are on the disk:
+// 0, or the host error. A file system that cannot sync a directory
+// (EINVAL) keeps its entries by its own rules, and that is no failure.
+int directory_sync(int dir);
