@@ -37,8 +37,8 @@ fuzz:
 	@scripts/deps.sh test
 	cmake --preset fuzz -DORVEK_FUZZ_SECONDS=$(FUZZ_SECONDS)
 	cmake --build --preset fuzz
-	ctest --preset fuzz -j $(JOBS)
-	@tests/sum_figures.py build/fuzz/figures/*.lines
+	ctest --preset fuzz -j $(JOBS) --output-junit $(CURDIR)/build/fuzz/results.xml --test-output-size-passed 65536
+	@tests/sum_figures.py build/fuzz/results.xml
 
 # Installs the stripped binary, its manual page and its completion under
 # PREFIX (/usr/local by default, which needs root), below DESTDIR if set,

@@ -104,11 +104,11 @@ debian() {
 cxxflags="$(debian CPPFLAGS) $(debian CXXFLAGS)"
 ldflags=$(debian LDFLAGS)
 
-# PRESET: its tests, their results in ctest's JUnit file, their figures
-# kept afresh.
+# PRESET: its tests, their results in ctest's JUnit file, with enough of
+# each passed test's output kept for the figures it printed.
 run_tests() {
-  rm -f "build/$1/figures/"*.lines
-  ctest --preset "$1" -j "$test_jobs" --no-tests=error --output-junit "$PWD/$logs/$1.xml"
+  ctest --preset "$1" -j "$test_jobs" --no-tests=error --output-junit "$PWD/$logs/$1.xml" \
+    --test-output-size-passed 65536
 }
 
 # The package built twice, the second time after the first and in a

@@ -6,8 +6,8 @@ in the order shown: NAME|KIND|LABEL) and for each step NAME.status ("RC
 SECONDS", once it ended). A `check` is one item that passed, failed or
 was skipped (status 77). A
 `preset` was built (NAME-build.status), then tested (NAME-tests.status):
-its totals come from ctest's own JUnit results (NAME.xml), its figures from
-build/NAME/figures, summed by tests/sum_figures.py. Everything shown that a
+its totals and its figures come from ctest's own JUnit results (NAME.xml),
+the figures summed by tests/sum_figures.py. Everything shown that a
 test or a log could have written is escaped as the figures are.
 
 Usage: test_summary.py LOG_DIR   (exit status 1 when anything failed)
@@ -82,7 +82,7 @@ class Summary:
             why = "FAILED" if ended else "did not end"
             self.say(f"{label}: {why} (log: {self.logs}/{name}.log)")
 
-    def preset(self, name, label, build_dir):
+    def preset(self, name, label):
         built = status(self.logs, name + "-build")
         if not built or built[0] != 0:
             self.failed += 1
@@ -107,11 +107,8 @@ class Summary:
             self.say(f"  FAILED: {text(failure)}")
         if failed:
             self.say(f"  (log: {self.logs}/{name}-tests.log)")
-        figures_dir = os.path.join(build_dir, "figures")
-        files = sorted(os.listdir(figures_dir)) if os.path.isdir(figures_dir) else []
-        paths = [os.path.join(figures_dir, f) for f in files if f.endswith(".lines")]
         try:
-            for key, value in sum_figures(paths):
+            for key, value in sum_figures([os.path.join(self.logs, name + ".xml")]):
                 self.say(f"  {key}={value}")
         except ValueError as e:
             self.failed += 1
@@ -125,7 +122,7 @@ def main(argv):
         for line in f:
             name, kind, label = line.rstrip("\n").split("|", 2)
             if kind == "preset":
-                summary.preset(name, label, os.path.join("build", name))
+                summary.preset(name, label)
             else:
                 summary.check(name, label)
     print("==== summary")

@@ -20,11 +20,12 @@
 #include "files/disk.h"
 #include "process/program_exit.h"
 #include "support/child_process.h"
+#include "support/lord_bytes.h"
 #include "support/temp_dir.h"
 
 namespace {
 
-const std::string kName = "`%Qu`7or`8ix O`7rv`%ek";
+const std::string& kName = kModuleName;
 const std::string kOther = "DRAGON.EXE * C:\\LORD\\\r\n`2Dragon's Lair\r\n";
 
 // The host's disk, counting the bytes read from each file by its last name

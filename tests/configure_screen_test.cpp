@@ -3,6 +3,7 @@
 #include <string>
 
 #include "rules/scrambler.h"
+#include "support/screen_texts.h"
 #include "support/scripted_console.h"
 #include "support/stored_form.h"
 #include "support/temp_dir.h"
@@ -25,14 +26,14 @@ class ConfigureScreen : public ConsoleTest {
 
 TEST_F(ConfigureScreen, DrawsTheMenuInItsColours) {
   EXPECT_FALSE(visit().ended);
-  EXPECT_EQ(row_text(1), "Please enter your configuration information ...");
+  EXPECT_EQ(row_text(1), kConfigTitle);
   EXPECT_EQ(row_bytes(2), std::string(80, '\xFA'));
   EXPECT_EQ(row_text(3), "");
-  EXPECT_EQ(row_text(4), "[L] Path to Lord");
-  EXPECT_EQ(row_text(5), "[M] Path to Quorix Orvek IGM");
-  EXPECT_EQ(row_text(6), "[S] Sysops Name");
-  EXPECT_EQ(row_text(7), "[B] BBS Name");
-  EXPECT_EQ(row_text(8), "[Q] Quit & Save");
+  EXPECT_EQ(row_text(4), kConfigLord);
+  EXPECT_EQ(row_text(5), kConfigModule);
+  EXPECT_EQ(row_text(6), kConfigSysop);
+  EXPECT_EQ(row_text(7), kConfigBbs);
+  EXPECT_EQ(row_text(8), kConfigQuit);
   for (int r = 9; r <= 25; ++r) EXPECT_EQ(row_text(r), "") << r;
   EXPECT_EQ(row_colors(1), "888888.88888.8888.8888888888888.88888888888.888");
   EXPECT_EQ(row_colors(2), std::string(80, '8'));
@@ -75,14 +76,14 @@ TEST_F(ConfigureScreen, QuitAtOnceSavesFourEmptyLines) {
 TEST_F(ConfigureScreen, AWrongLordDirectoryIsShownInRedAndAskedAgain) {
   keys.type("L/nowhere/\r");
   EXPECT_FALSE(visit().ended);
-  EXPECT_EQ(row_text(10), "Please enter full path to your LORD dir (including slash) :");
+  EXPECT_EQ(row_text(10), kLordPrompt);
   EXPECT_EQ(row_text(11), "/nowhere/");
-  EXPECT_EQ(row_text(12), "3RDParty.DAT not found in /nowhere/");
+  EXPECT_EQ(row_text(12), lord_miss("/nowhere/"));
   EXPECT_EQ(fg(1, 12), RED);
   EXPECT_EQ(fg(30, 12), RED);
   EXPECT_EQ(clock.pauses, std::vector<std::uint64_t>{2000});
   EXPECT_EQ(row_text(13), "");
-  EXPECT_EQ(row_text(14), "Please enter full path to your LORD dir (including slash) :");
+  EXPECT_EQ(row_text(14), kLordPrompt);
   EXPECT_EQ(fg(1, 14), DARK_GRAY);
   EXPECT_EQ(cursor_col(), 1);
   EXPECT_EQ(cursor_row(), 15);
@@ -91,11 +92,11 @@ TEST_F(ConfigureScreen, AWrongLordDirectoryIsShownInRedAndAskedAgain) {
 TEST_F(ConfigureScreen, AWrongModuleDirectoryIsShownInDarkGrey) {
   keys.type("mbbs/lord/\r");
   EXPECT_FALSE(visit().ended);
-  EXPECT_EQ(row_text(10), "Please enter full path to this IGM (including slash) :");
-  EXPECT_EQ(row_text(12), "Main Executables not found in bbs/lord/");
+  EXPECT_EQ(row_text(10), kModulePrompt);
+  EXPECT_EQ(row_text(12), module_miss("bbs/lord/"));
   EXPECT_EQ(fg(1, 12), DARK_GRAY);
   EXPECT_EQ(clock.pauses, std::vector<std::uint64_t>{2000});
-  EXPECT_EQ(row_text(14), "Please enter full path to this IGM (including slash) :");
+  EXPECT_EQ(row_text(14), kModulePrompt);
 }
 
 TEST_F(ConfigureScreen, ADirectoryWithoutItsSeparatorFailsTheProbe) {
@@ -120,8 +121,8 @@ TEST_F(ConfigureScreen, DialoguesScrollAtTheBottomOfTheScreen) {
   keys.type(script);
   visit();
   EXPECT_EQ(row_text(25), "");
-  EXPECT_EQ(row_text(24), "Please enter full path to your LORD dir (including slash) :");
-  EXPECT_EQ(row_text(22), "3RDParty.DAT not found in /no/");
+  EXPECT_EQ(row_text(24), kLordPrompt);
+  EXPECT_EQ(row_text(22), lord_miss("/no/"));
   EXPECT_EQ(cursor_row(), 25);
   EXPECT_EQ(clock.pauses.size(), 6u);
 }

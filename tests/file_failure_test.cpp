@@ -16,6 +16,7 @@
 #include "support/child_process.h"
 #include "support/failing_disk.h"
 #include "support/program_end.h"
+#include "support/screen_texts.h"
 #include "support/temp_dir.h"
 #include "support/text_file_steps.h"
 
@@ -46,7 +47,7 @@ TEST_F(FileFailureTest, FailedOperationsEndWithTheirErrorNumber) {
   for (const Case& c : cases) EXPECT_EQ(end_status(c.operation), c.code) << c.what;
   const std::string out = ::testing::internal::GetCapturedStdout();
   const std::string err = ::testing::internal::GetCapturedStderr();
-  EXPECT_NE(out.find("Runtime error 002 at "), std::string::npos) << out;
+  EXPECT_NE(out.find(runtime_error_start(2)), std::string::npos) << out;
   EXPECT_NE(out.find("Runtime error 003 at "), std::string::npos) << out;
   EXPECT_NE(out.find("Runtime error 005 at "), std::string::npos) << out;
   EXPECT_NE(err.find("orvek-install: cannot open sub/missing.dat for reading: no such file\n"),

@@ -14,6 +14,7 @@
 #include "files/text_file.h"
 #include "support/child_process.h"
 #include "support/program_end.h"
+#include "support/screen_texts.h"
 #include "support/temp_dir.h"
 #include "support/text_file_steps.h"
 
@@ -44,7 +45,7 @@ TEST_F(FileLockTest, AnAppendWaitsForAnotherHolderOfTheLock) {
     const std::string out = ::testing::internal::GetCapturedStdout();
     const std::string err = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(status, 33);
-    EXPECT_EQ(out.rfind("Runtime error 033 at ", 0), 0u) << out;
+    EXPECT_EQ(out.rfind(runtime_error_start(33), 0), 0u) << out;
     EXPECT_EQ(err, "orvek-install: cannot lock 3RDPARTY.DAT: another program holds its lock\n");
     EXPECT_EQ(dir.read("3RDPARTY.DAT"), "list\r\n\x1a") << "nothing written";
   }

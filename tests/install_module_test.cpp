@@ -12,6 +12,7 @@
 #include "screens/main_menu.h"
 #include "support/child_process.h"
 #include "support/lord_bytes.h"
+#include "support/screen_texts.h"
 #include "support/scripted_console.h"
 #include "support/stored_form.h"
 #include "support/temp_dir.h"
@@ -50,12 +51,11 @@ TEST_F(InstallModule, AppendsTheEntryAndTheAnnouncementByteForByte) {
   EXPECT_EQ(dir.read("LORD/3RDPARTY.DAT"),
             kRegistry + expected_entry("C:\\DOORS\\ORVEK\\", "lord/"));
   EXPECT_EQ(dir.read("LORD/LOGNOW.TXT"), kLog + kAnnouncement);
-  ASSERT_EQ(kAnnouncement.size(), 81u + 2 + 48 + 2);
   EXPECT_EQ(dir.read("ORVEK.DAT"), stored_form(settings)) << "the settings are left as they were";
   EXPECT_FALSE(dir.exists("decode.$$$"));
   EXPECT_FALSE(dir.exists("encode.$$$"));
 
-  EXPECT_EQ(row_text(1), "Quorix Orvek IGM successfully installed ...");
+  EXPECT_EQ(row_text(1), kInstalled);
   EXPECT_EQ(fg(1, 1), LIGHT_BLUE);
   EXPECT_EQ(cursor_row(), 2);
   EXPECT_EQ(clock.pauses, std::vector<std::uint64_t>{2000});
@@ -111,7 +111,7 @@ TEST_F(InstallModule, WithoutSettingsItAsksForConfigAndWritesNothing) {
   keys.type("x");
   const RunResult r = install();
   EXPECT_FALSE(r.ended);
-  EXPECT_EQ(row_text(1), "Please run CONFIG first!!");
+  EXPECT_EQ(row_text(1), kRunConfigFirst);
   EXPECT_EQ(fg(1, 1), RED);
   EXPECT_EQ(keys.waits, 1);
   EXPECT_EQ(keys.left(), 0u);
@@ -129,7 +129,7 @@ TEST_F(InstallModule, AFunctionKeyAtTheConfigWaitLeavesItsScanCodeForTheMenu) {
   });
   EXPECT_TRUE(r.ended);
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(row_text(10), "Really Wanna Quit [Y/N] ?");
+  EXPECT_EQ(row_text(10), kQuitQuestion);
 }
 
 TEST_F(InstallModule, ShortSettingsFilesUseTheCurrentDirectory) {
@@ -154,7 +154,7 @@ TEST_F(InstallModule, AMissingLordFileEndsWithError2AndChangesNeitherFile) {
     const RunResult r = install();
     EXPECT_TRUE(r.ended) << missing;
     EXPECT_EQ(r.status, 2) << missing;
-    EXPECT_EQ(stdout_text.rfind("Runtime error 002 at ", 0), 0u) << stdout_text;
+    EXPECT_EQ(stdout_text.rfind(runtime_error_start(2), 0), 0u) << stdout_text;
     EXPECT_NE(stderr_text.find("for appending: no such file"), std::string::npos) << stderr_text;
     if (dir.exists("LORD/3RDPARTY.DAT")) {
       EXPECT_EQ(dir.read("LORD/3RDPARTY.DAT"), kRegistry + "\x1a") << missing;
@@ -194,7 +194,7 @@ TEST_F(InstallModule, AnEntryLineLongerThanLordReadsIsRefusedNeverCut) {
   configure("S\r\nB\r\n" + lord + "\r\n" + module + "\r\n");
   r = install();
   EXPECT_FALSE(r.ended);
-  EXPECT_EQ(row_text(1), "Quorix Orvek IGM successfully installed ...");
+  EXPECT_EQ(row_text(1), kInstalled);
   EXPECT_EQ(dir.read("LORD/3RDPARTY.DAT"), kRegistry + expected_entry(module, lord));
 }
 
@@ -233,8 +233,7 @@ TEST_F(InstallModule, AnotherInstallerAtWorkHereEndsItWithError33) {
   set_lock_wait_ms(saved);
   EXPECT_TRUE(r.ended);
   EXPECT_EQ(r.status, 33);
-  EXPECT_EQ(stderr_text,
-            "orvek-install: cannot lock the current directory: another program holds its lock\n");
+  EXPECT_EQ(stderr_text, kSettingsLockBusy);
   EXPECT_EQ(dir.read("LORD/3RDPARTY.DAT"), kRegistry);
   EXPECT_EQ(dir.read("LORD/LOGNOW.TXT"), kLog);
 }

@@ -15,8 +15,8 @@
 
 namespace {
 
-const std::string kEntry = "/igm/ORVEK.EXE * /lord/\r\n`%Qu`7or`8ix O`7rv`%ek\r\n";
-const std::string kName = "`%Qu`7or`8ix O`7rv`%ek";
+const std::string kEntry = expected_entry("/igm/", "/lord/");
+const std::string& kName = kModuleName;
 const std::string kOther = "OTHER.EXE * C:\\LORD\\\r\n`2Other\r\n";
 
 struct ScanCase {

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "support/screen_texts.h"
 #include "support/scripted_console.h"
 
 namespace {
@@ -12,13 +13,12 @@ const std::string kDots(80, '\xFA');
 
 TEST_F(MainMenu, DrawsEveryRowInItsColours) {
   EXPECT_FALSE(run(main_menu).ended);
-  EXPECT_EQ(row_bytes(1),
-            std::string(22, ' ') + "Quorix Orvek LORD IGM Installation" + std::string(24, ' '));
+  EXPECT_EQ(row_bytes(1), std::string(22, ' ') + kMainTitle + std::string(24, ' '));
   EXPECT_EQ(row_bytes(2), kDots);
   EXPECT_EQ(row_text(3), "");
-  EXPECT_EQ(row_text(4), "[C] Configure Quorix Orvek  <- DO FIRST!");
-  EXPECT_EQ(row_text(5), "[I] Install IGM");
-  EXPECT_EQ(row_text(6), "[Q] Quit");
+  EXPECT_EQ(row_text(4), kMainConfigure);
+  EXPECT_EQ(row_text(5), kMainInstall);
+  EXPECT_EQ(row_text(6), kMainQuit);
   for (int r = 7; r <= 25; ++r) EXPECT_EQ(row_text(r), "") << "row " << r;
 
   EXPECT_EQ(row_colors(1), std::string(22, '.') + "888888.88888.8888.888.888888888888");
@@ -36,7 +36,7 @@ TEST_F(MainMenu, UnknownKeysRedrawTheSameScreen) {
   keys.press_scan(scan::UP);  // 0 redraws, then 72 ("H") redraws
   EXPECT_FALSE(run(main_menu).ended);
   EXPECT_EQ(keys.waits, 6);
-  EXPECT_EQ(row_text(4), "[C] Configure Quorix Orvek  <- DO FIRST!");
+  EXPECT_EQ(row_text(4), kMainConfigure);
   EXPECT_EQ(row_text(10), "");
   EXPECT_EQ(cursor_row(), 8);
 }
@@ -46,7 +46,7 @@ TEST_F(MainMenu, QuitConfirmationIsDrawnBelowTheMenu) {
   EXPECT_FALSE(run(main_menu).ended);
   EXPECT_EQ(row_text(8), "");
   EXPECT_EQ(row_text(9), "");
-  EXPECT_EQ(row_text(10), "Really Wanna Quit [Y/N] ?");
+  EXPECT_EQ(row_text(10), kQuitQuestion);
   EXPECT_EQ(row_colors(10), "888888.88888.8888.f888f.8");
   EXPECT_EQ(cursor_col(), 27);
   EXPECT_EQ(cursor_row(), 10);
@@ -59,7 +59,7 @@ TEST_F(MainMenu, YesInEitherCaseEndsWithStatusZeroAndLeavesTheScreen) {
     const RunResult r = run(main_menu);
     EXPECT_TRUE(r.ended) << yes;
     EXPECT_EQ(r.status, 0) << yes;
-    EXPECT_EQ(row_text(10), "Really Wanna Quit [Y/N] ?") << "the screen is left as it was";
+    EXPECT_EQ(row_text(10), kQuitQuestion) << "the screen is left as it was";
     EXPECT_EQ(cursor_col(), 27);
   }
 }

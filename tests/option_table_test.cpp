@@ -164,6 +164,23 @@ TEST(OptionTable, TheManualPageGivesEachCommandItsOptionsAndNamesNoOther) {
     const std::regex item(std::string(R"(\n\.TP\n(\.BR? )?)") + command.name + R"([ \n])");
     EXPECT_TRUE(std::regex_search(commands, item)) << command.name << " is not described";
   }
+
+  // Each option described, not only listed in the synopsis: named in the
+  // head of an item (the line after `.TP`) under OPTIONS or COMMANDS, its
+  // own or that of a command it belongs to.
+  const auto options_from = page.find(".SH OPTIONS\n");
+  ASSERT_NE(options_from, std::string::npos);
+  const auto described_to = page.find("\n.SH ", page.find(".SH COMMANDS\n") + 1);
+  std::istringstream described(page.substr(options_from, described_to - options_from));
+  Names heads;
+  for (std::string previous, line; std::getline(described, line); previous = line) {
+    if (previous != ".TP") continue;
+    const Names words = option_words(line);
+    heads.insert(words.begin(), words.end());
+  }
+  for (const std::string& option : every_option()) {
+    EXPECT_EQ(heads.count(option), 1u) << option << " has no description under OPTIONS or COMMANDS";
+  }
 }
 
 // What the completion offers for a line: `words`, the last of them the

@@ -5,12 +5,13 @@
 #include <regex>
 
 #include "support/program_end.h"
+#include "support/screen_texts.h"
 
 namespace {
 
 TEST(RuntimeError, LineHasThreeDigitsAndTwoHexWords) {
   EXPECT_EQ(format_runtime_error(2, ErrorLocation{0x1A2B, 0x47}),
-            "Runtime error 002 at 1A2B:0047.\n");
+            runtime_error_start(2) + "1A2B:0047.\n");
   EXPECT_EQ(format_runtime_error(101, ErrorLocation{0, 0xFFFF}),
             "Runtime error 101 at 0000:FFFF.\n");
 }
@@ -29,7 +30,7 @@ TEST(RuntimeError, ALocationIsTheSameFromRunToRun) {
   const ErrorLocation install = location_in_install_module_line_71();
   EXPECT_EQ(install.segment, 0x96A1);
   EXPECT_EQ(install.offset, 71);
-  EXPECT_EQ(format_runtime_error(2, install), "Runtime error 002 at 96A1:0047.\n");
+  EXPECT_EQ(format_runtime_error(2, install), runtime_error_start(2) + "96A1:0047.\n");
 }
 
 TEST(RuntimeError, CallSitesInOneFileDifferByTheirLine) {

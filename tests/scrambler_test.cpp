@@ -24,7 +24,7 @@ TEST(ShiftCopy, ShiftsEveryByteAndShiftsBack) {
   for (int b = 32; b < 256; ++b) plain.push_back(static_cast<char>(b));
   dir.write("ORVEK.DAT", plain);
   shift_copy("orvek.dat", "encode.$$$", SCRAMBLE_KEY);
-  EXPECT_EQ(dir.read("encode.$$$"), stored_form(plain, SCRAMBLE_KEY));
+  EXPECT_EQ(dir.read("encode.$$$"), stored_form(plain));
   shift_copy("encode.$$$", "decode.$$$", UNSCRAMBLE_SHIFT);
   EXPECT_EQ(dir.read("decode.$$$"), plain);
   EXPECT_EQ(dir.read("ORVEK.DAT"), plain) << "the source is left alone";
@@ -66,7 +66,7 @@ TEST(ShiftCopy, ALinkPlantedUnderTheCopysNameIsNotFollowed) {
   TempDir dir;
   dir.write("victim", "precious");
   ASSERT_EQ(::symlink((dir / "victim").c_str(), (dir / "decode.$$$").c_str()), 0);
-  dir.write("f", stored_form("abc", SCRAMBLE_KEY));
+  dir.write("f", stored_form("abc"));
   shift_copy("f", "decode.$$$", UNSCRAMBLE_SHIFT);
   EXPECT_EQ(dir.read("decode.$$$"), "abc");
   EXPECT_EQ(dir.read("victim"), "precious");
@@ -81,7 +81,7 @@ TEST(ShiftCopy, ALinkPlantedUnderTheCopysNameIsNotFollowed) {
 TEST(ShiftCopy, TheCopyIsReadableByItsOwnerAlone) {
   TempDir dir;
   const mode_t saved = ::umask(0);
-  dir.write("f", stored_form("SYSOP\r\n", SCRAMBLE_KEY));
+  dir.write("f", stored_form("SYSOP\r\n"));
   shift_copy("f", "decode.$$$", UNSCRAMBLE_SHIFT);
   ::umask(saved);
   struct stat st;

@@ -12,6 +12,7 @@
 
 #include "screens/main_menu.h"
 #include "support/link_keys.h"
+#include "support/screen_texts.h"
 #include "support/scripted_console.h"
 #include "support/temp_dir.h"
 #include "support/test_name.h"
@@ -135,7 +136,7 @@ TEST_P(MenuOverASlowLink, RightArrowAndF2LeaveTheSettingsAsTheyWere) {
   }
   EXPECT_TRUE(script_ended) << "the menu went on waiting for keys";
   char buffer[SCREEN_COLS];
-  EXPECT_EQ(std::string(model_row_text(console_screen(), 6, buffer)).substr(0, 8), "[Q] Quit");
+  EXPECT_EQ(std::string(model_row_text(console_screen(), 6, buffer)).substr(0, 8), kMainQuit);
   EXPECT_EQ(std::string(model_row_text(console_screen(), 10, buffer)),
             std::string(SCREEN_COLS, ' '))
       << "no quit question";

@@ -1,34 +1,63 @@
 #!/bin/sh
-# The figures of cases run apart add up to those of one whole run: counts
-# summed, sets of words joined with each word once and sorted, keys in the
-# order first met, a hostile byte shown escaped, a missing file adding
-# nothing and a line that is no key=value refused.
+# The figures the test cases printed, read back from ctest's JUnit results,
+# add up to those of one whole run: counts summed, sets of words joined
+# with each word once and sorted, keys in the order first met, a hostile
+# byte kept in the escaped form the tests print it in, prose around them
+# ignored, a missing file adding nothing and a figure that is no key=value
+# refused; make test's summary shows them below its preset. The JUnit
+# files are ctest's own, from a small project whose tests print figures.
 set -u
 here=$(dirname "$0")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 
-printf '%s\n' 'e2e.runs=2' 'e2e.terminal_types=xterm (unset)' 'e2e.signals_delivered=1' >"$work/a"
-printf '%s\n' 'e2e.runs=3' 'e2e.terminal_types=linux xterm' 'e2e.signals_delivered=0' \
-  'fault_sweep.runs=12' >>"$work/a"
-printf 'fault_sweep.runs=-2\ne2e.terminal_types=\033]0;owned\007\n\n' >"$work/b"
+mkdir "$work/src"
+cat >"$work/src/CMakeLists.txt" <<'CMAKE'
+cmake_minimum_required(VERSION 3.20)
+project(figures NONE)
+enable_testing()
+add_test(NAME a COMMAND printf "%s\n" "[ RUN      ] A.Runs" "[ FIGURE ] e2e.runs=2"
+  "[ FIGURE ] e2e.terminal_types=xterm (unset)" "e2e.runs=100 is prose"
+  "[ FIGURE ] e2e.signals_delivered=1")
+add_test(NAME b COMMAND printf "%s\n" "[ FIGURE ] e2e.runs=3" "[ FIGURE ] e2e.terminal_types=linux xterm"
+  "[ FIGURE ] e2e.signals_delivered=0" "[ FIGURE ] fault_sweep.runs=12")
+add_test(NAME c COMMAND printf "%s\n" "[ FIGURE ] fault_sweep.runs=-2"
+  "[ FIGURE ] e2e.terminal_types=\\x1B]0;owned\\x07")
+add_test(NAME bad COMMAND printf "[ FIGURE ] end-to-end: 2 runs\n")
+set_tests_properties(bad PROPERTIES LABELS bad)
+CMAKE
+cmake -S "$work/src" -B "$work/b" >/dev/null || fail "cmake failed"
+(cd "$work/b" && ctest -LE bad --output-junit "$work/good.xml" >/dev/null) || fail "ctest failed"
+(cd "$work/b" && ctest -L bad --output-junit "$work/bad.xml" >/dev/null) || fail "ctest failed"
+
 cat >"$work/expected" <<'EXPECTED'
 e2e.runs=5
-e2e.terminal_types=\x1B]0;owned\x07 (unset) linux xterm
+e2e.terminal_types=(unset) \x1B]0;owned\x07 linux xterm
 e2e.signals_delivered=1
 fault_sweep.runs=10
 EXPECTED
-python3 "$here/sum_figures.py" "$work/a" "$work/missing" "$work/b" >"$work/out" ||
+python3 "$here/sum_figures.py" "$work/good.xml" "$work/missing.xml" >"$work/out" ||
   fail "sum_figures.py failed"
 cmp -s "$work/out" "$work/expected" || { diff "$work/expected" "$work/out"; fail "the sums differ"; }
 
-python3 "$here/sum_figures.py" "$work/missing" >"$work/none" || fail "no files is an error"
+python3 "$here/sum_figures.py" "$work/missing.xml" >"$work/none" || fail "no files is an error"
 [ ! -s "$work/none" ] || fail "figures summed from no file"
 
-printf 'e2e.runs=1\nend-to-end: 2 runs\n' >"$work/prose"
-if python3 "$here/sum_figures.py" "$work/prose" >/dev/null 2>"$work/err"; then
-  fail "a prose line was taken for a figure"
+if python3 "$here/sum_figures.py" "$work/bad.xml" >/dev/null 2>"$work/err"; then
+  fail "a prose figure was taken for a key=value"
 fi
-grep -q 'prose:2: not a key=value line' "$work/err" || { cat "$work/err"; fail "no line named"; }
+grep -q 'bad: not a key=value figure' "$work/err" || { cat "$work/err"; fail "no case named"; }
+# make test's summary shows a preset's figures, summed, from its JUnit file.
+mkdir "$work/logs"
+cp "$work/good.xml" "$work/logs/default.xml"
+echo 'default|preset|default preset' >"$work/logs/steps"
+echo '0 1' >"$work/logs/default-build.status"
+echo '0 2' >"$work/logs/default-tests.status"
+python3 "$here/../scripts/test_summary.py" "$work/logs" >"$work/summary" ||
+  { cat "$work/summary"; fail "the summary failed"; }
+grep -qx 'default preset: 3 passed, 0 failed, 0 skipped, of 3 tests, built in 1 s, tested in 2 s' \
+  "$work/summary" || { cat "$work/summary"; fail "no totals"; }
+grep -qx '  e2e.runs=5' "$work/summary" || { cat "$work/summary"; fail "no figures in the summary"; }
+grep -qx '  fault_sweep.runs=10' "$work/summary" || { cat "$work/summary"; fail "a figure missing"; }
 echo "figures sum ok"

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "e2e/orvek_session.h"
+#include "support/screen_texts.h"
 #include "support/temp_dir.h"
 #include "support/test_name.h"
 
@@ -92,11 +93,11 @@ TEST(LateAnswers, AreNeverTypedIntoAField) {
   OrvekSession s(o);
   PtyTerminal& t = s.term();
   t.send("cL");
-  ASSERT_TRUE(t.wait_for_text(10, "Please enter full path to your LORD dir", 5000));
+  ASSERT_TRUE(t.wait_for_text(10, kLordPrompt, 5000));
   let_the_relay_run_dry(t, 5000);
   t.send("x\r");
-  ASSERT_TRUE(t.wait_for_text(12, "3RDParty.DAT not found in", 5000));
-  EXPECT_EQ(t.row_text(12), "3RDParty.DAT not found in x");
+  ASSERT_TRUE(t.wait_for_text(12, lord_miss(""), 5000));
+  EXPECT_EQ(t.row_text(12), lord_miss("x"));
   EXPECT_EQ(t.cell(2, 4).fg, 0) << "the late colour answer counted: the key letters black";
 }
 

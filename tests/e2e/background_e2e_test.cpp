@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "e2e/orvek_session.h"
+#include "support/screen_texts.h"
 #include "support/temp_dir.h"
 #include "support/test_name.h"
 
@@ -181,15 +182,15 @@ TEST_P(OnWhite, EveryScreenReadsAndItsKeyLettersStandOut) {
   ASSERT_TRUE(s.wait_for_menu());
   expect_legible(t, "main menu", kMenuKeys);
   t.send("i");
-  ASSERT_TRUE(t.wait_for_text(1, "Please run CONFIG first!!", 5000));
+  ASSERT_TRUE(t.wait_for_text(1, kRunConfigFirst, 5000));
   expect_legible(t, "settings missing");
   t.send(" ");
   ASSERT_TRUE(s.wait_for_menu());
   t.send("c");
-  ASSERT_TRUE(t.wait_for_text(8, "[Q] Quit & Save", 5000));
+  ASSERT_TRUE(t.wait_for_text(8, kConfigQuit, 5000));
   expect_legible(t, "configuration screen", kConfigurationKeys);
   t.send("L" + work + "/nowhere/\r");
-  ASSERT_TRUE(t.wait_for_text(14, "Please enter full path to your LORD dir", 5000));
+  ASSERT_TRUE(t.wait_for_text(14, kLordPrompt, 5000));
   expect_legible(t, "the LORD directory missed");
   t.send(work + "/lord/\rm" + work + "/orvek/\rStyped name");
   ASSERT_TRUE(t.wait_for([&] { return shows(t, "typed name"); }, 5000));
@@ -197,7 +198,7 @@ TEST_P(OnWhite, EveryScreenReadsAndItsKeyLettersStandOut) {
   t.send("\rbthe board\rQ");
   ASSERT_TRUE(s.wait_for_menu());
   t.send("i");
-  ASSERT_TRUE(t.wait_for_text(1, "Quorix Orvek IGM successfully installed ...", 5000));
+  ASSERT_TRUE(t.wait_for_text(1, kInstalled, 5000));
   expect_legible(t, "installed");
   ASSERT_TRUE(s.wait_for_menu());
   t.send("q");

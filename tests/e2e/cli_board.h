@@ -57,9 +57,7 @@ class Board {
   std::string lord() const { return root_ + "/lord/"; }
   std::string registry() const { return read_file(lord() + "3RDPARTY.DAT"); }
   std::string log() const { return read_file(lord() + "LOGNOW.TXT"); }
-  std::string entry() const {
-    return work() + "ORVEK.EXE * " + lord() + "\r\n`%Qu`7or`8ix O`7rv`%ek\r\n";
-  }
+  std::string entry() const { return expected_entry(work(), lord()); }
 
   Result run(const std::vector<std::string>& args) const { return run_in(work(), args); }
 

@@ -23,6 +23,7 @@
 #include "support/child_process.h"
 #include "support/command_run.h"
 #include "support/lord_bytes.h"
+#include "support/screen_texts.h"
 #include "support/stored_form.h"
 #include "support/temp_dir.h"
 
@@ -85,7 +86,7 @@ TEST(CommandsEndToEnd, UninstallAfterThreeMenuInstallsLeavesNoneAndEveryOtherByt
   ASSERT_EQ(configured.status, 0) << configured.err;
   for (int i = 0; i < 3; ++i) {
     t.send("i");
-    ASSERT_TRUE(t.wait_for_text(1, "Quorix Orvek IGM successfully installed ...", 5000));
+    ASSERT_TRUE(t.wait_for_text(1, kInstalled, 5000));
     ASSERT_TRUE(s.wait_for_menu(5000));
   }
   t.send("qy");
@@ -128,7 +129,7 @@ TEST(CommandsEndToEnd, MenuInstallAndInstallAgainWriteIdenticalBytes) {
   const Snapshot before = b.snapshot();
 
   t.send("i");
-  ASSERT_TRUE(t.wait_for_text(1, "Quorix Orvek IGM successfully installed ...", 5000));
+  ASSERT_TRUE(t.wait_for_text(1, kInstalled, 5000));
   ASSERT_TRUE(s.wait_for_menu(5000));
   t.send("qy");
   EXPECT_EQ(s.wait_end(), 0);
@@ -186,6 +187,30 @@ INSTANTIATE_TEST_SUITE_P(
         DryRun{"UninstallDiff", true, {"uninstall", "--diff"}, "Would remove"}),
     [](const ::testing::TestParamInfo<DryRun>& info) { return info.param.name; });
 
+// Lines as --diff shows them, each after `mark` and a space: a CR, an LF
+// and every byte outside printable ASCII written as an escape.
+std::string diff_lines(char mark, const std::string& bytes) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  bool at_start = true;
+  for (const char c : bytes) {
+    if (at_start) out.append(1, mark).append(" ");
+    at_start = false;
+    const auto b = static_cast<unsigned char>(c);
+    if (c == '\r') {
+      out += "\\r";
+    } else if (c == '\n') {
+      out += "\\n\n";
+      at_start = true;
+    } else if (b < 0x20 || b >= 0x7F || c == '\\') {
+      out.append("\\x").append(1, kHex[b >> 4]).append(1, kHex[b & 0xF]);
+    } else {
+      out.push_back(c);
+    }
+  }
+  return out;
+}
+
 TEST(CommandsEndToEnd, InstallDiffShowsThePartOfEachFileItChanges) {
   Board b;
   b.configure();
@@ -193,27 +218,21 @@ TEST(CommandsEndToEnd, InstallDiffShowsThePartOfEachFileItChanges) {
   ASSERT_EQ(r.status, 0) << r.err;
   const std::string reg = b.lord() + "3RDPARTY.DAT";
   const std::string log = b.lord() + "LOGNOW.TXT";
-  EXPECT_EQ(r.out,
-            "Would append the entry to " + reg + " and the announcement to " + log +
-                ".\n"
-                "=== " +
-                reg +
-                "\n"
-                "@ byte 40\n"
-                "  `2Dragon's Lair\\r\\n\n"
-                "- \\x1A\n"
-                "+ " +
-                b.work() + "ORVEK.EXE * " + b.lord() +
-                "\\r\\n\n"
-                "+ `%Qu`7or`8ix O`7rv`%ek\\r\\n\n"
-                "=== " +
-                log +
-                "\n"
-                "@ byte 32\n"
-                "    `2The bard sang of a dragon.\\r\\n\n"
-                "+   `8A crazed old man spread rumors about an old "
-                "`%Q`7u`8or`7i`%x O`7r`8v`7e`%k ..\\r\\n\n"
-                "+                                  `8\\xFA`7\\xF9`%\\xFE`7\\xF9`8\\xFA\\r\\n\n");
+  EXPECT_EQ(r.out, "Would append the entry to " + reg + " and the announcement to " + log +
+                       ".\n"
+                       "=== " +
+                       reg +
+                       "\n"
+                       "@ byte 40\n"
+                       "  `2Dragon's Lair\\r\\n\n"
+                       "- \\x1A\n"
+                       "+ " +
+                       b.work() + "ORVEK.EXE * " + b.lord() + "\\r\\n\n" +
+                       diff_lines('+', kEntryName) + "=== " + log +
+                       "\n"
+                       "@ byte 32\n"
+                       "    `2The bard sang of a dragon.\\r\\n\n" +
+                       diff_lines('+', kAnnouncement));
 }
 
 struct FailedCheck {
@@ -386,8 +405,7 @@ INSTANTIATE_TEST_SUITE_P(
                    1, "entries: 0\nstale_entries: 0\nhidden_entries: 1\ninstalled: no\n"},
         StatusCase{"EntryOfOtherDirectories",
                    [](const Board& b) {
-                     write_file(b.lord() + "3RDPARTY.DAT",
-                                "/old/ORVEK.EXE * /lord/\r\n`%Qu`7or`8ix O`7rv`%ek\r\n");
+                     write_file(b.lord() + "3RDPARTY.DAT", expected_entry("/old/", "/lord/"));
                    },
                    1, "entries: 0\nstale_entries: 1\nhidden_entries: 0\ninstalled: no\n"}),
     [](const ::testing::TestParamInfo<StatusCase>& info) { return info.param.name; });

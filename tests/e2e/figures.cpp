@@ -16,15 +16,13 @@ Figures& figures() {
 
 namespace {
 
-[[maybe_unused]] const bool kKept = keep_figures_at_end("e2e", [] {
+[[maybe_unused]] const bool kKept = record_figures_at_end([] {
   const Figures& f = figures();
-  return std::vector<Figure>{
-      count_figure("runs", f.runs()),
-      words_figure("terminal_types", f.terminal_types()),
-      count_figure("signals_delivered", f.signals()),
-      count_figure("ends_observed", f.ends()),
-      count_figure("raw_output_checks", f.raw_checks()),
-  };
+  record_figure("e2e", "runs", f.runs());
+  record_words("e2e", "terminal_types", f.terminal_types());
+  record_figure("e2e", "signals_delivered", f.signals());
+  record_figure("e2e", "ends_observed", f.ends());
+  record_figure("e2e", "raw_output_checks", f.raw_checks());
 });
 
 }  // namespace

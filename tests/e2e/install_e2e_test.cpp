@@ -6,6 +6,7 @@
 
 #include "e2e/orvek_session.h"
 #include "support/lord_bytes.h"
+#include "support/screen_texts.h"
 #include "support/stored_form.h"
 #include "support/temp_dir.h"
 
@@ -23,17 +24,17 @@ TEST(InstallEndToEnd, ConfigureInstallAndQuit) {
   ASSERT_TRUE(s.wait_for_menu());
 
   t.send("I");  // nothing configured yet
-  ASSERT_TRUE(t.wait_for_text(1, "Please run CONFIG first!!", 5000));
+  ASSERT_TRUE(t.wait_for_text(1, kRunConfigFirst, 5000));
   EXPECT_EQ(t.cell(1, 1).fg, 1) << "red";
   t.send(" ");
   ASSERT_TRUE(s.wait_for_menu());
 
   t.send("c");
-  ASSERT_TRUE(t.wait_for_text(8, "[Q] Quit & Save", 5000));
+  ASSERT_TRUE(t.wait_for_text(8, kConfigQuit, 5000));
   t.send("L" + work + "/lord\r");  // no trailing slash: refused
-  ASSERT_TRUE(t.wait_for_text(12, "3RDParty.DAT not found in " + work + "/lord", 5000));
+  ASSERT_TRUE(t.wait_for_text(12, lord_miss(work + "/lord"), 5000));
   EXPECT_EQ(t.cell(1, 12).fg, 1) << "red";
-  ASSERT_TRUE(t.wait_for_text(14, "Please enter full path to your LORD dir", 5000));
+  ASSERT_TRUE(t.wait_for_text(14, kLordPrompt, 5000));
   t.send(work + "/LORD/\r");
   ASSERT_TRUE(t.wait_for([&] { return t.row_text(10).empty() && t.cursor_row() == 9; }, 5000));
   t.send("m" + work + "/orvek/\rSJo \xc3\xa9mile\rbthe board\rQ");
@@ -42,7 +43,7 @@ TEST(InstallEndToEnd, ConfigureInstallAndQuit) {
                                                         "/LORD/\r\n" + work + "/orvek/\r\n"));
 
   t.send("i");
-  ASSERT_TRUE(t.wait_for_text(1, "Quorix Orvek IGM successfully installed ...", 5000));
+  ASSERT_TRUE(t.wait_for_text(1, kInstalled, 5000));
   EXPECT_EQ(t.cell(1, 1).fg, 12) << "light blue";
   ASSERT_TRUE(s.wait_for_menu(5000));
   EXPECT_EQ(

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "e2e/orvek_session.h"
+#include "support/screen_texts.h"
 #include "support/stored_form.h"
 #include "support/temp_dir.h"
 #include "support/test_name.h"
@@ -25,12 +26,12 @@ std::string middle_dots(int n) {
 
 // The menu's rows as they stand on screen, with its colours.
 void expect_menu(PtyTerminal& t) {
-  EXPECT_EQ(t.row_text(1), "                      Quorix Orvek LORD IGM Installation");
+  EXPECT_EQ(t.row_text(1), std::string(22, ' ') + kMainTitle);
   EXPECT_EQ(t.row_text(2), middle_dots(80));
   EXPECT_EQ(t.row_text(3), "");
-  EXPECT_EQ(t.row_text(4), "[C] Configure Quorix Orvek  <- DO FIRST!");
-  EXPECT_EQ(t.row_text(5), "[I] Install IGM");
-  EXPECT_EQ(t.row_text(6), "[Q] Quit");
+  EXPECT_EQ(t.row_text(4), kMainConfigure);
+  EXPECT_EQ(t.row_text(5), kMainInstall);
+  EXPECT_EQ(t.row_text(6), kMainQuit);
   EXPECT_EQ(t.row_text(7), "");
   EXPECT_EQ(t.cell(23, 1).fg, kDarkGray);
   EXPECT_EQ(t.cell(1, 2).fg, kDarkGray);
@@ -85,7 +86,7 @@ TEST(MenuEndToEnd, PageDownThenYesEndsWithStatus0TheScreenKeptAndTheModesRestore
   // The program has left the alternate screen and printed its last screen
   // again on the normal one, so it stays in view above the shell's prompt.
   expect_menu(t);
-  EXPECT_EQ(t.row_text(10), "Really Wanna Quit [Y/N] ?");
+  EXPECT_EQ(t.row_text(10), kQuitQuestion);
   EXPECT_EQ(t.cell(19, 10).fg, kWhite);
   EXPECT_FALSE(s.modes_before().empty());
   EXPECT_EQ(s.modes_after(), s.modes_before());
@@ -199,7 +200,7 @@ TEST(MenuEndToEnd, CtrlCDuringTheInstallMessageEndsOnTheClearedScreen) {
   ready_to_install(s.work_dir());
   ASSERT_TRUE(s.wait_for_menu());
   t.send("i");
-  ASSERT_TRUE(t.wait_for_text(1, "Quorix Orvek IGM successfully installed ...", 5000));
+  ASSERT_TRUE(t.wait_for_text(1, kInstalled, 5000));
   t.send("\x03");  // taken once the two seconds are over, at the menu's first write
   ASSERT_EQ(s.wait_end(), 255);
   EXPECT_EQ(t.row_text(1), "^C");

@@ -7,6 +7,7 @@
 
 #include "e2e/figures.h"
 #include "process/runtime_error.h"
+#include "support/screen_texts.h"
 
 namespace {
 
@@ -56,7 +57,7 @@ bool OrvekSession::wait_for_menu(int timeout_ms) {
   PtyTerminal& t = *term_;
   return t.wait_for(
       [&] {
-        return t.row_text(6) == "[Q] Quit" && t.row_text(10).empty() && t.cursor_row() == 8 &&
+        return t.row_text(6) == kMainQuit && t.row_text(10).empty() && t.cursor_row() == 8 &&
                t.cursor_col() == 1;
       },
       timeout_ms);
@@ -66,8 +67,7 @@ bool OrvekSession::wait_for_quit_question(int timeout_ms) {
   PtyTerminal& t = *term_;
   return t.wait_for(
       [&] {
-        return t.row_text(10) == "Really Wanna Quit [Y/N] ?" && t.cursor_row() == 10 &&
-               t.cursor_col() == 27;
+        return t.row_text(10) == kQuitQuestion && t.cursor_row() == 10 && t.cursor_col() == 27;
       },
       timeout_ms);
 }

@@ -16,6 +16,7 @@
 #include "e2e/pty_terminal.h"
 #include "support/command_run.h"
 #include "support/latin1_locale.h"
+#include "support/screen_texts.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -27,8 +28,8 @@ constexpr uid_t kNobody = 65534;
 bool configuration_menu_back(PtyTerminal& t) {
   return t.wait_for(
       [&] {
-        return t.row_text(8) == "[Q] Quit & Save" && t.row_text(10).empty() &&
-               t.cursor_row() == 9 && t.cursor_col() == 1;
+        return t.row_text(8) == kConfigQuit && t.row_text(10).empty() && t.cursor_row() == 9 &&
+               t.cursor_col() == 1;
       },
       5000);
 }
@@ -51,9 +52,8 @@ TEST(DirectoryProbe, AnUnsafeLordFileIsNotFoundAndTheDialogueAsksAgain) {
 
   ASSERT_TRUE(s.wait_for_menu());
   t.send("cl" + board + "\r");
-  ASSERT_TRUE(t.wait_for_text(12, "3RDParty.DAT not found in " + board, 5000)) << t.row_text(12);
-  ASSERT_TRUE(t.wait_for_text(14, "Please enter full path to your LORD dir", 5000))
-      << t.row_text(14);
+  ASSERT_TRUE(t.wait_for_text(12, lord_miss(board), 5000)) << t.row_text(12);
+  ASSERT_TRUE(t.wait_for_text(14, kLordPrompt, 5000)) << t.row_text(14);
   t.send(lord + "\r");
   ASSERT_TRUE(configuration_menu_back(t)) << t.row_text(16);
   t.send("q");
@@ -94,11 +94,11 @@ TEST(DirectoryProbe, ASearchOnlyLordDirectoryIsAccepted) {
   }
   pty.cwd = dir / "work";
   PtyTerminal t(pty);
-  ASSERT_TRUE(t.wait_for([&] { return t.row_text(6) == "[Q] Quit"; }, 5000));
+  ASSERT_TRUE(t.wait_for([&] { return t.row_text(6) == kMainQuit; }, 5000));
   t.send("cl" + lord + "\r");
   ASSERT_TRUE(configuration_menu_back(t)) << t.row_text(12);
   t.send("q");
-  ASSERT_TRUE(t.wait_for([&] { return t.row_text(6) == "[Q] Quit"; }, 5000));
+  ASSERT_TRUE(t.wait_for([&] { return t.row_text(6) == kMainQuit; }, 5000));
   t.send("qy");
   EXPECT_EQ(t.wait_exit(5000), 0);
   EXPECT_NE(read_file(dir / "work/ORVEK.DAT").size(), 0u) << "the visit saved its settings";

@@ -5,6 +5,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <time.h>
@@ -14,9 +15,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <fstream>
 #include <optional>
+#include <sstream>
 #include <stdexcept>
 #include <string_view>
+#include <vector>
 
 #include "process/write_all.h"
 #include "text/cp437.h"
@@ -311,12 +315,77 @@ bool PtyTerminal::pump(int timeout_ms) {
 
 bool PtyTerminal::wait_for(const std::function<bool()>& condition, int timeout_ms) {
   const long long deadline = now_ms() + timeout_ms;
+  // A program waiting for a key shows nothing new until one comes: once it
+  // has waited so, quiet, a little while (the keys sent last have reached
+  // it by then), what the screen lacks will not come.
+  constexpr long long kSettled = 300;
+  long long quiet_since = -1;
   for (;;) {
     if (condition()) return true;
+    // Bytes still on their way through the relay may change anything.
+    const bool in_flight = !relay_empty();
+    if (!in_flight && ended()) {
+      while (pump(0)) {
+      }
+      return condition();
+    }
+    if (in_flight || !waiting_for_key()) {
+      quiet_since = -1;
+    } else if (quiet_since < 0) {
+      quiet_since = now_ms();
+    } else if (now_ms() - quiet_since >= kSettled) {
+      while (pump(0)) {
+      }
+      return condition();
+    }
     const long long left = deadline - now_ms();
     if (left <= 0) return condition();
-    pump(static_cast<int>(std::min<long long>(left, 50)));
+    if (pump(static_cast<int>(std::min<long long>(left, 50)))) quiet_since = -1;
   }
+}
+
+bool PtyTerminal::ended() {
+  if (!status_ && pid_ > 0) {
+    int st = 0;
+    if (::waitpid(pid_, &st, WNOHANG) == pid_) {
+      status_ = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+    }
+  }
+  return status_.has_value();
+}
+
+namespace {
+
+std::string proc_file(const std::string& path) {
+  std::ifstream in(path);
+  std::string text;
+  std::getline(in, text, '\0');
+  return text;
+}
+
+}  // namespace
+
+// The program waits for a key in a poll without a time limit (a pause, a
+// lock's wait and a partial key sequence have one). The program may be the
+// process started or one it started and waits for (a shell around it).
+bool PtyTerminal::waiting_for_key() const {
+  std::vector<std::string> pids = {std::to_string(pid_)};
+  while (!pids.empty()) {
+    const std::string pid = pids.back();
+    pids.pop_back();
+    std::istringstream call(proc_file("/proc/" + pid + "/syscall"));
+    std::string number, fds, count, timeout;
+    call >> number >> fds >> count >> timeout;
+    // The time limit is an int: -1 stands in the register as 32 bits.
+    const bool no_limit = timeout == "0xffffffff" || timeout == "0xffffffffffffffff";
+    if ((number == std::to_string(SYS_poll) && no_limit) ||
+        (number == std::to_string(SYS_ppoll) && timeout == "0x0")) {
+      return true;
+    }
+    std::istringstream children(proc_file("/proc/" + pid + "/task/" + pid + "/children"));
+    for (std::string child; children >> child;) pids.push_back(child);
+  }
+  return false;
 }
 
 bool PtyTerminal::wait_for_text(int row, std::string_view utf8, int timeout_ms) {

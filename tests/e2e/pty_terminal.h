@@ -65,7 +65,9 @@ class PtyTerminal {
   // Types bytes at the keyboard.
   void send(std::string_view bytes);
   // Feeds the program's output to the emulator until the condition holds
-  // or the time is up; true when it held.
+  // or the time is up; true when it held. The wait ends sooner, false, once
+  // the screen cannot come to hold it: the program has ended, or waits for
+  // a key with the screen otherwise.
   bool wait_for(const std::function<bool()>& condition, int timeout_ms);
   // Waits until row (1-based) contains the text.
   bool wait_for_text(int row, std::string_view utf8, int timeout_ms);
@@ -99,6 +101,10 @@ class PtyTerminal {
   // Reads what the child has written, waiting up to timeout_ms; false when
   // there was nothing.
   bool pump(int timeout_ms);
+  // Whether the program has ended (it is then waited for), or is waiting
+  // for a key: nothing it shows can change until one is sent.
+  bool ended();
+  bool waiting_for_key() const;
   void feed(const char* bytes, std::size_t n);
   void answer_background_question();
   // Bytes on their way to the program, through the relay if there is one.

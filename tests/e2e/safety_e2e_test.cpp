@@ -10,6 +10,7 @@
 #include "e2e/figures.h"
 #include "e2e/orvek_session.h"
 #include "e2e/output_check.h"
+#include "support/screen_texts.h"
 #include "support/stored_form.h"
 #include "support/temp_dir.h"
 
@@ -61,12 +62,12 @@ TEST(TerminalSafety, TypedLinesAreEchoedAsTextOnly) {
   write_file(lord + "3RDParty.dat", "");
   ASSERT_TRUE(s.wait_for_menu());
   t.send("c");
-  ASSERT_TRUE(t.wait_for_text(8, "[Q] Quit & Save", 5000));
+  ASSERT_TRUE(t.wait_for_text(8, kConfigQuit, 5000));
 
   // Each hostile piece is typed into the sysop's name, ended by a marker so
   // that we know it has been echoed; nothing the echo sends may act.
   t.send("s");
-  ASSERT_TRUE(t.wait_for_text(10, "Please enter your name :", 5000));
+  ASSERT_TRUE(t.wait_for_text(10, kSysopPrompt, 5000));
   std::size_t before = t.raw_output().size();
   int marker = 0;
   for (const auto& bytes : kHostile) {
@@ -80,20 +81,20 @@ TEST(TerminalSafety, TypedLinesAreEchoedAsTextOnly) {
   EXPECT_EQ(count_of(echo, "\x1b[2J"), 0);
   EXPECT_EQ(echo.find("\x1b]"), std::string::npos);
   t.send("\r");
-  ASSERT_TRUE(t.wait_for_text(8, "[Q] Quit & Save", 5000));
+  ASSERT_TRUE(t.wait_for_text(8, kConfigQuit, 5000));
 
   // A wrong directory holding them is shown back in the miss message.
   t.send("l");
-  ASSERT_TRUE(t.wait_for_text(10, "Please enter full path", 5000));
+  ASSERT_TRUE(t.wait_for_text(10, kLordPrompt, 5000));
   before = t.raw_output().size();
   t.send("\x1b]0;title\x07/x\x1b[2J/\r");
-  ASSERT_TRUE(t.wait_for_text(12, "not found in", 5000)) << t.row_text(12);
+  ASSERT_TRUE(t.wait_for_text(12, lord_miss(""), 5000)) << t.row_text(12);
   echo = t.raw_output().substr(before);
   EXPECT_EQ(count_of(echo, "\x1b[2J"), 0);
   EXPECT_EQ(echo.find("\x1b]"), std::string::npos);
-  ASSERT_TRUE(t.wait_for_text(14, "Please enter full path", 5000));
+  ASSERT_TRUE(t.wait_for_text(14, kLordPrompt, 5000));
   t.send(lord + "\r");
-  ASSERT_TRUE(t.wait_for_text(8, "[Q] Quit & Save", 5000));
+  ASSERT_TRUE(t.wait_for_text(8, kConfigQuit, 5000));
   t.send("q");
   ASSERT_TRUE(s.wait_for_menu());
   t.send("qy");
@@ -135,11 +136,11 @@ TEST(PlantedFiles, AFifoWhereAFileIsExpectedIsNotWaitedOn) {
   ASSERT_EQ(::mkfifo((s.work_dir() + "/ORVEK.DAT").c_str(), 0666), 0);
   ASSERT_TRUE(s.wait_for_menu());
   t.send("i");
-  ASSERT_TRUE(t.wait_for_text(1, "Please run CONFIG first!!", 5000)) << t.row_text(1);
+  ASSERT_TRUE(t.wait_for_text(1, kRunConfigFirst, 5000)) << t.row_text(1);
   t.send(" ");
   ASSERT_TRUE(s.wait_for_menu());
   t.send("cl" + lord + "\r");
-  ASSERT_TRUE(t.wait_for_text(12, "3RDParty.DAT not found in " + lord, 5000)) << t.row_text(12);
+  ASSERT_TRUE(t.wait_for_text(12, lord_miss(lord), 5000)) << t.row_text(12);
   s.signal_program(SIGTERM);
   EXPECT_EQ(s.wait_end(), 143);
   EXPECT_EQ(s.modes_after(), s.modes_before());
@@ -163,7 +164,7 @@ TEST(ClosedPipe, ARuntimeErrorStillEndsWithItsNumberAndItsLine) {
   }
   pty.cwd = dir / "work";
   PtyTerminal t(pty);
-  ASSERT_TRUE(t.wait_for([&] { return t.row_text(6) == "[Q] Quit"; }, 5000));
+  ASSERT_TRUE(t.wait_for([&] { return t.row_text(6) == kMainQuit; }, 5000));
   t.send("i");
   ASSERT_TRUE(t.wait_exit(10000).has_value());
   EXPECT_EQ(read_file(dir / "out/status"), "3\n");

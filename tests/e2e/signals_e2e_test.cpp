@@ -16,6 +16,7 @@
 #include "e2e/orvek_session.h"
 #include "e2e/output_check.h"
 #include "support/lord_bytes.h"
+#include "support/screen_texts.h"
 #include "support/stored_form.h"
 #include "support/temp_dir.h"
 
@@ -31,27 +32,26 @@ struct Screen {
   const char* name;
   const char* keys;    // typed at the main menu to reach the screen
   int row;             // a row of the screen, to know it stands
-  const char* text;    // and what that row holds, also after the end
+  std::string text;    // and what that row holds, also after the end
   bool with_settings;  // an earlier configuration is on disk
   Settings settings;   // the settings file after the end
   bool installed;      // LORD's files hold the new lines after the end
 };
 
 const Screen kScreens[] = {
-    {"MainMenu", "", 6, "[Q] Quit", true, Settings::Old, false},
-    {"QuitConfirmation", "q", 10, "Really Wanna Quit [Y/N] ?", true, Settings::Old, false},
-    {"ConfigurationMenu", "c", 8, "[Q] Quit & Save", true, Settings::Emptied, false},
+    {"MainMenu", "", 6, kMainQuit, true, Settings::Old, false},
+    {"QuitConfirmation", "q", 10, kQuitQuestion, true, Settings::Old, false},
+    {"ConfigurationMenu", "c", 8, kConfigQuit, true, Settings::Emptied, false},
     {"LordDirectoryInput", "cl/half", 11, "/half", true, Settings::Emptied, false},
     {"ModuleDirectoryInput", "cm/half", 11, "/half", true, Settings::Emptied, false},
     {"SysopNameInput", "csname", 11, "name", true, Settings::Emptied, false},
     {"BbsNameInput", "cbboard", 11, "board", true, Settings::Emptied, false},
-    {"PauseAfterWrongDirectory", "cl/nowhere/\r", 12, "3RDParty.DAT not found in /nowhere/", true,
+    {"PauseAfterWrongDirectory", "cl/nowhere/\r", 12, lord_miss("/nowhere/"), true,
      Settings::Emptied, false},
-    {"PauseAfterModuleMiss", "cm/nowhere/\r", 12, "Main Executables not found in /nowhere/", true,
-     Settings::Emptied, false},
-    {"PauseAfterInstall", "i", 1, "Quorix Orvek IGM successfully installed ...", true,
-     Settings::Old, true},
-    {"RunConfigFirstWait", "i", 1, "Please run CONFIG first!!", false, Settings::Absent, false},
+    {"PauseAfterModuleMiss", "cm/nowhere/\r", 12, module_miss("/nowhere/"), true, Settings::Emptied,
+     false},
+    {"PauseAfterInstall", "i", 1, kInstalled, true, Settings::Old, true},
+    {"RunConfigFirstWait", "i", 1, kRunConfigFirst, false, Settings::Absent, false},
 };
 
 struct Delivery {
@@ -125,8 +125,7 @@ TEST_P(SignalInScreen, EndsCleanlyWithTheFilesWhole) {
   }
   if (screen.installed) {
     EXPECT_EQ(read_file(lord + "3RDPARTY.DAT"), kOldRegistry + expected_entry(module, lord));
-    EXPECT_EQ(read_file(lord + "LOGNOW.TXT").substr(0, kOldLog.size()), kOldLog);
-    EXPECT_EQ(read_file(lord + "LOGNOW.TXT").size(), kOldLog.size() + 81 + 2 + 48 + 2);
+    EXPECT_EQ(read_file(lord + "LOGNOW.TXT"), kOldLog + kAnnouncement);
   } else {
     EXPECT_EQ(read_file(lord + "3RDPARTY.DAT"), kOldRegistry);
     EXPECT_EQ(read_file(lord + "LOGNOW.TXT"), kOldLog);
@@ -187,7 +186,7 @@ TEST_P(EndingSignal, RestoresTheTerminalAndEndsByTheSignal) {
   s.signal_program(e.signal);
   ASSERT_EQ(s.wait_end(), 128 + e.signal);
   EXPECT_EQ(s.modes_after(), s.modes_before());
-  EXPECT_EQ(t.row_text(6), "[Q] Quit") << "last screen kept";
+  EXPECT_EQ(t.row_text(6), kMainQuit) << "last screen kept";
 }
 
 INSTANTIATE_TEST_SUITE_P(AtTheMenu, EndingSignal, testing::ValuesIn(kEndings),
@@ -204,12 +203,12 @@ TEST(SignalInLockWait, EndsTheWaitAndRestoresTheTerminal) {
   ASSERT_TRUE(s.wait_for_menu());
   t.send("c");  // emptying the settings file needs the lock
   t.wait_for([] { return false; }, 300);
-  EXPECT_EQ(t.row_text(6), "[Q] Quit") << "still waiting, the menu still shown";
+  EXPECT_EQ(t.row_text(6), kMainQuit) << "still waiting, the menu still shown";
   s.signal_program(SIGTERM);
   EXPECT_EQ(s.wait_end(1500), 143) << "well before the wait would give up";
   ::close(dir);
   EXPECT_EQ(s.modes_after(), s.modes_before());
-  EXPECT_EQ(t.row_text(6), "[Q] Quit");
+  EXPECT_EQ(t.row_text(6), kMainQuit);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "e2e/figures.h"
 #include "e2e/orvek_session.h"
 #include "e2e/output_check.h"
+#include "support/screen_texts.h"
 #include "support/stored_form.h"
 #include "support/temp_dir.h"
 #include "support/test_name.h"
@@ -48,12 +49,12 @@ std::string repeated(const char* s, int n) {
 }
 
 void expect_menu_text(PtyTerminal& t, const char* dot, int last_row = 8) {
-  EXPECT_EQ(t.row_text(1), "                      Quorix Orvek LORD IGM Installation");
+  EXPECT_EQ(t.row_text(1), std::string(22, ' ') + kMainTitle);
   EXPECT_EQ(t.row_text(2), repeated(dot, 80));
   EXPECT_EQ(t.row_text(3), "");
-  EXPECT_EQ(t.row_text(4), "[C] Configure Quorix Orvek  <- DO FIRST!");
-  EXPECT_EQ(t.row_text(5), "[I] Install IGM");
-  EXPECT_EQ(t.row_text(6), "[Q] Quit");
+  EXPECT_EQ(t.row_text(4), kMainConfigure);
+  EXPECT_EQ(t.row_text(5), kMainInstall);
+  EXPECT_EQ(t.row_text(6), kMainQuit);
   for (int r = 7; r <= last_row; ++r) EXPECT_EQ(t.row_text(r), "") << "row " << r;
 }
 
@@ -87,7 +88,7 @@ TEST_P(ManyTerminals, MenuColoursQuitAndRestoredModes) {
   t.send("y");
   ASSERT_EQ(s.wait_end(), 0);
   expect_menu_text(t, "\u00B7");
-  EXPECT_EQ(t.row_text(10), "Really Wanna Quit [Y/N] ?");
+  EXPECT_EQ(t.row_text(10), kQuitQuestion);
   EXPECT_EQ(s.modes_after(), s.modes_before());
   expect_clean_output(t, c.term, true);
   // The program drew on the normal screen: it never entered the alternate
@@ -185,14 +186,14 @@ TEST_P(EachEnd, KeepsTheLastScreenWhereItStoodAndGoesOnBelowIt) {
 
   expect_menu_text(t, "\u00B7", 7);
   if (c.ending == Ending::Quit) {
-    EXPECT_EQ(t.row_text(10), "Really Wanna Quit [Y/N] ?");
+    EXPECT_EQ(t.row_text(10), kQuitQuestion);
   }
   if (c.ending == Ending::CtrlC) {
     EXPECT_EQ(t.row_text(8), "^C");
   }
   if (c.ending == Ending::RuntimeError) {
     EXPECT_TRUE(std::regex_match(t.row_text(8),
-                                 std::regex("Runtime error 002 at [0-9A-F]{4}:[0-9A-F]{4}\\.")))
+                                 std::regex(runtime_error_start(2) + "[0-9A-F]{4}:[0-9A-F]{4}\\.")))
         << t.row_text(8);
   }
   int last_row = c.last_row;
@@ -237,7 +238,7 @@ TEST(TerminalSizes, LinesAndColumnsInTheEnvironmentDoNotShrinkTheScreen) {
   ASSERT_TRUE(s.wait_for_quit_question()) << t.row_text(10);
   t.send("y");
   ASSERT_EQ(s.wait_end(), 0);
-  EXPECT_EQ(t.row_text(10), "Really Wanna Quit [Y/N] ?");
+  EXPECT_EQ(t.row_text(10), kQuitQuestion);
 }
 
 TEST(TerminalSizes, On80x24TheMenuShowsAndTheQuitWorks) {
@@ -252,7 +253,7 @@ TEST(TerminalSizes, On80x24TheMenuShowsAndTheQuitWorks) {
   t.send("y");
   ASSERT_EQ(s.wait_end(), 0);
   expect_menu_text(t, "\u00B7");
-  EXPECT_EQ(t.row_text(10), "Really Wanna Quit [Y/N] ?");
+  EXPECT_EQ(t.row_text(10), kQuitQuestion);
   EXPECT_EQ(s.modes_after(), s.modes_before());
 }
 
@@ -267,12 +268,11 @@ TEST(TerminalSizes, On80x24TheLineTypedOnRow25IsInSight) {
   t.send("cL");
   for (int miss = 0; miss < 4; ++miss) {
     const int row = 10 + 4 * miss;
-    ASSERT_TRUE(t.wait_for_text(row, "Please enter full path to your LORD dir", 5000))
-        << "miss " << miss;
+    ASSERT_TRUE(t.wait_for_text(row, kLordPrompt, 5000)) << "miss " << miss;
     t.send("nowhere/\r");
     // The last message on row 24, with the cursor below it on row 25: shown
     // one row up.
-    ASSERT_TRUE(t.wait_for_text(miss < 3 ? row + 2 : 23, "not found in nowhere/", 5000))
+    ASSERT_TRUE(t.wait_for_text(miss < 3 ? row + 2 : 23, lord_miss("nowhere/"), 5000))
         << "miss " << miss;
   }
   t.send("typed");
@@ -280,7 +280,7 @@ TEST(TerminalSizes, On80x24TheLineTypedOnRow25IsInSight) {
   EXPECT_EQ(t.row_text(24), "typed");
   EXPECT_EQ(t.cursor_row(), 24);
   EXPECT_EQ(t.cursor_col(), 6);
-  EXPECT_EQ(t.row_text(23), "Please enter full path to your LORD dir (including slash) :");
+  EXPECT_EQ(t.row_text(23), kLordPrompt);
   t.send("\x03");
   ASSERT_EQ(s.wait_end(), 255);
   // The last screen stays as it stood, and what follows goes below it.
@@ -316,15 +316,15 @@ TEST(TerminalSizes, AResizeWhileWaitingRedrawsTheScreen) {
   // row (10): rows 2 to 10.
   t.resize(40, 9);
   ASSERT_TRUE(t.wait_for([&] { return t.row_text(1) == repeated("\u00B7", 40); }, 5000));
-  EXPECT_EQ(t.row_text(3), "[C] Configure Quorix Orvek  <- DO FIRST!");
-  EXPECT_EQ(t.row_text(9), "Really Wanna Quit [Y/N] ?");
+  EXPECT_EQ(t.row_text(3), kMainConfigure);
+  EXPECT_EQ(t.row_text(9), kQuitQuestion);
   EXPECT_EQ(t.cursor_row(), 9);
   // Grown again, the columns and rows the shrink dropped are drawn afresh.
   t.resize(100, 30);
   ASSERT_TRUE(t.wait_for(
       [&] { return t.row_text(2) == repeated("\u00B7", 80) && t.row_text(10) != ""; }, 5000));
   expect_menu_text(t, "\u00B7");
-  EXPECT_EQ(t.row_text(10), "Really Wanna Quit [Y/N] ?");
+  EXPECT_EQ(t.row_text(10), kQuitQuestion);
   EXPECT_EQ(t.cell(29, 4).fg, 1);
   EXPECT_EQ(t.cursor_col(), 27);
   EXPECT_EQ(t.cursor_row(), 10);

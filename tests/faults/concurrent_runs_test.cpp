@@ -20,6 +20,7 @@
 #include "faults/fault_run.h"
 #include "support/figures.h"
 #include "support/lord_bytes.h"
+#include "support/screen_texts.h"
 #include "support/stored_form.h"
 #include "support/temp_dir.h"
 
@@ -33,11 +34,10 @@ const std::string kOldLog = "  `2The bard sang of a dragon.\r\n\x1a";
 const std::string kOldLogCut = "  `2The bard sang of a dragon.\r\n";
 const std::string kForeign = "  `2NODE2: Barak entered the realm.\r\n";
 
+// The runs made beside another program, or beside a second installer.
 struct Figures {
   int writer_runs = 0;
-  int foreign_lost = 0;
   int instance_runs = 0;
-  int untruthful = 0;
 };
 
 Figures& figures() {
@@ -45,12 +45,9 @@ Figures& figures() {
   return f;
 }
 
-[[maybe_unused]] const bool kKept = keep_figures_at_end("concurrent_runs", [] {
-  const Figures& f = figures();
-  return std::vector<Figure>{count_figure("writer_runs", f.writer_runs),
-                             count_figure("foreign_lines_lost", f.foreign_lost),
-                             count_figure("two_installer_runs", f.instance_runs),
-                             count_figure("runs_misstating_their_data", f.untruthful)};
+[[maybe_unused]] const bool kKept = record_figures_at_end([] {
+  record_figure("concurrent_runs", "writer_runs", figures().writer_runs);
+  record_figure("concurrent_runs", "two_installer_runs", figures().instance_runs);
 });
 
 std::size_t count_of(const std::string& text, const std::string& what) {
@@ -90,7 +87,7 @@ class ConcurrentRuns : public ::testing::Test {
     EXPECT_EQ(l.find('\0'), std::string::npos);
     const std::size_t wanted = count_of(want_registry + want_log, kForeign);
     const std::size_t found = count_of(r + l, kForeign);
-    if (found < wanted) figures().foreign_lost += static_cast<int>(wanted - found);
+    EXPECT_GE(found, wanted) << "another program's line is lost";
   }
 
   Sandbox box_;
@@ -190,9 +187,7 @@ class TwoInstallers : public ConcurrentRuns {
                        box_.module_dir() + "\r\n");
   }
   std::string settings() const { return box_.read(box_.work_dir() + "/ORVEK.DAT").value_or(""); }
-  void tally(bool truthful) {
-    if (!truthful) ++figures().untruthful;
-  }
+  void tally(bool truthful) { EXPECT_TRUE(truthful) << "a run misstated what became of its data"; }
 };
 
 TEST_F(TwoInstallers, TwoSavesAtOnceEachSaveTheirOwn) {
@@ -209,9 +204,8 @@ TEST_F(TwoInstallers, ARunThatCannotGetTheLockSaysSoAndChangesNothing) {
   const Pair p = at_once(Script::Configure, window("pwrite", "/encode.$$$", 7000));
   EXPECT_EQ(p.first.status, 0) << p.first.stderr_text << p.first.stuck_screen;
   EXPECT_EQ(p.second.status, 33) << p.second.stderr_text << p.second.stuck_screen;
-  EXPECT_EQ(p.second.stdout_text.rfind("Runtime error 033 at ", 0), 0u) << p.second.stdout_text;
-  EXPECT_EQ(p.second.stderr_text,
-            "orvek-install: cannot lock the current directory: another program holds its lock\n");
+  EXPECT_EQ(p.second.stdout_text.rfind(runtime_error_start(33), 0), 0u) << p.second.stdout_text;
+  EXPECT_EQ(p.second.stderr_text, kSettingsLockBusy);
   EXPECT_EQ(settings(), saved_by("FIRST", "ONE"));
   tally(p.first.status == 0 && p.second.status == 33 && settings() == saved_by("FIRST", "ONE"));
 }

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "e2e/pty_terminal.h"
+#include "support/screen_texts.h"
 
 namespace fs = std::filesystem;
 
@@ -28,11 +29,6 @@ constexpr const char* kWrapper =
     "stty -g >\"$OUT/after\"\n";
 
 constexpr int kStepTimeoutMs = 10000;
-
-constexpr const char* kLordPrompt = "Please enter full path to your LORD dir (including slash) :";
-constexpr const char* kModulePrompt = "Please enter full path to this IGM (including slash) :";
-constexpr const char* kNamePrompt = "Please enter your name :";
-constexpr const char* kBbsPrompt = "Please enter BBS name :";
 
 std::vector<Operation> parse_report(const std::string& text) {
   std::vector<Operation> ops;
@@ -62,26 +58,24 @@ class Driver {
  public:
   Driver(PtyTerminal& t, RunOutcome& out) : t_(t), out_(out) {}
 
+  // The wait ends as soon as the screen cannot come to show what is
+  // awaited (PtyTerminal::wait_for): the program ended, or waits for a key
+  // with another screen.
   Seen await(const std::function<bool()>& condition, int timeout_ms = kStepTimeoutMs) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-    while (std::chrono::steady_clock::now() < deadline) {
-      if (t_.wait_for(condition, 50)) return Seen::Screen;
-      if (t_.wait_exit(0)) return Seen::Ended;
-    }
+    if (t_.wait_for(condition, timeout_ms)) return Seen::Screen;
+    if (t_.wait_exit(0)) return Seen::Ended;
     out_.stuck_screen.clear();
     for (int r = 1; r <= t_.rows(); ++r) out_.stuck_screen += t_.row_text(r) + "\n";
     return Seen::Timeout;
   }
 
   bool main_menu() const {
-    return t_.row_text(1).find("Quorix Orvek LORD IGM Installation") != std::string::npos &&
-           t_.row_text(6) == "[Q] Quit" && t_.row_text(10).empty() && t_.cursor_row() == 8 &&
-           t_.cursor_col() == 1;
+    return t_.row_text(1).find(kMainTitle) != std::string::npos && t_.row_text(6) == kMainQuit &&
+           t_.row_text(10).empty() && t_.cursor_row() == 8 && t_.cursor_col() == 1;
   }
   bool configuration_menu() const {
-    return t_.row_text(1) == "Please enter your configuration information ..." &&
-           t_.row_text(8) == "[Q] Quit & Save" && t_.row_text(10).empty() && t_.cursor_row() == 9 &&
-           t_.cursor_col() == 1;
+    return t_.row_text(1) == kConfigTitle && t_.row_text(8) == kConfigQuit &&
+           t_.row_text(10).empty() && t_.cursor_row() == 9 && t_.cursor_col() == 1;
   }
   int rows_holding(const std::string& text) const {
     int n = 0;
@@ -98,7 +92,7 @@ class Driver {
 
   // Answers a directory dialogue until the configuration menu is back: a
   // failed probe shows its miss, waits two seconds and asks again.
-  bool directory(char key, const char* prompt, const std::string& dir) {
+  bool directory(char key, const std::string& prompt, const std::string& dir) {
     t_.send(std::string(1, key));
     for (int asked = 1;; ++asked) {
       if (await([&] { return prompt_ready(prompt, asked); }) != Seen::Screen) return false;
@@ -111,7 +105,7 @@ class Driver {
     }
   }
 
-  bool name(char key, const char* prompt, const std::string& text) {
+  bool name(char key, const std::string& prompt, const std::string& text) {
     t_.send(std::string(1, key));
     if (await([&] { return prompt_ready(prompt, 1); }) != Seen::Screen) return false;
     t_.send(text + "\r");
@@ -121,8 +115,7 @@ class Driver {
   bool quit() {
     t_.send("Q");
     if (await([&] {
-          return t_.row_text(10) == "Really Wanna Quit [Y/N] ?" && t_.cursor_row() == 10 &&
-                 t_.cursor_col() == 27;
+          return t_.row_text(10) == kQuitQuestion && t_.cursor_row() == 10 && t_.cursor_col() == 27;
         }) != Seen::Screen) {
       return false;
     }
@@ -136,7 +129,7 @@ class Driver {
     if (await([&] { return configuration_menu(); }) != Seen::Screen) return;
     if (!directory('L', kLordPrompt, box.lord_dir())) return;
     if (!directory('M', kModulePrompt, box.module_dir())) return;
-    if (!name('S', kNamePrompt, sysop)) return;
+    if (!name('S', kSysopPrompt, sysop)) return;
     if (!name('B', kBbsPrompt, bbs)) return;
     t_.send("Q");
     if (await([&] { return main_menu(); }) != Seen::Screen) return;
@@ -146,10 +139,8 @@ class Driver {
   void install() {
     if (await([&] { return main_menu(); }) != Seen::Screen) return;
     t_.send("I");
-    auto installed = [&] {
-      return t_.row_text(1) == "Quorix Orvek IGM successfully installed ...";
-    };
-    auto refused = [&] { return t_.row_text(1) == "Please run CONFIG first!!"; };
+    auto installed = [&] { return t_.row_text(1) == kInstalled; };
+    auto refused = [&] { return t_.row_text(1) == kRunConfigFirst; };
     if (await([&] { return installed() || refused(); }) != Seen::Screen) return;
     if (refused()) {
       ++out_.misses_shown;
@@ -165,34 +156,6 @@ class Driver {
 };
 
 }  // namespace
-
-bool fails_as_read(const Operation& op) {
-  for (const char* read : {"read", "pread", "lseek", "fstat", "stat"}) {
-    if (op.op == read) return true;
-  }
-  return !op.writing && (op.op == "open" || op.op == "close");
-}
-
-bool is_look(const Operation& op) {
-  return op.op == "open" || op.op == "stat" || op.op == "fstat";
-}
-
-void LookFaults::count(const Operation& failed) {
-  reads += failed.op == "read" || failed.op == "pread";
-  seeks += failed.op == "lseek";
-  stats += failed.op == "stat" || failed.op == "fstat";
-}
-
-void LookFaults::add(const LookFaults& other) {
-  reads += other.reads;
-  seeks += other.seeks;
-  stats += other.stats;
-}
-
-std::vector<Figure> LookFaults::figures() const {
-  return {count_figure("runs_failing_a_read", reads), count_figure("runs_failing_a_seek", seeks),
-          count_figure("runs_failing_a_stat", stats)};
-}
 
 const Operation* RunOutcome::failed_operation() const {
   for (const Operation& op : operations) {

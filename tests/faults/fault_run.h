@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "support/figures.h"
 #include "support/temp_dir.h"
 
 // The fault to inject: the nth counted operation fails with `error`, or,
@@ -41,26 +40,6 @@ struct Operation {
   bool failed = false;
 };
 
-// Whether a failure of `op` is a read fault (161 for an I/O error) rather
-// than a write fault (160): a read, a seek or a stat, or the open or close
-// of a file open for reading. A sync is a write, of a directory's entries too.
-bool fails_as_read(const Operation& op);
-// Whether `op` only looks for a file (an open or a stat): a probe turns its
-// failure into an answer ("not found") rather than an error.
-bool is_look(const Operation& op);
-
-// The runs of a sweep whose fault hit a read, a seek or a stat: the calls
-// a sweep did not fail before.
-struct LookFaults {
-  int reads = 0;
-  int seeks = 0;
-  int stats = 0;
-  void count(const Operation& failed);
-  void add(const LookFaults& other);
-  // As figures: runs_failing_a_read, _a_seek, _a_stat.
-  std::vector<Figure> figures() const;
-};
-
 // What the operator does in a run.
 enum class Script {
   Configure,  // C, L dir, M dir, S name, B name, Q; then Q Y
@@ -75,7 +54,7 @@ struct RunOutcome {
   std::string modes_before;
   std::string modes_after;
   std::vector<Operation> operations;
-  int misses_shown = 0;      // "not found" or "Please run CONFIG first!!" seen
+  int misses_shown = 0;      // a directory asked for again, or the install refused
   std::string stuck_screen;  // the screen when a wait timed out, else empty
 
   const Operation* failed_operation() const;

@@ -31,6 +31,7 @@
 #include "process/program_exit.h"
 #include "rules/lord_files.h"
 #include "support/child_process.h"
+#include "support/figures.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -130,7 +131,7 @@ TEST(NeighbourWriters, ReadersTakingNoLockNeverSeeANulByte) {
 // Uninstalls beside the same readers. A file that shrinks is cut, and a
 // reader that took its length just before the cut can be handed the cut
 // bytes as NULs by the kernel (the part of the last page past the new end
-// is cleared): what the readers met is printed, not asserted; the README
+// is cleared): what the readers met is a figure, not asserted; the README
 // says so.
 TEST(NeighbourWriters, ReadersTakingNoLockBesideUninstalls) {
   Board b;
@@ -138,7 +139,7 @@ TEST(NeighbourWriters, ReadersTakingNoLockBesideUninstalls) {
     return (b.run(install_args(b)).status != 0) +
            (b.run({"uninstall", "--lord-dir", b.lord()}).status != 0);
   });
-  std::printf("neighbour_writers.nul_bytes_read_beside_uninstalls=%ld\n", nuls);
+  record_figure("neighbour_writers", "nul_bytes_read_beside_uninstalls", nuls);
   EXPECT_EQ(b.registry(), cli_board::kOtherEntry);
 }
 

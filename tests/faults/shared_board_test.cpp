@@ -26,6 +26,7 @@
 #include "faults/fault_run.h"
 #include "support/command_run.h"
 #include "support/figures.h"
+#include "support/lord_bytes.h"
 #include "support/stored_form.h"
 #include "support/temp_dir.h"
 
@@ -235,8 +236,7 @@ TEST_F(SharedBoard, RootInstallsAndUninstallsInTheBoardsDirectories) {
   ASSERT_EQ(::chown((box_.lord_dir() + "3RDPARTY.DAT").c_str(), user_.uid(), -1), 0);
   CommandResult r = command({"install"});
   EXPECT_EQ(r.status, 0) << r.err;
-  const std::string entry =
-      box_.module_dir() + "ORVEK.EXE * " + box_.lord_dir() + "\r\n`%Qu`7or`8ix O`7rv`%ek\r\n";
+  const std::string entry = expected_entry(box_.module_dir(), box_.lord_dir());
   EXPECT_EQ(read_file(box_.lord_dir() + "3RDPARTY.DAT"), kRegistry + entry);
   r = command({"uninstall"});
   EXPECT_EQ(r.status, 0) << r.err;
@@ -256,8 +256,7 @@ TEST(ConcurrentInstalls, FifteenAtOnceFromFifteenDirectoriesLeaveOneEntry) {
   TempDir dirs;
   const std::string plain =
       "SYSOP\r\nBBS\r\n" + box.lord_dir() + "\r\n" + box.module_dir() + "\r\n";
-  const std::string entry =
-      box.module_dir() + "ORVEK.EXE * " + box.lord_dir() + "\r\n`%Qu`7or`8ix O`7rv`%ek\r\n";
+  const std::string entry = expected_entry(box.module_dir(), box.lord_dir());
   constexpr int kRuns = 15;
   constexpr int kRounds = 40;
   for (int i = 0; i < kRuns; ++i) {
@@ -278,12 +277,11 @@ TEST(ConcurrentInstalls, FifteenAtOnceFromFifteenDirectoriesLeaveOneEntry) {
     const std::string log = read_file(box.lord_dir() + "LOGNOW.TXT");
     EXPECT_EQ(failed, 0) << "round " << round;
     EXPECT_EQ(count_of(registry, entry), 1u) << "round " << round;
-    EXPECT_EQ(count_of(log, "A crazed old man"), 1u) << "round " << round;
-    rounds_with_one += count_of(registry, entry) == 1 && count_of(log, "A crazed old man") == 1;
+    EXPECT_EQ(count_of(log, kAnnouncement), 1u) << "round " << round;
+    rounds_with_one += count_of(registry, entry) == 1 && count_of(log, kAnnouncement) == 1;
   }
-  keep_figures_now("shared_board",
-                   {count_figure("concurrent_install_rounds", kRounds),
-                    count_figure("concurrent_install_rounds_with_one_entry", rounds_with_one)});
+  EXPECT_EQ(rounds_with_one, kRounds);
+  record_figure("shared_board", "concurrent_install_rounds", kRounds);
 }
 
 // A program that takes no lock appends a line every few milliseconds to
@@ -293,8 +291,7 @@ TEST(LocklessWriter, LinesLostDuringUninstalls) {
   Sandbox box;
   const std::string plain =
       "SYSOP\r\nBBS\r\n" + box.lord_dir() + "\r\n" + box.module_dir() + "\r\n";
-  const std::string entry =
-      box.module_dir() + "ORVEK.EXE * " + box.lord_dir() + "\r\n`%Qu`7or`8ix O`7rv`%ek\r\n";
+  const std::string entry = expected_entry(box.module_dir(), box.lord_dir());
   std::string filler;
   for (int i = 0; i < 2000; ++i)
     filler += "C:\\DOORS\\GAME" + std::to_string(i) + "\\G.EXE * C:\\LORD\\\r\n`2G\r\n";
@@ -333,10 +330,10 @@ TEST(LocklessWriter, LinesLostDuringUninstalls) {
       EXPECT_EQ(count_of(registry, entry), 0u);
     }
   }
-  keep_figures_now("shared_board", {count_figure("lockless_writer_uninstall_runs", kRuns),
-                                    count_figure("lockless_writer_uninstall_failed", failed),
-                                    count_figure("lockless_writer_lines", written),
-                                    count_figure("lockless_writer_lines_lost", lost)});
+  record_figure("shared_board", "lockless_writer_uninstall_runs", kRuns);
+  record_figure("shared_board", "lockless_writer_uninstall_failed", failed);
+  record_figure("shared_board", "lockless_writer_lines", written);
+  record_figure("shared_board", "lockless_writer_lines_lost", lost);
   // At most one line a run, in the instant between the last look at the
   // file's length and the cut.
   EXPECT_LE(lost, kRuns);

@@ -5,14 +5,17 @@
 
 #include <string>
 
-// The two lines appended to LOGNOW.TXT.
-inline const std::string kAnnouncement =
+// The two lines appended to LOGNOW.TXT: 81 and 48 bytes, each with CR LF.
+inline constexpr char kAnnouncementBytes[] =
     "  `8A crazed old man spread rumors about an old `%Q`7u`8or`7i`%x O`7r`8v`7e`%k ..\r\n"
     "                                 `8\xFA`7\xF9`%\xFE`7\xF9`8\xFA\r\n";
+static_assert(sizeof kAnnouncementBytes - 1 == 81 + 2 + 48 + 2);
+inline const std::string kAnnouncement = kAnnouncementBytes;
 
-// The second line of the entry in 3RDPARTY.DAT: the IGM's name in LORD's
-// colours.
-inline const std::string kEntryName = "`%Qu`7or`8ix O`7rv`%ek\r\n";
+// The IGM's name in LORD's colours, and the second line of the entry in
+// 3RDPARTY.DAT, which holds it.
+inline const std::string kModuleName = "`%Qu`7or`8ix O`7rv`%ek";
+inline const std::string kEntryName = kModuleName + "\r\n";
 
 // The whole entry for a module directory and a LORD directory, each as the
 // settings hold it (with its trailing slash, or empty).

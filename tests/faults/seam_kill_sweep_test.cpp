@@ -1,0 +1,316 @@
+// The kill sweep, through the file layer's seam. install, install --again,
+// a replacing install, uninstall and configure run in a child of the test
+// and are killed outright (SIGKILL) just before each call of the file
+// layer in turn, and at random instants, while nodes of LORD's append
+// lines of their own to LORD's files as LORD does (taking the lock,
+// cutting at a Ctrl-Z); then the program runs once more (status, which
+// finishes what a killed run left, as every run does). Every node's line
+// must then be there once and whole, and, those lines set aside, each LORD
+// file must hold its old bytes or its new ones, never a splice, both old
+// or both new. One file, longer than most: the cases share the board, the
+// nodes and the checks.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "faults/seam_run.h"
+#include "support/figures.h"
+#include "support/lord_bytes.h"
+#include "support/stored_form.h"
+
+namespace {
+
+const std::string kOther = "C:\\DOORS\\DRAGON\\DRAGON.EXE * C:\\LORD\\\r\n`2Dragon's Lair\r\n";
+const std::string kLater = "C:\\DOORS\\LATER\\LATER.EXE * C:\\LORD\\\r\n`2Later\r\n";
+const std::string kLog = "  `2The bard sang of a dragon.\r\n";
+constexpr int kKilled = 128 + SIGKILL;
+
+// Where a node's append starts: at a Ctrl-Z in the last 128 bytes, else
+// at the end.
+std::size_t append_point(const std::string& bytes) {
+  const std::size_t from = bytes.size() > 128 ? bytes.size() - 128 : 0;
+  const std::size_t z = bytes.find('\x1a', from);
+  return z == std::string::npos ? bytes.size() : z;
+}
+
+// A node of LORD's: appends `line` under the whole-file lock, cutting the
+// file at a Ctrl-Z in its last 128 bytes first, as LORD's own appends do.
+void node_appends(const std::string& path, const std::string& line) {
+  const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(fd, 0) << path;
+  struct flock lock {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  ASSERT_EQ(::fcntl(fd, F_SETLKW, &lock), 0);
+  const off_t size = ::lseek(fd, 0, SEEK_END);
+  std::string bytes(static_cast<std::size_t>(size), '\0');
+  ASSERT_EQ(::pread(fd, bytes.data(), bytes.size(), 0), static_cast<ssize_t>(bytes.size()));
+  const off_t end = static_cast<off_t>(append_point(bytes));
+  ASSERT_EQ(::ftruncate(fd, end), 0);
+  ASSERT_EQ(::pwrite(fd, line.data(), line.size(), end), static_cast<ssize_t>(line.size()));
+  ::close(fd);
+}
+
+// What a command starts from and may end with.
+struct Case {
+  std::vector<std::string> args;
+  std::string registry, new_registry;
+  std::string log, new_log;
+};
+
+class SeamKillSweep : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    plain_ = "SYSOP\r\nBBS\r\n" + board_.lord_dir() + "\r\n" + board_.module_dir() + "\r\n";
+    entry_ = expected_entry(board_.module_dir(), board_.lord_dir());
+  }
+  void TearDown() override {
+    record_figure("kill_sweep", "runs", runs_);
+    record_figure("kill_sweep", "killed", killed_);
+    record_figure("kill_sweep", "killed_part_way", part_way_);
+    record_figure("kill_sweep", "node_lines", node_lines_);
+  }
+
+  std::string node_line() {
+    return "  `2NODE" + std::to_string(++lines_) + ": Barak was here.\r\n";
+  }
+
+  // A node appends a line to each of LORD's files.
+  void nodes_append() {
+    for (const std::string& f : {board_.registry_file(), board_.log_file()}) {
+      const std::string line = node_line();
+      node_appends(f, line);
+      written_.push_back(line);
+    }
+  }
+
+  // Once the program has run again: every node's line once and whole, and
+  // each file, those lines set aside, old or new, both the same.
+  void check(const Case& c, const std::string& where) {
+    const SeamRun next = board_.command({"status"});
+    EXPECT_TRUE(next.status == 0 || next.status == 1)
+        << where << ": the next run ended " << next.status << "\n"
+        << next.err;
+    std::string registry = board_.read(board_.registry_file()).value_or("");
+    std::string log = board_.read(board_.log_file()).value_or("");
+    for (const std::string& line : written_) {
+      ++node_lines_;
+      std::string& file = registry.find(line) != std::string::npos ? registry : log;
+      const std::size_t at = file.find(line);
+      if (at == std::string::npos || file.find(line, at + 1) != std::string::npos) {
+        ADD_FAILURE() << where << ": a node's line is lost or twice: " << line;
+        continue;
+      }
+      file.erase(at, line.size());
+    }
+    written_.clear();
+    // A node cuts a Ctrl-Z it finds at the end, before or after the change.
+    auto is = [](const std::string& bytes, const std::string& want) {
+      return bytes == want || bytes == want.substr(0, append_point(want));
+    };
+    const bool registry_new = is(registry, c.new_registry) && c.new_registry != c.registry;
+    const bool log_new = is(log, c.new_log) && c.new_log != c.log;
+    EXPECT_TRUE(is(registry, c.registry) || registry_new)
+        << where << ": 3RDPARTY.DAT is spliced, neither old nor new: " << registry.size()
+        << " bytes";
+    EXPECT_TRUE(is(log, c.log) || log_new)
+        << where << ": LOGNOW.TXT is spliced, neither old nor new: " << log.size() << " bytes";
+    if (c.new_registry != c.registry && c.new_log != c.log) {
+      EXPECT_EQ(registry_new, log_new) << where << ": one LORD file changed and not the other";
+    }
+  }
+
+  void note_part_way(const Case& c) {
+    const auto r = board_.read(board_.registry_file());
+    const auto l = board_.read(board_.log_file());
+    part_way_ += (r != c.registry && r != c.new_registry) || (l != c.log && l != c.new_log);
+  }
+
+  // Killed before each call in turn; a node appends; run again.
+  void at_every_call(const Case& c) {
+    for (int nth = 1;; ++nth) {
+      board_.reset(c.registry, c.log, stored_form(plain_));
+      SeamFault fault;
+      fault.nth = nth;
+      fault.kill = true;
+      const SeamRun run = board_.command(c.args, fault);
+      const SeamCall* at = run.failed_call();
+      const std::string where = c.args[0] + " killed at call " + std::to_string(nth) +
+                                (at ? " (" + at->call + " " + at->name + ")" : "");
+      ++runs_;
+      if (at != nullptr) {
+        EXPECT_EQ(run.status, kKilled) << where;
+        ++killed_;
+        note_part_way(c);
+      } else {
+        EXPECT_EQ(run.status, 0) << where << "\n" << run.err;
+      }
+      nodes_append();
+      check(c, where);
+      if (at == nullptr || HasFatalFailure()) return;
+    }
+  }
+
+  // Killed at a random instant of a run, nodes appending all the while.
+  // `seed` picks the instants: cases that split one sweep between them,
+  // to run side by side, each take their own.
+  void at_random_instants(const Case& c, int runs, unsigned seed = 20240917) {
+    std::mt19937 random(seed);
+    // How long a whole run takes, to aim the kills within it.
+    board_.reset(c.registry, c.log, stored_form(plain_));
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(board_.command(c.args).status, 0);
+    const auto took = std::chrono::duration_cast<std::chrono::microseconds>(
+        std::chrono::steady_clock::now() - start);
+    std::uniform_int_distribution<long> instant(0, took.count() + took.count() / 4);
+    for (int i = 0; i < runs; ++i) {
+      board_.reset(c.registry, c.log, stored_form(plain_));
+      const int pid = board_.start_command(c.args);
+      ASSERT_GT(pid, 0);
+      std::atomic<bool> running = true;
+      std::thread nodes([&] {
+        while (running) {
+          nodes_append();
+          std::this_thread::sleep_for(std::chrono::milliseconds(3));
+        }
+      });
+      std::this_thread::sleep_for(std::chrono::microseconds(instant(random)));
+      ::kill(pid, SIGKILL);
+      const SeamRun run = board_.wait_for(pid);
+      running = false;
+      nodes.join();
+      ++runs_;
+      killed_ += run.status == kKilled;
+      check(c, c.args[0] + " killed at random, run " + std::to_string(i));
+      if (HasFatalFailure()) return;
+    }
+  }
+
+  Case install() const {
+    return {{"install"}, kOther + "\x1a", kOther + entry_, kLog, kLog + kAnnouncement};
+  }
+  Case install_again() const {
+    return {{"install", "--again"},
+            kOther + entry_ + "\x1a",
+            kOther + entry_ + entry_,
+            kLog + "\x1a",
+            kLog + kAnnouncement};
+  }
+  // An entry of this IGM naming an older module directory: install puts
+  // the current one in its place, and announces nothing.
+  Case replacing_install() const {
+    const std::string stale = expected_entry("C:\\OLD\\ORVEK\\", board_.lord_dir());
+    return {{"install"}, kOther + stale + "\x1a", kOther + entry_ + "\x1a", kLog, kLog};
+  }
+  Case uninstall(const std::string& filler = kLater) const {
+    return {{"uninstall"},
+            kOther + entry_ + filler + entry_ + "\x1a",
+            kOther + filler + "\x1a",
+            kLog,
+            kLog};
+  }
+  Case configure() const {
+    return {
+        {"configure", "--sysop", "another sysop"}, kOther + "\x1a", kOther + "\x1a", kLog, kLog};
+  }
+
+  Board board_;
+  std::string plain_;
+  std::string entry_;
+  std::vector<std::string> written_;
+  int lines_ = 0;
+  int runs_ = 0, killed_ = 0, part_way_ = 0, node_lines_ = 0;
+};
+
+TEST_F(SeamKillSweep, InstallAtEveryCall) {
+  at_every_call(install());
+}
+TEST_F(SeamKillSweep, InstallAgainAtEveryCall) {
+  at_every_call(install_again());
+}
+TEST_F(SeamKillSweep, ReplacingInstallAtEveryCall) {
+  at_every_call(replacing_install());
+}
+TEST_F(SeamKillSweep, UninstallAtEveryCall) {
+  at_every_call(uninstall());
+}
+TEST_F(SeamKillSweep, ConfigureAtEveryCall) {
+  at_every_call(configure());
+}
+TEST_F(SeamKillSweep, InstallAtRandomInstants) {
+  at_random_instants(install(), 60);
+}
+TEST_F(SeamKillSweep, UninstallAtRandomInstants) {
+  at_random_instants(uninstall(), 60);
+}
+
+// A rewrite of 12 MB: the kernel stops a write that large at a page when
+// the program is killed; no line may be cut there, nor any be twice. Two
+// cases of six runs each, side by side.
+std::string twelve_megabytes_of_entries() {
+  std::string filler;
+  for (int i = 0; filler.size() < 12 * 1024 * 1024; ++i) {
+    filler += "C:\\DOORS\\GAME" + std::to_string(i) + "\\GAME.EXE * C:\\LORD\\\r\n`2Game\r\n";
+  }
+  return filler;
+}
+TEST_F(SeamKillSweep, UninstallOfATwelveMegabyteFileAtRandomInstants) {
+  at_random_instants(uninstall(twelve_megabytes_of_entries()), 6);
+}
+TEST_F(SeamKillSweep, UninstallOfATwelveMegabyteFileAtOtherRandomInstants) {
+  at_random_instants(uninstall(twelve_megabytes_of_entries()), 6, 20261222);
+}
+
+// The screens' save and install killed before each call in turn: what a
+// crash leaves, finished by the next run.
+TEST_F(SeamKillSweep, TheScreensAtEveryCall) {
+  const std::string settings = stored_form(plain_);
+  const std::string saved = stored_form("NEW SYSOP\r\nBBS\r\n" + board_.lord_dir() + "\r\n" +
+                                        board_.module_dir() + "\r\n");
+  const Case c = install();
+  for (const Operator who : {Operator::Configure, Operator::Install}) {
+    const bool save = who == Operator::Configure;
+    for (int nth = 1;; ++nth) {
+      board_.reset(c.registry, c.log, settings);
+      SeamFault fault;
+      fault.nth = nth;
+      fault.kill = true;
+      const SeamRun run = board_.screens(who, fault, "new sysop", "bbs");
+      const SeamCall* at = run.failed_call();
+      const std::string where =
+          std::string(save ? "save" : "install") + " killed at call " + std::to_string(nth);
+      ++runs_;
+      const std::string now = board_.read(board_.settings_file()).value_or("missing");
+      if (at != nullptr) {
+        EXPECT_EQ(run.status, kKilled) << where;
+        EXPECT_EQ(run.out, "") << where;
+        ++killed_;
+        // The save empties the settings first, then stores the new ones
+        // whole; the install leaves them as they are.
+        EXPECT_TRUE(now == settings || (save && (now.empty() || now == saved)))
+            << where << ": ORVEK.DAT holds " << now.size() << " bytes";
+      } else {
+        EXPECT_EQ(run.status, 0) << where << "\n" << run.err;
+        EXPECT_EQ(now, save ? saved : settings) << where;
+      }
+      if (save) {
+        EXPECT_EQ(board_.read(board_.registry_file()), c.registry) << where;
+        EXPECT_EQ(board_.read(board_.log_file()), c.log) << where;
+      } else {
+        nodes_append();
+        check(c, where);
+      }
+      if (at == nullptr || HasFatalFailure()) break;
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,478 @@
+#include "faults/seam_run.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <filesystem>
+#include <sstream>
+
+#include "commands/command_line.h"
+#include "commands/run_command.h"
+#include "files/disk.h"
+#include "process/program_exit.h"
+#include "screens/main_menu.h"
+#include "support/screen_texts.h"
+#include "support/scripted_console.h"
+#include "terminal/console.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The absolute form of a name as the caller gave it, links not resolved.
+std::string absolute(int dir, const char* path) {
+  if (path == nullptr) return {};
+  if (path[0] == '/') return path;
+  char base[PATH_MAX];
+  if (dir == AT_FDCWD) {
+    if (::getcwd(base, sizeof base) == nullptr) return path;
+    return std::string(base) + "/" + path;
+  }
+  char link[64];
+  std::snprintf(link, sizeof link, "/proc/self/fd/%d", dir);
+  const ssize_t n = ::readlink(link, base, sizeof base - 1);
+  if (n <= 0) return path;
+  return std::string(base, static_cast<std::size_t>(n)) + "/" + path;
+}
+
+bool opens_for_writing(int flags) {
+  return (flags & (O_WRONLY | O_RDWR)) != 0;
+}
+
+// The host's disk, each call logged to `log` (a descriptor of the parent's)
+// as it is made, the chosen one failed or the process killed before it.
+class SeamDisk : public HostDisk {
+ public:
+  SeamDisk(const SeamFault& fault, int log) : fault_(fault), log_(log) {}
+
+  int open(const char* path, int flags, mode_t mode) override {
+    const std::string name = absolute(AT_FDCWD, path);
+    if (due("open", opens_for_writing(flags), name)) return fail();
+    return opened(HostDisk::open(path, flags, mode), name, flags);
+  }
+  int openat(int dir, const char* path, int flags, mode_t mode) override {
+    const std::string name = absolute(dir, path);
+    if (due("openat", opens_for_writing(flags), name)) return fail();
+    return opened(HostDisk::openat(dir, path, flags, mode), name, flags);
+  }
+  // The close of a place is logged apart: a descriptor opened on a
+  // directory (to walk a path, sync its entries or lock it) is only ever
+  // read, and one that only names a place (O_PATH) not even that, so its
+  // close has nothing to lose and the layer does not check it.
+  int close(int fd) override {
+    const auto it = files_.find(fd);
+    const bool place = it != files_.end() && it->second.place;
+    const bool chosen = due_fd(place ? "close_place" : "close", fd);
+    files_.erase(fd);
+    const int r = HostDisk::close(fd);  // a failed close has let go all the same
+    return chosen ? fail() : r;
+  }
+  ssize_t read(int fd, void* buf, std::size_t n) override {
+    return due_fd("read", fd) ? fail() : HostDisk::read(fd, buf, n);
+  }
+  ssize_t pread(int fd, void* buf, std::size_t n, off_t at) override {
+    return due_fd("pread", fd) ? fail() : HostDisk::pread(fd, buf, n, at);
+  }
+  ssize_t write(int fd, const void* buf, std::size_t n) override {
+    if (!due_fd("write", fd)) return HostDisk::write(fd, buf, n);
+    return fault_.short_write ? HostDisk::write(fd, buf, n / 2) : fail();
+  }
+  ssize_t pwrite(int fd, const void* buf, std::size_t n, off_t at) override {
+    if (!due_fd("pwrite", fd)) return HostDisk::pwrite(fd, buf, n, at);
+    return fault_.short_write ? HostDisk::pwrite(fd, buf, n / 2, at) : fail();
+  }
+  int fsync(int fd) override { return due_fd("fsync", fd) ? fail() : HostDisk::fsync(fd); }
+  int ftruncate(int fd, off_t length) override {
+    return due_fd("ftruncate", fd) ? fail() : HostDisk::ftruncate(fd, length);
+  }
+  off_t lseek(int fd, off_t offset, int whence) override {
+    return due_fd("lseek", fd) ? fail() : HostDisk::lseek(fd, offset, whence);
+  }
+  int fstat(int fd, struct stat* st) override {
+    return due_fd("fstat", fd) ? fail() : HostDisk::fstat(fd, st);
+  }
+  int stat(const char* path, struct stat* st) override {
+    return due("stat", false, absolute(AT_FDCWD, path)) ? fail() : HostDisk::stat(path, st);
+  }
+  int lstat(const char* path, struct stat* st) override {
+    return due("lstat", false, absolute(AT_FDCWD, path)) ? fail() : HostDisk::lstat(path, st);
+  }
+  int rename(const char* from, const char* to) override {
+    return due("rename", true, absolute(AT_FDCWD, to)) ? fail() : HostDisk::rename(from, to);
+  }
+  int unlink(const char* path) override {
+    return due("unlink", true, absolute(AT_FDCWD, path)) ? fail() : HostDisk::unlink(path);
+  }
+  int renameat(int dir, const char* from, const char* to) override {
+    return due("renameat", true, absolute(dir, to)) ? fail() : HostDisk::renameat(dir, from, to);
+  }
+  int unlinkat(int dir, const char* path) override {
+    return due("unlinkat", true, absolute(dir, path)) ? fail() : HostDisk::unlinkat(dir, path);
+  }
+  int fchmod(int fd, mode_t mode) override {
+    return due_fd("fchmod", fd) ? fail() : HostDisk::fchmod(fd, mode);
+  }
+  int get_flags(int fd) override {
+    return due_fd("get_flags", fd) ? fail() : HostDisk::get_flags(fd);
+  }
+  int set_flags(int fd, int flags) override {
+    return due_fd("set_flags", fd) ? fail() : HostDisk::set_flags(fd, flags);
+  }
+  int lock_record(int fd, bool exclusive) override {
+    return due_fd("lock_record", fd) ? fail() : HostDisk::lock_record(fd, exclusive);
+  }
+  int lock_flock(int fd) override {
+    return due_fd("lock_flock", fd) ? fail() : HostDisk::lock_flock(fd);
+  }
+  int list_at(int dir, std::vector<std::string>* names) override {
+    return due("list_at", false, absolute(dir, ".")) ? fail() : HostDisk::list_at(dir, names);
+  }
+
+ private:
+  struct File {
+    std::string name;
+    bool writing;
+    bool place;  // a directory, or only a name's place
+  };
+
+  int opened(int fd, const std::string& name, int flags) {
+    struct stat st;
+    // The host's own look: not one of the layer's calls.
+    if (fd >= 0) {
+      const bool directory = ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
+      files_[fd] = {name, opens_for_writing(flags), directory || (flags & O_PATH) != 0};
+    }
+    return fd;
+  }
+
+  bool due_fd(const char* call, int fd) {
+    const auto it = files_.find(fd);
+    if (it == files_.end()) return due(call, false, "fd " + std::to_string(fd));
+    return due(call, it->second.writing, it->second.name);
+  }
+
+  // Logs the call; true when it is the one to fail. A kill happens here.
+  bool due(const char* call, bool writing, const std::string& name) {
+    const bool named = name.size() >= fault_.name_ends.size() &&
+                       name.compare(name.size() - fault_.name_ends.size(), std::string::npos,
+                                    fault_.name_ends) == 0;
+    const bool counts = (fault_.call.empty() || fault_.call == call) && named;
+    const bool writes = std::strcmp(call, "write") == 0 || std::strcmp(call, "pwrite") == 0;
+    const bool chosen =
+        counts && fault_.nth > 0 && ++seen_ == fault_.nth && (!fault_.short_write || writes);
+    std::string line = chosen ? "*" : "";
+    line.append(call).append(writing ? " w " : " r ").append(name).append("\n");
+    // The log is the parent's record of the run: written at once, so that
+    // a kill loses none of it.
+    if (::write(log_, line.data(), line.size()) < 0) std::_Exit(120);
+    if (chosen && fault_.before) fault_.before();
+    if (chosen && fault_.kill) ::raise(SIGKILL);
+    return chosen && !fault_.only_before;
+  }
+
+  int fail() const {
+    errno = fault_.error;
+    return -1;
+  }
+
+  const SeamFault& fault_;
+  int log_;
+  int seen_ = 0;
+  std::map<int, File> files_;
+};
+
+// An operator at the keyboard who reads the screen before each key: what
+// is typed next depends on what is shown, so a directory asked for again
+// after a miss is answered again, as a person would.
+class Operating : public KeySource {
+ public:
+  Operating(Operator who, const Board& board, std::string sysop, std::string bbs)
+      : who_(who), board_(board), sysop_(std::move(sysop)), bbs_(std::move(bbs)) {}
+
+  int misses_shown = 0;
+
+  Key wait_key() override {
+    if (pending_.empty()) answer();
+    if (pending_.empty()) throw ScriptEnded{};
+    const Key k = pending_.front();
+    pending_.pop_front();
+    return k;
+  }
+  bool poll_break(int* signal) override {
+    *signal = 0;
+    return false;
+  }
+  void discard_pending() override { pending_.clear(); }
+
+ private:
+  static std::string row(int r) {
+    char buffer[SCREEN_COLS];
+    std::string s(model_row_text(console_screen(), r, buffer));
+    while (!s.empty() && s.back() == ' ') s.pop_back();
+    return s;
+  }
+  static bool cursor_at(int col, int r) {
+    return console_screen().col == col && console_screen().row == r;
+  }
+  void type(const std::string& text) {
+    for (unsigned char c : text) pending_.push_back(char_key(c));
+  }
+
+  // The keys for the screen as it stands; none when it is not one the
+  // operator knows.
+  void answer() {
+    if (row(1).find(kMainTitle) != std::string::npos && row(6) == kMainQuit && cursor_at(1, 8)) {
+      // The first visit does the work; the next one quits.
+      type(menu_visits_++ > 0 ? "Q" : who_ == Operator::Configure ? "C" : "I");
+      return;
+    }
+    if (row(10) == kQuitQuestion && cursor_at(27, 10)) return type("Y");
+    if (row(1) == kRunConfigFirst) {
+      ++misses_shown;
+      return type(" ");
+    }
+    if (row(1) == kConfigTitle && row(8) == kConfigQuit && cursor_at(1, 9)) {
+      static constexpr char kFields[] = "LMSBQ";
+      if (next_field_ < 5) type(std::string(1, kFields[next_field_++]));
+      return;
+    }
+    // A dialogue: its prompt on the row above the cursor.
+    const int r = console_screen().row;
+    if (r < 2 || console_screen().col != 1 || !row(r).empty()) return;
+    const std::string prompt = row(r - 1);
+    const std::string reply = prompt == kLordPrompt     ? board_.lord_dir()
+                              : prompt == kModulePrompt ? board_.module_dir()
+                              : prompt == kSysopPrompt  ? sysop_
+                              : prompt == kBbsPrompt    ? bbs_
+                                                        : std::string("\x01");
+    if (reply == "\x01") return;
+    misses_shown += prompt == last_prompt_;
+    last_prompt_ = prompt;
+    type(reply + "\r");
+  }
+
+  Operator who_;
+  const Board& board_;
+  std::string sysop_, bbs_;
+  int next_field_ = 0;
+  int menu_visits_ = 0;
+  std::string last_prompt_;
+  std::deque<Key> pending_;
+};
+
+std::vector<SeamCall> parse_log(const std::string& text) {
+  std::vector<SeamCall> calls;
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) {
+    SeamCall c;
+    if (!line.empty() && line[0] == '*') {
+      c.failed = true;
+      line.erase(0, 1);
+    }
+    const auto a = line.find(' ');
+    if (a == std::string::npos || a + 3 > line.size()) continue;
+    c.call = line.substr(0, a);
+    c.writing = line[a + 1] == 'w';
+    c.name = line.substr(a + 3);
+    calls.push_back(c);
+  }
+  return calls;
+}
+
+int open_record(const std::string& path) {
+  return ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+}
+
+}  // namespace
+
+const SeamCall* SeamRun::failed_call() const {
+  for (const SeamCall& c : calls) {
+    if (c.failed) return &c;
+  }
+  return nullptr;
+}
+
+std::map<std::string, int> SeamRun::counts() const {
+  std::map<std::string, int> n;
+  for (const SeamCall& c : calls) ++n[c.call];
+  return n;
+}
+
+Board::Board() {
+  dir_.mkdir("work");
+  dir_.mkdir("lord");
+  dir_.mkdir("igm");
+  dir_.mkdir("out");
+}
+
+void Board::reset(const std::string& registry, const std::string& log,
+                  const std::optional<std::string>& settings) const {
+  for (const auto& e : fs::directory_iterator(work_dir())) fs::remove_all(e.path());
+  // A journal an earlier run left beside LORD's files goes too.
+  for (const auto& e : fs::directory_iterator(lord_dir())) fs::remove_all(e.path());
+  write_file(registry_file(), registry);
+  write_file(log_file(), log);
+  write_file(module_dir() + "ORVEKCFG.EXE", "MZ module configuration program");
+  if (settings) write_file(settings_file(), *settings);
+}
+
+std::optional<std::string> Board::read(const std::string& path) const {
+  if (!fs::is_regular_file(path)) return std::nullopt;
+  return read_file(path);
+}
+
+std::vector<std::string> Board::work_files() const {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(work_dir())) {
+    names.push_back(e.path().filename().string());
+  }
+  return names;
+}
+
+int Board::start_child(const SeamFault& fault, const std::function<int()>& body) const {
+  const std::string out = dir_ / "out/";
+  const int log = open_record(out + "calls");
+  const int stdout_file = open_record(out + "stdout");
+  const int stderr_file = open_record(out + "stderr");
+  if (log < 0 || stdout_file < 0 || stderr_file < 0) return -1;
+  std::fflush(stdout);
+  std::fflush(stderr);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::dup2(stdout_file, STDOUT_FILENO);
+    ::dup2(stderr_file, STDERR_FILENO);
+    if (::chdir(work_dir().c_str()) != 0) std::_Exit(121);
+    SeamDisk disk(fault, log);
+    int status = 122;
+    {
+      DiskInUse use(disk);
+      status = body();
+    }
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::_Exit(status);
+  }
+  ::close(log);
+  ::close(stdout_file);
+  ::close(stderr_file);
+  return pid;
+}
+
+SeamRun Board::wait_for(int pid) const {
+  const std::string out = dir_ / "out/";
+  SeamRun run;
+  if (pid <= 0) {
+    run.err = "the run could not be started in " + out;
+    return run;
+  }
+  int raw = 0;
+  while (::waitpid(pid, &raw, 0) < 0 && errno == EINTR) {
+  }
+  run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+  run.calls = parse_log(read_file(out + "calls"));
+  run.out = read_file(out + "stdout");
+  run.err = read_file(out + "stderr");
+  return run;
+}
+
+SeamRun Board::in_child(const SeamFault& fault, const std::function<int()>& body) const {
+  return wait_for(start_child(fault, body));
+}
+
+namespace {
+
+int run_words(const std::vector<std::string>& args) {
+  const std::vector<std::string_view> words(args.begin(), args.end());
+  return run_command_line(parse_command_line(words));
+}
+
+}  // namespace
+
+int Board::start_command(const std::vector<std::string>& args, const SeamFault& fault) const {
+  return start_child(fault, [args] { return run_words(args); });
+}
+
+SeamRun Board::command(const std::vector<std::string>& args, const SeamFault& fault) const {
+  return in_child(fault, [&] { return run_words(args); });
+}
+
+SeamRun Board::screens(Operator who, const SeamFault& fault, const std::string& sysop,
+                       const std::string& bbs) const {
+  // What only the child knows of the screens comes back as a file of its own.
+  const std::string screens = dir_ / "out/screens";
+  std::filesystem::remove(screens);
+  SeamRun run = in_child(fault, [&] {
+    Operating keys(who, *this, sysop, bbs);
+    RecordingDisplay display;
+    VirtualClock clock;
+    console_start(keys, display, clock);
+    int status = 123;
+    std::string stuck;
+    try {
+      main_menu();
+    } catch (const ProgramExit& end) {
+      status = finish_program(end);
+    } catch (const ScriptEnded&) {
+      char buffer[SCREEN_COLS];
+      for (int r = 1; r <= SCREEN_ROWS; ++r) {
+        stuck.append(model_row_text(console_screen(), r, buffer)).append("\n");
+      }
+      console_stop();
+      status = 124;
+    }
+    std::string record =
+        std::to_string(display.restores) + " " + std::to_string(keys.misses_shown) + "\n" + stuck;
+    write_file(screens, record);
+    return status;
+  });
+  std::istringstream record(read_file(screens));
+  record >> run.restores >> run.misses_shown;
+  record.ignore(1);
+  std::getline(record, run.stuck_screen, '\0');
+  return run;
+}
+
+namespace {
+
+// Whether the descriptor flags `call` reads or sets are those of a file
+// just opened (the open's last step) rather than of one at work.
+bool flags_of_an_open(const SeamRun& run, const SeamCall& call) {
+  if (call.call != "get_flags" && call.call != "set_flags") return false;
+  for (std::size_t i = static_cast<std::size_t>(&call - run.calls.data()); i-- > 0;) {
+    const SeamCall& before = run.calls[i];
+    if (before.name != call.name) continue;
+    // The open looks at what it opened before it sets the flags.
+    if (before.call == "get_flags" || before.call == "set_flags" || before.call == "fstat") {
+      continue;
+    }
+    return before.call == "open" || before.call == "openat";
+  }
+  return false;
+}
+
+}  // namespace
+
+bool fails_as_read(const SeamRun& run, const SeamCall& c) {
+  for (const char* read : {"read", "pread", "lseek", "fstat", "stat", "lstat", "list_at"}) {
+    if (c.call == read) return true;
+  }
+  // A file that opened and then could not be given its flags is told as
+  // a failed look at it.
+  if (flags_of_an_open(run, c)) return true;
+  return !c.writing && (c.call == "open" || c.call == "openat" || c.call == "close" ||
+                        c.call == "get_flags" || c.call == "set_flags");
+}
+
+bool is_look(const SeamRun& run, const SeamCall& c) {
+  return c.call == "open" || c.call == "openat" || c.call == "stat" || c.call == "lstat" ||
+         c.call == "fstat" || c.call == "list_at" || flags_of_an_open(run, c);
+}
