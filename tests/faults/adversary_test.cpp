@@ -130,7 +130,9 @@ TEST(SettingsOfAFailedInstall, AreSaidChangedExactlyWhenTheyChanged) {
         fs::current_path(here);
         if (disk.failed() == 0) continue;
         EXPECT_EQ(json["settings_changed"] == true, saved) << json.dump();
-        if (saved) EXPECT_EQ(json["changed"], true) << json.dump();
+        if (saved) {
+          EXPECT_EQ(json["changed"], true) << json.dump();
+        }
         failures_after_the_save += saved && status != 0;
       }
     }
@@ -167,7 +169,9 @@ TEST(UninstallThatFails, SaysWhatItChanged) {
         if (disk.failed() == 0) continue;
         const bool removed = b.registry() != with_entry;
         EXPECT_EQ(json["changed"] == true, removed) << json.dump();
-        if (removed) EXPECT_EQ(json["removed"], 1) << json.dump();
+        if (removed) {
+          EXPECT_EQ(json["removed"], 1) << json.dump();
+        }
         const bool copy = fs::exists(b.lord() + "3RDPARTY.DAT.~1~");
         EXPECT_EQ(json["backup"].is_string(), copy) << json.dump();
         failures_after_the_change += removed && status != 0;
