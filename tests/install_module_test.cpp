@@ -95,6 +95,7 @@ TEST_F(InstallModule, ALastLineWithoutItsEndGetsOneBeforeTheNewLines) {
       {"Y\x1a junk", "Y\r\n"},
       {"Y\r\n\x1a", "Y\r\n"},
       {"Y\n", "Y\n"},
+      {"Y\r", "Y\r"},  // a DOS reader's line ends at the CR
       {"", ""},
   };
   for (const Case& c : cases) {

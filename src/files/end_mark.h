@@ -31,13 +31,20 @@ constexpr std::size_t append_point(std::string_view bytes) {
   return cut == std::string_view::npos ? bytes.size() : start + cut;
 }
 
+// Whether a file whose last byte is `byte` ends its last line: with CR,
+// where a DOS reader ends a line (a following LF is optional to it), or
+// with LF, as a file of Unix lines does.
+constexpr bool ends_a_line(char byte) {
+  return byte == '\r' || byte == '\n';
+}
+
 // What an append puts at its point, for every file and every caller alike:
 // `lines`, after CR LF when the byte before the point (`bytes` are the
 // file's bytes up to it, or its last ones) is not a line end, so that a
 // last line left without its end is not joined to the first new one.
 inline std::string appended_bytes(std::string_view bytes, std::string_view lines) {
   std::string out;
-  if (!bytes.empty() && bytes.back() != '\n') out = "\r\n";
+  if (!bytes.empty() && !ends_a_line(bytes.back())) out = "\r\n";
   out.append(lines);
   return out;
 }

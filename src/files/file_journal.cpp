@@ -13,6 +13,7 @@
 #include "files/disk_io.h"
 #include "files/dos_error.h"
 #include "files/durable_file.h"
+#include "files/end_mark.h"
 #include "files/journal_record.h"
 #include "process/runtime_error.h"
 
@@ -199,7 +200,7 @@ bool lands_after_an_open_line(Change& c, std::size_t i, const Site& where) {
   if (const int error = io_read_at(e.fd, e.at - 1, 1, &last); error != 0) {
     file_fail(error, false, "read", e.name, where);
   }
-  if (last.empty() || last[0] == '\n') return false;
+  if (last.empty() || ends_a_line(last[0])) return false;
   keep_ends(c, i);
   e.append = false;
   e.before = e.after;
