@@ -111,9 +111,12 @@ run_tests() {
     --test-output-size-passed 65536
 }
 
-# The package built twice, the second time after the first and in a
-# directory of another name, each from its own clean copy of the tree; the
-# second build runs beside the checks of the first. In CI its warnings are
+# The package built twice, side by side, each from its own clean copy of
+# the tree in a directory of another name: the comparison shows that
+# neither the build's path nor the order its compiles happen to run in
+# reaches the package (a compile that reads the clock fails on its own:
+# Debian's flags bring -Wdate-time, an error in CI). The first build's
+# checks run side by side as soon as it is built. In CI its warnings are
 # errors too, through the flags dpkg-buildflags gives.
 changes=build/deb/orvek-install_$(dpkg-parsechangelog -l debian/changelog -S Version 2>/dev/null)_$(
   dpkg-architecture -q DEB_HOST_ARCH 2>/dev/null).changes
@@ -121,16 +124,15 @@ deb() {
   env JOBS="$jobs" ${werror:+DEB_CXXFLAGS_APPEND=-Werror} nice -n "$nice" scripts/deb.sh "$1"
 }
 package() {
-  step package-build deb build/deb
-  {
-    step package-again deb build/deb-again/elsewhere &&
-      step package-identical sh tests/package_test.sh identical build/deb build/deb-again/elsewhere
-  } &
+  step package-again deb build/deb-again/elsewhere &
   again=$!
-  step package-contents sh tests/package_test.sh contents "$changes"
-  step package-lintian sh tests/package_test.sh lintian "$changes"
-  step package-autopkgtest sh tests/package_test.sh autopkgtest "$changes"
+  step package-build deb build/deb
+  step package-contents sh tests/package_test.sh contents "$changes" &
+  step package-lintian sh tests/package_test.sh lintian "$changes" &
+  step package-autopkgtest sh tests/package_test.sh autopkgtest "$changes" &
   wait "$again"
+  step package-identical sh tests/package_test.sh identical build/deb build/deb-again/elsewhere
+  wait
 }
 
 step format format_check &
