@@ -52,7 +52,7 @@ variants="hardened-gcc hardened-clang"
   for preset in asan fuzz; do echo "$preset|preset|$preset"; done
   echo "debian-clang|preset|debian-clang (clang 16, Debian's flags)"
   echo "package-build|check|package: dpkg-buildpackage from a clean copy of the tree"
-  echo "package-again|check|package: built again, later, in another directory"
+  echo "package-again|check|package: built again beside the first, in another directory"
   echo "package-identical|check|package: the two builds' .debs byte for byte"
   echo "package-contents|check|package: its files, fields and dependencies"
   echo "package-lintian|check|package: lintian --pedantic --info --display-info, no tag"
