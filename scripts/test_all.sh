@@ -15,8 +15,10 @@
 # preset whose tests take longest (the sanitizers') builds first, then the
 # default, debian-clang and fuzz presets, each starting its tests as soon
 # as it is built, while the later builds fill the cores the tests leave
-# idle; the package and the installer-only builds, which no test waits
-# for, come last.
+# idle. The two package builds, uncached and followed by the package's own
+# tests, take longer than any preset's tests: they start at once, as high
+# as the first preset's build; the installer-only builds, which nothing
+# waits for, come last.
 # Each step's output goes to its log in build/logs and a line says when it
 # ends; scripts/test_summary.py closes the run with one summary. The exit
 # status is 1 when anything failed.
@@ -145,8 +147,8 @@ step format format_check &
   -DCMAKE_SHARED_LINKER_FLAGS="$ldflags" && step debian-clang-tests run_tests debian-clang) &
 (nice=13 && step fuzz-build compile fuzz "$(((jobs + 1) / 2))" \
   -DORVEK_FUZZ_SECONDS="$fuzz_seconds" && step fuzz-tests run_tests fuzz) &
+(nice=4 && package) &
 nice=19
-package &
 for v in $variants; do step "$v" compile "$v" "$jobs" $werror; done
 wait
 
