@@ -15,10 +15,11 @@
 # preset whose tests take longest (the sanitizers') builds first, then the
 # default, debian-clang and fuzz presets, each starting its tests as soon
 # as it is built, while the later builds fill the cores the tests leave
-# idle. The two package builds, uncached and followed by the package's own
-# tests, take longer than any preset's tests: they start at once, as high
-# as the first preset's build; the installer-only builds, which nothing
-# waits for, come last.
+# idle. The package build, uncached and followed by the package's own
+# tests (which mostly wait on apt), takes as long as the sanitizers' build
+# and tests: it starts at once, as high as the first preset's build; the
+# second package build, which only the comparison waits for, and the
+# installer-only builds come last.
 # Each step's output goes to its log in build/logs and a line says when it
 # ends; scripts/test_summary.py closes the run with one summary. The exit
 # status is 1 when anything failed.
@@ -126,7 +127,7 @@ deb() {
   env JOBS="$jobs" ${werror:+DEB_CXXFLAGS_APPEND=-Werror} nice -n "$nice" scripts/deb.sh "$1"
 }
 package() {
-  step package-again deb build/deb-again/elsewhere &
+  (nice=19 && step package-again deb build/deb-again/elsewhere) &
   again=$!
   step package-build deb build/deb
   step package-contents sh tests/package_test.sh contents "$changes" &
