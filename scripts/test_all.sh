@@ -15,11 +15,10 @@
 # preset whose tests take longest (the sanitizers') builds first, then the
 # default, debian-clang and fuzz presets, each starting its tests as soon
 # as it is built, while the later builds fill the cores the tests leave
-# idle. The package build, uncached and followed by the package's own
-# tests (which mostly wait on apt), takes as long as the sanitizers' build
-# and tests: it starts at once, as high as the first preset's build; the
-# second package build, which only the comparison waits for, and the
-# installer-only builds come last.
+# idle. The two package builds, uncached, start at once side by side,
+# last in priority with the installer-only builds, which no test waits
+# for: on an empty compile cache the presets' builds come first; the
+# first package's checks start as soon as it is built.
 # Each step's output goes to its log in build/logs and a line says when it
 # ends; scripts/test_summary.py closes the run with one summary. The exit
 # status is 1 when anything failed.
@@ -127,7 +126,7 @@ deb() {
   env JOBS="$jobs" ${werror:+DEB_CXXFLAGS_APPEND=-Werror} nice -n "$nice" scripts/deb.sh "$1"
 }
 package() {
-  (nice=19 && step package-again deb build/deb-again/elsewhere) &
+  step package-again deb build/deb-again/elsewhere &
   again=$!
   step package-build deb build/deb
   step package-contents sh tests/package_test.sh contents "$changes" &
@@ -148,7 +147,7 @@ step format format_check &
   -DCMAKE_SHARED_LINKER_FLAGS="$ldflags" && step debian-clang-tests run_tests debian-clang) &
 (nice=13 && step fuzz-build compile fuzz "$(((jobs + 1) / 2))" \
   -DORVEK_FUZZ_SECONDS="$fuzz_seconds" && step fuzz-tests run_tests fuzz) &
-(nice=4 && package) &
+(nice=19 && package) &
 nice=19
 for v in $variants; do step "$v" compile "$v" "$jobs" $werror; done
 wait
