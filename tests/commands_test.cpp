@@ -111,6 +111,7 @@ class WatchingDisk : public HostDisk {
 struct Outcome {
   int status;
   Json json;
+  std::string detail = {};  // a runtime error's
 };
 
 // A board in a fresh directory: LORD's directory and the IGM's, the
@@ -167,6 +168,7 @@ class Commands : public ::testing::Test {
       }
     } catch (const ProgramExit& end) {
       out.status = 1000 + end.status;  // a runtime error, told apart
+      out.detail = end.detail;
     }
     out.json = report.json();
     return out;
@@ -224,6 +226,10 @@ TEST_P(ReadOnlyBoard, OpensNothingForWriting) {
           << o.json.dump();
     }
   }
+  if (c.status > 1000 && c.args[0] == "uninstall") {
+    // The real run fails opening the file it would rewrite, and says so.
+    EXPECT_NE(o.detail.find("3RDPARTY.DAT for rewriting"), std::string::npos) << o.detail;
+  }
   EXPECT_EQ(read_file(lord() + "3RDPARTY.DAT"), registry);
 }
 
@@ -243,7 +249,8 @@ INSTANTIATE_TEST_SUITE_P(
         ReadOnlyCase{"InstallCheckWouldAppend", false, {"install", "--check"}, 1},
         ReadOnlyCase{
             "InstallDiffWouldReplace", true, {"install", "--diff", "--module-dir", "IGM2/"}, 1},
-        ReadOnlyCase{"UninstallCheckWouldRemove", true, {"uninstall", "--check"}, 1}),
+        ReadOnlyCase{"UninstallCheckWouldRemove", true, {"uninstall", "--check"}, 1},
+        ReadOnlyCase{"UninstallWouldRemove", true, {"uninstall"}, 1000 + 150}),
     [](const ::testing::TestParamInfo<ReadOnlyCase>& info) { return info.param.name; });
 
 // --check and --diff with new values foretell both steps from the would-be

@@ -29,15 +29,16 @@ bool lord_files_found(const Settings& s, const std::vector<const char*>& files, 
   return found;
 }
 
-bool lord_file_writable(const std::string& name, LordWrite how, Report& report) {
+bool lord_file_writable(const std::string& name, LordWrite how, bool only_appends, Report& report) {
   // The first failure the change would meet: the file opened, then its
-  // journal made beside it.
+  // journal made beside it (or, for appends where no name may be made,
+  // none).
   if (const FileAnswer a = file_writable(name); !a.ok()) {
     report.problem(std::string(how == LordWrite::Append ? "cannot append to " : "cannot rewrite ") +
                    printable_in_locale(name) + ": " + a.reason);
     return false;
   }
-  if (const FileAnswer a = directory_writable(name); !a.ok()) {
+  if (const FileAnswer a = directory_writable(name); !a.ok() && !(only_appends && a.denied())) {
     report.problem("cannot write the change's journal beside " + printable_in_locale(name) + ": " +
                    a.reason);
     return false;

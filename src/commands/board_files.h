@@ -22,9 +22,12 @@ bool lord_files_found(const Settings& s, const std::vector<const char*>& files, 
 enum class LordWrite { Append, Rewrite };
 
 // True when the change could write LORD's file `name` as `how` says, and
-// its journal beside it; otherwise says why on standard error. True when
+// its journal beside it; otherwise says why on standard error. A change of
+// appends alone (`only_appends`) is made without a journal where the user
+// may not create one beside the files, so there only the file must be
+// writable. True when
 // the settings file could be replaced by a new copy in the current
 // directory. Asked without opening anything for writing: for --check,
 // which must fail where the real run would.
-bool lord_file_writable(const std::string& name, LordWrite how, Report& report);
+bool lord_file_writable(const std::string& name, LordWrite how, bool only_appends, Report& report);
 bool settings_writable(Report& report);

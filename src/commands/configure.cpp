@@ -142,7 +142,20 @@ int configure_command(const CommandLine& line, bool utf8, Report& report) {
   if (!entry_fits(line, step->after, report)) return EXIT_CHECK_FAILED;
   const bool dry_run = line.check || line.diff;
   if (step->changed && dry_run && !settings_writable(report)) return EXIT_CHECK_FAILED;
-  if (step->changed && !dry_run) save_settings(step->after);
+  if (step->changed && !dry_run) {
+    SettingsSave save(step->after);
+    try {
+      save.commit();
+    } catch (...) {
+      // Failed once the new settings were in place (the directory's sync):
+      // the settings file has changed all the same.
+      if (save.in_place()) {
+        report.json()["settings_changed"] = true;
+        report.json()["changed"] = true;
+      }
+      throw;
+    }
+  }
   Json diff = Json::array();
   tell_settings_step(line, *step, report, diff);
   if (line.diff) report.json()["diff"] = diff;

@@ -1,5 +1,6 @@
 #include "commands/install.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -7,6 +8,7 @@
 #include "commands/configure.h"
 #include "commands/diff.h"
 #include "files/backup_copy.h"
+#include "files/file_failure.h"
 #include "process/exit_status.h"
 #include "rules/lord_change.h"
 #include "rules/lord_files.h"
@@ -49,12 +51,31 @@ void put_registry_edits(const ByteEdits& edits, bool append, const std::string& 
 }
 
 // --backup: a copy of 3RDPARTY.DAT's old bytes, made under its lock just
-// before it is rewritten; its name goes in the results.
+// before it is rewritten, and kept once the change is on the disk (a change
+// taken back leaves none); its name goes in the results. `written` is the
+// request's step once the change is written, kept after the copy.
+struct Backup {
+  std::optional<BackupCopy> copy;
+  std::optional<std::string> name;
+};
+
 void keep_backup(const CommandLine& line, const std::string& registry, LordChangeRequest& request,
-                 std::optional<std::string>& made) {
-  if (!line.backup) return;
-  request.before_rewrite = [&registry, &made](const std::string& bytes) {
-    made = backup_copy(registry, bytes);
+                 Backup& backup, std::function<void()> written = {}) {
+  if (line.backup) {
+    request.before_rewrite = [&registry, &backup](const std::string& bytes) {
+      backup.copy.emplace(registry, bytes);
+    };
+  }
+  request.once_written = [&backup, written = std::move(written)] {
+    // The copy is kept first, so that nothing after it can drop it; a
+    // failed sync of its name is said once the results are.
+    int kept = 0;
+    if (backup.copy && !backup.name) {
+      kept = backup.copy->keep();
+      backup.name = backup.copy->shown();
+    }
+    if (written) written();
+    if (kept != 0) file_fail(kept, true, backup.copy->failed_verb(), *backup.name);
   };
 }
 
@@ -68,14 +89,17 @@ void tell_backup(const std::optional<std::string>& backup, Report& report) {
 bool writable(const LordChangeRequest& request, const LordChange& change, Report& report) {
   if (!request.dry_run || change.empty()) return true;
   bool ok = true;
+  const bool only_appends = !change.registry_edits;
   if (change.registry_edits || !change.registry_append.empty()) {
     ok = lord_file_writable(request.lord_dir + LORD_REGISTRY_FILE,
                             change.registry_edits ? LordWrite::Rewrite : LordWrite::Append,
-                            report) &&
+                            only_appends, report) &&
          ok;
   }
   if (!change.log_append.empty()) {
-    ok = lord_file_writable(request.lord_dir + LORD_LOG_FILE, LordWrite::Append, report) && ok;
+    ok = lord_file_writable(request.lord_dir + LORD_LOG_FILE, LordWrite::Append, only_appends,
+                            report) &&
+         ok;
   }
   return ok;
 }
@@ -144,8 +168,7 @@ int install_command(const CommandLine& line, bool utf8, Report& report) {
   // only once they have; a change that fails drops them.
   std::optional<SettingsSave> save;
   if (saves && !request.dry_run) save.emplace(s);
-  std::optional<std::string> backup;
-  keep_backup(line, registry, request, backup);
+  Backup backup;
   InstallPlan plan;
   LordChange decided;
   Json& out = report.json();
@@ -159,12 +182,25 @@ int install_command(const CommandLine& line, bool utf8, Report& report) {
     out["removed"] = plan.removed;
     if (!decided.empty()) out["changed"] = true;
   };
-  request.once_written = [&] {
+  keep_backup(line, registry, request, backup, [&] {
     tell_lord_files();
+    if (backup.name) out["backup"] = cp437_json(*backup.name);
     if (!save) return;
-    save->commit();
-    out["changed"] = true;
-  };
+    // A commit that fails once the new settings are in place (the
+    // directory's sync) has changed the settings file all the same.
+    auto tell_saved = [&] {
+      if (!save->in_place()) return;
+      out["settings_changed"] = true;
+      out["changed"] = true;
+    };
+    try {
+      save->commit();
+    } catch (...) {
+      tell_saved();
+      throw;
+    }
+    tell_saved();
+  });
   const LordChangeMade made = change_lord_files(request, [&](const LordFilesSeen& seen) {
     plan = plan_install(seen.registry, entry, line.again);
     decided = LordChange{};
@@ -187,7 +223,7 @@ int install_command(const CommandLine& line, bool utf8, Report& report) {
   if (values_given(line) || !step->stored) tell_settings_step(line, *step, report, diff);
   out["settings_changed"] = saves;
   tell_entry(plan, request.dry_run, registry, log, report);
-  tell_backup(backup, report);
+  tell_backup(backup.name, report);
   if (line.diff) {
     const FileChange reg{registry, made.seen.registry, 0, plan.edits};
     report.text(change_text(reg));
@@ -226,9 +262,16 @@ int uninstall_command(const CommandLine& line, bool utf8, Report& report) {
   request.lord_dir = s.lord_dir;
   request.uses_log = false;
   request.dry_run = line.check || line.diff;
-  std::optional<std::string> backup;
-  keep_backup(line, registry, request, backup);
+  Backup backup;
   ByteEdits edits;
+  Json& out = report.json();
+  // Told as soon as the file holds its new bytes on the disk, so that a
+  // failure after it (the journal's removal) still says it.
+  keep_backup(line, registry, request, backup, [&] {
+    out["changed"] = !edits.empty();
+    out["removed"] = edits.size();
+    if (backup.name) out["backup"] = cp437_json(*backup.name);
+  });
   const LordChangeMade made = change_lord_files(request, [&](const LordFilesSeen& seen) {
     // Every entry of this IGM, whatever directories it names.
     edits = removal_edits(scan_registry(seen.registry, lord_entry(s)));
@@ -237,7 +280,6 @@ int uninstall_command(const CommandLine& line, bool utf8, Report& report) {
     return change;
   });
   if (!writable(request, made.change, report)) return EXIT_CHECK_FAILED;
-  Json& out = report.json();
   out["changed"] = !edits.empty();
   out["removed"] = edits.size();
   if (edits.empty()) {
@@ -247,7 +289,7 @@ int uninstall_command(const CommandLine& line, bool utf8, Report& report) {
     report.line(std::string(request.dry_run ? "Would remove " : "Removed ") +
                 entries(edits.size()) + " of this IGM from " + printable_in_locale(registry) + ".");
   }
-  tell_backup(backup, report);
+  tell_backup(backup.name, report);
   if (line.diff) {
     const FileChange reg{registry, made.seen.registry, 0, edits};
     report.text(change_text(reg));

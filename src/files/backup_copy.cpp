@@ -30,17 +30,26 @@ mode_t mode_of(const CheckedDirectory& dir) {
 
 }  // namespace
 
-std::string backup_copy(std::string_view name, std::string_view bytes, Site where) {
-  const CheckedDirectory dir(name, "back up", where);
-  const mode_t mode = mode_of(dir);
+BackupCopy::BackupCopy(std::string_view name, std::string_view bytes, Site where)
+    : dir_(name, "back up", where) {
+  const mode_t mode = mode_of(dir_);
   for (int n = 1; n <= kMostCopies; ++n) {
-    DurableFile copy(dir, dir.file() + ".~" + std::to_string(n) + "~", "", mode);
-    const int e = copy.stage(bytes);
+    copy_.emplace(dir_, dir_.file() + ".~" + std::to_string(n) + "~", "", mode);
+    const int e = copy_->stage(bytes);
     if (e == EEXIST) continue;
-    if (e != 0) file_fail(e, true, copy.failed_verb(), copy.shown(), where);
-    if (const int c = copy.commit(); c != 0)
-      file_fail(c, true, copy.failed_verb(), copy.shown(), where);
-    return copy.shown();
+    if (e != 0) file_fail(e, true, copy_->failed_verb(), copy_->shown(), where);
+    return;
   }
   file_fail(EEXIST, true, "create a backup of", name, where);
+}
+
+int BackupCopy::keep() {
+  return copy_->commit();
+}
+
+std::string backup_copy(std::string_view name, std::string_view bytes, Site where) {
+  BackupCopy copy(name, bytes, where);
+  if (const int e = copy.keep(); e != 0)
+    file_fail(e, true, copy.failed_verb(), copy.shown(), where);
+  return copy.shown();
 }

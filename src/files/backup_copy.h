@@ -6,9 +6,12 @@
 // directory synced) are on the disk before this returns.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "files/checked_directory.h"
+#include "files/durable_file.h"
 #include "files/file_failure.h"
 
 // Writes `bytes` to a fresh copy beside the file `name` (a DOS name) and
@@ -16,3 +19,26 @@
 // runtime error, and no half-written copy is left.
 std::string backup_copy(std::string_view name, std::string_view bytes,
                         Site where = Site::current());
+
+// The same copy in two steps, for a change that may still fail: made (its
+// bytes on the disk) before the file is rewritten, and kept once the
+// change is; on every way out before that (a failure, a signal's end) it
+// is removed, so that a change taken back leaves no copy behind.
+class BackupCopy {
+ public:
+  // Writes the copy as backup_copy does; a failure ends the program.
+  BackupCopy(std::string_view name, std::string_view bytes, Site where = Site::current());
+  BackupCopy(const BackupCopy&) = delete;
+  BackupCopy& operator=(const BackupCopy&) = delete;
+
+  // Keeps the copy, its name synced into the directory: 0, or the host
+  // error of the sync, the copy kept all the same.
+  int keep();
+  // The copy's name on this host, and the step a failed keep stopped at.
+  std::string shown() const { return copy_->shown(); }
+  const char* failed_verb() const { return copy_->failed_verb(); }
+
+ private:
+  CheckedDirectory dir_;
+  std::optional<DurableFile> copy_;
+};

@@ -1,5 +1,6 @@
 #include "files/file_exists.h"
 
+#include <errno.h>
 #include <fcntl.h>
 
 #include "files/disk_io.h"
@@ -24,11 +25,16 @@ namespace {
 FileAnswer answer(int code, int cause) {
   FileAnswer a;
   a.code = code;
+  a.cause = code != 0 ? cause : 0;
   if (code != 0) a.reason = file_failure_reason(code, cause);
   return a;
 }
 
 }  // namespace
+
+bool FileAnswer::denied() const {
+  return code != 0 && (cause == EACCES || cause == EPERM);
+}
 
 bool FileAnswer::missing() const {
   return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND;

@@ -192,11 +192,14 @@ bool only_appended_behind(const FileEdit& e) {
 // Where an append landed after another program's bytes: if their last
 // line has no end, the lines are given one in front (written over their
 // own bytes as a rewrite), as they would have had at the file's end.
-bool lands_after_an_open_line(Change& c, std::size_t i) {
+bool lands_after_an_open_line(Change& c, std::size_t i, const Site& where) {
   FileEdit& e = c.stated[i];
   if (e.at == 0) return false;
   std::string last;
-  if (io_read_at(e.fd, e.at - 1, 1, &last) != 0 || last.empty() || last[0] == '\n') return false;
+  if (const int error = io_read_at(e.fd, e.at - 1, 1, &last); error != 0) {
+    file_fail(error, false, "read", e.name, where);
+  }
+  if (last.empty() || last[0] == '\n') return false;
   keep_ends(c, i);
   e.append = false;
   e.before = e.after;
@@ -258,8 +261,12 @@ void write_edits(const JournalPlace& place, Change& c, const Site& where) {
         continue;
       }
       restated = restated || landed_elsewhere;  // the journal says where
-      if (landed_elsewhere && lands_after_an_open_line(c, i)) {
-        pending = true;
+      // Landed where it was stated, with no line end put in front: another
+      // program may have rewritten the file to the same length between the
+      // look and the write, its last line now without its end.
+      const bool unended = e.append && w.landed == e.at && e.before.empty() && e.after == e.lines;
+      if ((landed_elsewhere || unended) && lands_after_an_open_line(c, i, where)) {
+        restated = pending = true;
         continue;
       }
       c.done[i] = true;
@@ -345,11 +352,11 @@ std::optional<std::vector<FileEdit>> read_journal(const JournalPlace& place, con
   if (e == EACCES) {
     // A run of another user's (root's, as a rule) was killed while it
     // changed the files: only that user can finish it.
-    runtime_error(ERROR_ACCESS_DENIED,
-                  "a change an earlier run left is pending in " + place.shown(place.journal()) +
-                      ", which this user cannot read: run the installer as " + owner_of(place) +
-                      " to finish it",
-                  where);
+    runtime_error_on(ERROR_ACCESS_DENIED, place.shown(place.journal()),
+                     "a change an earlier run left is pending in " + place.shown(place.journal()) +
+                         ", which this user cannot read: run the installer as " + owner_of(place) +
+                         " to finish it",
+                     where);
   }
   if (e != 0) file_fail(e, false, "open", place.shown(place.journal()), where);
   struct stat st;

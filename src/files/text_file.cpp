@@ -137,6 +137,11 @@ void text_open_change(TextFile& f, Site where) {
   text_lock(f, where);
 }
 
+void text_open_rewrite(TextFile& f, Site where) {
+  open_checked(f, O_RDWR, FileMode::Write, "for rewriting", where);
+  text_lock(f, where);
+}
+
 bool text_same_file(const TextFile& a, const TextFile& b, Site where) {
   if (a.fd < 0 || b.fd < 0) return false;
   struct stat sa;

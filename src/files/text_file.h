@@ -55,8 +55,10 @@ void text_create_fresh(TextFile& f, mode_t mode = 0666, Site where = Site::curre
 // Opens an existing file for reading and writing in place, under an
 // exclusive lock (see text_lock) held until it is closed. Nothing is
 // appended or taken back by the file layer: the caller writes through the
-// descriptor (see file_journal.h).
+// descriptor (see file_journal.h). A refused open says the file was opened
+// "for appending"; text_open_rewrite, the same open, says "for rewriting".
 void text_open_change(TextFile& f, Site where = Site::current());
+void text_open_rewrite(TextFile& f, Site where = Site::current());
 
 // Takes the advisory lock other Unix programs sharing the file honour
 // (fcntl, the whole file): exclusive on a file open for writing, shared on

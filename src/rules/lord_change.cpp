@@ -42,12 +42,19 @@ void refuse_one_file_under_two_names(const LordFiles& files) {
 
 // Opened for reading, each under a shared lock, or for changing in place,
 // each under an exclusive one; the registry first, always, so that its lock
-// is the one every change holds.
-void open_lord_files(LordFiles& files, const std::string& lord_dir, bool with_log, bool change) {
+// is the one every change holds. `rewrite`: the change decided so far
+// rewrites the registry rather than appending to it (for the message of a
+// refused open).
+void open_lord_files(LordFiles& files, const std::string& lord_dir, bool with_log, bool change,
+                     bool rewrite = false) {
   text_bind(files.registry, lord_dir + LORD_REGISTRY_FILE);
   text_bind(files.log, lord_dir + LORD_LOG_FILE);
   if (change) {
-    text_open_change(files.registry);
+    if (rewrite) {
+      text_open_rewrite(files.registry);
+    } else {
+      text_open_change(files.registry);
+    }
   } else {
     text_open_read(files.registry);
     text_lock(files.registry);
@@ -88,9 +95,10 @@ void finish_earlier_change(const std::string& lord_dir) {
 // with no journal there: one found under their locks is a killed run's,
 // and is finished first.
 void open_without_journal(LordFiles& files, std::optional<JournalPlace>& place,
-                          const std::string& lord_dir, bool with_log, bool change) {
+                          const std::string& lord_dir, bool with_log, bool change,
+                          bool rewrite = false) {
   for (int found = 0;; ++found) {
-    open_lord_files(files, lord_dir, with_log, change);
+    open_lord_files(files, lord_dir, with_log, change, rewrite);
     place.emplace(lord_dir + LORD_REGISTRY_FILE, LORD_JOURNAL_FILE, LORD_JOURNAL_TEMPORARY);
     if (!journal_present(*place)) return;
     if (found == kMostJournals) {
@@ -189,7 +197,8 @@ LordChangeMade change_lord_files(const LordChangeRequest& request, const LordDec
   // is finished by the next.
   LordFiles files;
   std::optional<JournalPlace> place;
-  open_without_journal(files, place, request.lord_dir, request.uses_log, true);
+  const bool rewrite = made.change.registry_edits && !made.change.registry_edits->empty();
+  open_without_journal(files, place, request.lord_dir, request.uses_log, true, rewrite);
   // Another program may have changed them between the look and the locks.
   made.seen = read_seen(files, request.uses_log);
   made.change = decide(made.seen);

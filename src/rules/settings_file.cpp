@@ -1,5 +1,7 @@
 #include "rules/settings_file.h"
 
+#include <string_view>
+
 #include "files/disk_io.h"
 #include "files/dos_error.h"
 #include "files/durable_file.h"
@@ -41,8 +43,13 @@ struct SettingsSave::Write {
       file_fail(e, true, file.failed_verb(), kEncodeCopy);
     }
   }
+  bool in_place = false;
+
   void commit() {
-    if (const int e = file.commit(); e != 0) file_fail(e, true, file.failed_verb(), SETTINGS_FILE);
+    const int e = file.commit();
+    // Only a failed rename leaves the old settings under the name.
+    in_place = e == 0 || std::string_view(file.failed_verb()) != "rename";
+    if (e != 0) file_fail(e, true, file.failed_verb(), SETTINGS_FILE);
   }
 };
 
@@ -79,6 +86,10 @@ SettingsSave::~SettingsSave() = default;
 void SettingsSave::commit() {
   const OnTheWayOut uncut;
   write_->commit();
+}
+
+bool SettingsSave::in_place() const {
+  return write_->in_place;
 }
 
 Settings load_settings() {

@@ -51,6 +51,9 @@ class SettingsSave {
   // Renames the copy over the settings file and syncs the directory. No
   // signal cuts it short: what was changed beside it stays matched.
   void commit();
+  // True once the new settings stand under the settings file's name (a
+  // commit that failed after its rename, syncing the directory, included).
+  bool in_place() const;
 
   struct Write;  // the durable write itself (files/durable_file.h)
 

@@ -1,0 +1,310 @@
+// Claims of the file layer and the commands tried the way a doubting
+// sysop would: a dry run that must say what the real run then does, on a
+// board whose LORD directory the user cannot write in; a --backup of a
+// change that fails and is taken back leaves no copy behind.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "commands/command_line.h"
+#include "commands/configure.h"
+#include "commands/install.h"
+#include "commands/report.h"
+#include "commands/run_command.h"
+#include "e2e/cli_board.h"
+#include "files/disk.h"
+#include "process/program_exit.h"
+#include "rules/lord_files.h"
+#include "support/child_process.h"
+#include "support/failing_disk.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using cli_board::Board;
+
+// The command line run in-process, as main runs it; a runtime error gives
+// 1000 and its number. Its JSON object in *json.
+int run_here(const std::vector<std::string>& args, Json* json = nullptr) {
+  const std::vector<std::string_view> words(args.begin(), args.end());
+  const CommandLine line = parse_command_line(words);
+  Report report(true, true);
+  start_result(line, report);
+  int status;
+  try {
+    switch (line.command) {
+      case Subcommand::Install:
+        status = install_command(line, true, report);
+        break;
+      case Subcommand::Configure:
+        status = configure_command(line, true, report);
+        break;
+      default:
+        status = uninstall_command(line, true, report);
+    }
+  } catch (const ProgramExit& end) {
+    status = 1000 + end.status;
+  }
+  if (json != nullptr) *json = report.json();
+  return status;
+}
+
+std::vector<std::string> names_in(const std::string& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// An uninstall and a replacing install with --backup whose journal cannot
+// be put in place (its rename fails, as on a full or failing disk): the
+// change is taken back, and the copy made for it goes too; the same
+// change on a sound disk keeps its copy.
+TEST(BackupOfAFailedChange, IsNotLeftBehind) {
+  for (const bool replacing : {false, true}) {
+    SCOPED_TRACE(replacing ? "replacing install" : "uninstall");
+    Board b;
+    Settings s;
+    s.lord_dir = b.lord();
+    s.module_dir = replacing ? b.lord() : b.work();
+    const std::string with_entry = cli_board::kOtherEntry + lord_entry(s);
+    write_file(b.lord() + "3RDPARTY.DAT", with_entry);
+    const std::vector<std::string> args =
+        replacing ? std::vector<std::string>{"install", "--lord-dir", b.lord(), "--module-dir",
+                                             b.work(),  "--sysop",    "Jo",     "--bbs",
+                                             "Board",   "--backup"}
+                  : std::vector<std::string>{"uninstall", "--lord-dir", b.lord(), "--backup"};
+    // The settings go where a run in the module's directory keeps them.
+    const fs::path here = fs::current_path();
+    fs::current_path(b.work());
+    const std::vector<std::string> before = names_in(b.lord());
+    FailingDisk disk("rename", EIO);
+    int status;
+    {
+      const DiskInUse use(disk);
+      status = run_here(args);
+    }
+    ASSERT_EQ(disk.failed(), 1);
+    EXPECT_GE(status, 1000);
+    EXPECT_EQ(b.registry(), with_entry);
+    EXPECT_EQ(names_in(b.lord()), before) << "a copy or a journal left behind";
+
+    EXPECT_EQ(run_here(args), 0);
+    fs::current_path(here);
+    EXPECT_EQ(read_file(b.lord() + "3RDPARTY.DAT.~1~"), with_entry);
+  }
+}
+
+// An install and a configure with new settings, each of their syncs,
+// renames and removals failing in turn: whenever ORVEK.DAT's bytes changed, the JSON says
+// "settings_changed": true and "changed": true, however the run ended;
+// whenever they did not, it does not say so.
+TEST(SettingsOfAFailedInstall, AreSaidChangedExactlyWhenTheyChanged) {
+  int failures_after_the_save = 0;
+  for (const char* command : {"install", "configure"}) {
+    for (const char* call : {"fsync", "rename", "unlink"}) {
+      for (int nth = 1; nth <= 8; ++nth) {
+        SCOPED_TRACE(std::string(command) + ": " + call + " " + std::to_string(nth));
+        Board b;
+        b.configure();
+        const fs::path here = fs::current_path();
+        fs::current_path(b.work());
+        const std::string old_settings = read_file("ORVEK.DAT");
+        FailingDisk disk(call, EIO, nth);
+        Json json;
+        int status;
+        {
+          const DiskInUse use(disk);
+          status = run_here({command, "--sysop", "Someone Else", "--json"}, &json);
+        }
+        const bool saved = read_file("ORVEK.DAT") != old_settings;
+        fs::current_path(here);
+        if (disk.failed() == 0) continue;
+        EXPECT_EQ(json["settings_changed"] == true, saved) << json.dump();
+        if (saved) {
+          EXPECT_EQ(json["changed"], true) << json.dump();
+        }
+        failures_after_the_save += saved && status != 0;
+      }
+    }
+  }
+  EXPECT_GT(failures_after_the_save, 0) << "no failure came after the settings were saved";
+}
+
+// An uninstall, with --backup and without, each of its syncs, renames and
+// removals failing in turn: whenever 3RDPARTY.DAT lost the entry, the JSON
+// says "changed": true and "removed": 1, and names the copy left beside
+// it; whenever it did not, it says "changed": false.
+TEST(UninstallThatFails, SaysWhatItChanged) {
+  int failures_after_the_change = 0;
+  for (const bool with_backup : {false, true}) {
+    for (const char* call : {"fsync", "rename", "unlink"}) {
+      for (int nth = 1; nth <= 6; ++nth) {
+        SCOPED_TRACE(std::string(with_backup ? "--backup " : "") + call + " " +
+                     std::to_string(nth));
+        Board b;
+        Settings s;
+        s.lord_dir = b.lord();
+        s.module_dir = b.work();
+        const std::string with_entry = cli_board::kOtherEntry + lord_entry(s);
+        write_file(b.lord() + "3RDPARTY.DAT", with_entry);
+        std::vector<std::string> args = {"uninstall", "--lord-dir", b.lord(), "--json"};
+        if (with_backup) args.push_back("--backup");
+        FailingDisk disk(call, EIO, nth);
+        Json json;
+        int status;
+        {
+          const DiskInUse use(disk);
+          status = run_here(args, &json);
+        }
+        if (disk.failed() == 0) continue;
+        const bool removed = b.registry() != with_entry;
+        EXPECT_EQ(json["changed"] == true, removed) << json.dump();
+        if (removed) {
+          EXPECT_EQ(json["removed"], 1) << json.dump();
+        }
+        const bool copy = fs::exists(b.lord() + "3RDPARTY.DAT.~1~");
+        EXPECT_EQ(json["backup"].is_string(), copy) << json.dump();
+        failures_after_the_change += removed && status != 0;
+      }
+    }
+  }
+  EXPECT_GT(failures_after_the_change, 0) << "no failure came after the change";
+}
+
+// A disk on which another program rewrites a file without a lock, to
+// `text`, at the instant the install's first write to it is made.
+class RewrittenAtTheWrite : public HostDisk {
+ public:
+  RewrittenAtTheWrite(std::string path, std::string text)
+      : path_(std::move(path)), text_(std::move(text)) {
+    struct stat st {};
+    ::stat(path_.c_str(), &st);
+    ino_ = st.st_ino;
+  }
+  ssize_t write(int fd, const void* buf, std::size_t n) override {
+    struct stat st {};
+    if (!done_ && ::fstat(fd, &st) == 0 && st.st_ino == ino_) {
+      done_ = true;
+      write_file(path_, text_);  // truncates and writes, as a plain rewrite does
+    }
+    return HostDisk::write(fd, buf, n);
+  }
+  bool done_ = false;
+
+ private:
+  std::string path_;
+  std::string text_;
+  ino_t ino_;
+};
+
+// Each of LORD's files rewritten at the install's write to the very length
+// it had, its last line now without an end: the new lines still begin on
+// a line of their own, after the other program's text kept whole.
+TEST(AFileRewrittenToTheSameLength, KeepsTheNewLinesOnLinesOfTheirOwn) {
+  for (const bool registry : {true, false}) {
+    SCOPED_TRACE(registry ? "3RDPARTY.DAT" : "LOGNOW.TXT");
+    Board b;
+    Settings s;
+    s.lord_dir = b.lord();
+    s.module_dir = b.work();
+    write_file(b.lord() + "3RDPARTY.DAT", cli_board::kOtherEntry);
+    const std::string file = b.lord() + (registry ? "3RDPARTY.DAT" : "LOGNOW.TXT");
+    const std::string old = read_file(file);
+    const std::string rewritten = std::string(old.size() - 2, 'r') + "ab";
+    RewrittenAtTheWrite disk(file, rewritten);
+    {
+      const DiskInUse use(disk);
+      append_to_lord(s);
+    }
+    ASSERT_TRUE(disk.done_);
+    EXPECT_EQ(read_file(file),
+              rewritten + "\r\n" + (registry ? lord_entry(s) : lord_announcement()));
+    EXPECT_FALSE(fs::exists(b.lord() + "ORVEK.JNL"));
+  }
+}
+
+// Board files of mode 0666 in a LORD directory of root's, mode 0755, run
+// by another user: appends may be made, no name created beside the files.
+class DirectoryOfRoots : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to make a directory of root's";
+    ::chmod(root_.path().c_str(), 0755);
+    board_.emplace(root_.path());
+    ::chmod((root_.path() + "/igm").c_str(), 0777);
+    ::chmod(board_->lord().c_str(), 0755);
+    for (const char* name : {"3RDPARTY.DAT", "LOGNOW.TXT"}) {
+      ::chmod((board_->lord() + name).c_str(), 0666);
+    }
+  }
+  // The status of `args` run by the other user; its JSON in *out.
+  int run_as_other(const std::vector<std::string>& args, std::string* out = nullptr) {
+    TempDir said;
+    const std::string path = said.path() + "/out";
+    ::chmod(said.path().c_str(), 0777);
+    const int status = run_in_child(
+        [&] {
+          const auto r = board_->run(args);
+          write_file(path, r.out + r.err);
+          return r.status;
+        },
+        true);
+    if (out != nullptr) *out = read_file(path);
+    return status;
+  }
+  TempDir root_;
+  std::optional<Board> board_;
+};
+
+// The install's appends need no journal there, so the dry run passes as
+// the real install does; an uninstall, a rewrite, needs one, and both the
+// dry run and the real run refuse it.
+TEST_F(DirectoryOfRoots, TheDryRunSaysWhatTheRealRunThenDoes) {
+  const Board& b = *board_;
+  const std::vector<std::string> install = {"install", "--lord-dir", b.lord(), "--module-dir",
+                                            b.work(),  "--sysop",    "Jo",     "--bbs",
+                                            "Board",   "--json"};
+  std::vector<std::string> check = install;
+  check.push_back("--check");
+  std::string said;
+  EXPECT_EQ(run_as_other(check, &said), 0) << said;
+  EXPECT_EQ(b.registry(), cli_board::kOldRegistry);
+  EXPECT_EQ(run_as_other(install, &said), 0) << said;
+  EXPECT_EQ(b.registry(), cli_board::kOtherEntry + b.entry());
+
+  EXPECT_NE(run_as_other({"uninstall", "--check", "--json"}, &said), 0) << said;
+  EXPECT_NE(said.find("\"failed\":true"), std::string::npos) << said;
+  EXPECT_NE(run_as_other({"uninstall", "--json"}, &said), 0) << said;
+  EXPECT_EQ(b.registry(), cli_board::kOtherEntry + b.entry());
+}
+
+}  // namespace
+
+namespace {
+
+// A journal of root's left pending: the other user's status says which
+// file holds it, in the JSON's "file" as in its message.
+TEST_F(DirectoryOfRoots, APendingJournalOfRootsIsNamedAsTheFile) {
+  const Board& b = *board_;
+  b.configure();
+  write_file(b.lord() + "ORVEK.JNL", "a journal of root's");
+  ::chmod((b.lord() + "ORVEK.JNL").c_str(), 0600);
+  std::string said;
+  EXPECT_NE(run_as_other({"status", "--json"}, &said), 0);
+  const Json json = Json::parse(said.substr(0, said.find('\n')));
+  EXPECT_EQ(json["failed"], true);
+  EXPECT_EQ(json["file"], b.lord() + "ORVEK.JNL") << said;
+  EXPECT_NE(said.find("run the installer as root"), std::string::npos) << said;
+}
+
+}  // namespace
