@@ -15,8 +15,10 @@
 # preset whose tests take longest (the sanitizers') builds first, then the
 # default, debian-clang and fuzz presets, each starting its tests as soon
 # as it is built, while the later builds fill the cores the tests leave
-# idle; the package and the installer-only builds, which no test waits
-# for, come last.
+# idle. The two package builds, uncached, start at once side by side,
+# last in priority with the installer-only builds, which no test waits
+# for: on an empty compile cache the presets' builds come first; the
+# first package's checks start as soon as it is built.
 # Each step's output goes to its log in build/logs and a line says when it
 # ends; scripts/test_summary.py closes the run with one summary. The exit
 # status is 1 when anything failed.
@@ -52,7 +54,7 @@ variants="hardened-gcc hardened-clang"
   for preset in asan fuzz; do echo "$preset|preset|$preset"; done
   echo "debian-clang|preset|debian-clang (clang 16, Debian's flags)"
   echo "package-build|check|package: dpkg-buildpackage from a clean copy of the tree"
-  echo "package-again|check|package: built again, later, in another directory"
+  echo "package-again|check|package: built again beside the first, in another directory"
   echo "package-identical|check|package: the two builds' .debs byte for byte"
   echo "package-contents|check|package: its files, fields and dependencies"
   echo "package-lintian|check|package: lintian --pedantic --info --display-info, no tag"
@@ -111,9 +113,12 @@ run_tests() {
     --test-output-size-passed 65536
 }
 
-# The package built twice, the second time after the first and in a
-# directory of another name, each from its own clean copy of the tree; the
-# second build runs beside the checks of the first. In CI its warnings are
+# The package built twice, side by side, each from its own clean copy of
+# the tree in a directory of another name: the comparison shows that
+# neither the build's path nor the order its compiles happen to run in
+# reaches the package (a compile that reads the clock fails on its own:
+# Debian's flags bring -Wdate-time, an error in CI). The first build's
+# checks run side by side as soon as it is built. In CI its warnings are
 # errors too, through the flags dpkg-buildflags gives.
 changes=build/deb/orvek-install_$(dpkg-parsechangelog -l debian/changelog -S Version 2>/dev/null)_$(
   dpkg-architecture -q DEB_HOST_ARCH 2>/dev/null).changes
@@ -121,16 +126,15 @@ deb() {
   env JOBS="$jobs" ${werror:+DEB_CXXFLAGS_APPEND=-Werror} nice -n "$nice" scripts/deb.sh "$1"
 }
 package() {
-  step package-build deb build/deb
-  {
-    step package-again deb build/deb-again/elsewhere &&
-      step package-identical sh tests/package_test.sh identical build/deb build/deb-again/elsewhere
-  } &
+  step package-again deb build/deb-again/elsewhere &
   again=$!
-  step package-contents sh tests/package_test.sh contents "$changes"
-  step package-lintian sh tests/package_test.sh lintian "$changes"
-  step package-autopkgtest sh tests/package_test.sh autopkgtest "$changes"
+  step package-build deb build/deb
+  step package-contents sh tests/package_test.sh contents "$changes" &
+  step package-lintian sh tests/package_test.sh lintian "$changes" &
+  step package-autopkgtest sh tests/package_test.sh autopkgtest "$changes" &
   wait "$again"
+  step package-identical sh tests/package_test.sh identical build/deb build/deb-again/elsewhere
+  wait
 }
 
 step format format_check &
@@ -143,8 +147,8 @@ step format format_check &
   -DCMAKE_SHARED_LINKER_FLAGS="$ldflags" && step debian-clang-tests run_tests debian-clang) &
 (nice=13 && step fuzz-build compile fuzz "$(((jobs + 1) / 2))" \
   -DORVEK_FUZZ_SECONDS="$fuzz_seconds" && step fuzz-tests run_tests fuzz) &
+(nice=19 && package) &
 nice=19
-package &
 for v in $variants; do step "$v" compile "$v" "$jobs" $werror; done
 wait
 

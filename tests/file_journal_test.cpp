@@ -175,55 +175,77 @@ std::vector<Shape> shapes() {
   };
 }
 
-TEST_F(FileJournalTest, AKillAtAnyInstantIsFinishedByTheNextRunKeepingLinesAppendedSince) {
-  for (const Shape& s : shapes()) {
-    SCOPED_TRACE(s.name);
-    lay_out(s);
-    KillingDisk counting(0, 0);
-    {
-      const DiskInUse use(counting);
-      change(s);
-    }
-    ASSERT_TRUE(dir.read("A.DAT") == s.a_after);
-    ASSERT_FALSE(dir.exists(kJournal));
-    // Each call in turn, and each large write stopped at every page.
-    std::vector<std::pair<int, std::size_t>> kills;
-    for (int nth = 1; nth <= counting.calls; ++nth) kills.push_back({nth, 0});
-    for (int nth = 1; nth <= counting.calls; ++nth) {
-      for (std::size_t page = 4096; page < s.a_after.size(); page += 4096 * 9) {
-        kills.push_back({nth, page});
-      }
-    }
-    int changed_part_way = 0;
-    for (const auto& [nth, partial] : kills) {
-      lay_out(s);
-      const int status = run_in_child([&, nth = nth, partial = partial] {
-        KillingDisk killing(nth, partial);
-        const DiskInUse use(killing);
-        change(s);
-        return 0;
-      });
-      ASSERT_EQ(status, kKilled) << "call " << nth;
-      changed_part_way += dir.read("A.DAT") != s.a_before && dir.read("A.DAT") != s.a_after;
-      for (const char* name : {"A.DAT", "B.DAT"}) {
-        node_append(dir / name, kForeign);  // a node of LORD's, taking the lock
-      }
-      finish();
-      // As a node's append by LORD's rule leaves either side of the change.
-      auto appended = [](const std::string& bytes) { return cut_for_append(bytes) + kForeign; };
-      const std::string a = dir.read("A.DAT");
-      const bool after = a == appended(s.a_after);
-      EXPECT_TRUE(after || a == appended(s.a_before)) << "call " << nth << ", " << partial;
-      EXPECT_TRUE(dir.read("B.DAT") == appended(after ? s.b_after : s.b_before))
-          << "call " << nth << ", " << partial;
-      EXPECT_FALSE(dir.exists(kJournal));
-    }
-    // An append is one write of less than a page: no kill stops it part-way.
-    if (!s.a_append) {
-      EXPECT_GT(changed_part_way, 0) << "no kill stopped the change part-way";
+// Each shape of change a case of its own, so that the three sweeps run side
+// by side.
+class FileJournalKillTest : public ::testing::TestWithParam<std::size_t>, public Files {};
+
+TEST_P(FileJournalKillTest, AKillAtAnyInstantIsFinishedByTheNextRunKeepingLinesAppendedSince) {
+  const Shape s = shapes().at(GetParam());
+  SCOPED_TRACE(s.name);
+  lay_out(s);
+  KillingDisk counting(0, 0);
+  {
+    const DiskInUse use(counting);
+    change(s);
+  }
+  ASSERT_TRUE(dir.read("A.DAT") == s.a_after);
+  ASSERT_FALSE(dir.exists(kJournal));
+  // Each call in turn, and each large write stopped at every page.
+  std::vector<std::pair<int, std::size_t>> kills;
+  for (int nth = 1; nth <= counting.calls; ++nth) kills.push_back({nth, 0});
+  for (int nth = 1; nth <= counting.calls; ++nth) {
+    for (std::size_t page = 4096; page < s.a_after.size(); page += 4096 * 9) {
+      kills.push_back({nth, page});
     }
   }
+  int changed_part_way = 0;
+  for (const auto& [nth, partial] : kills) {
+    lay_out(s);
+    const int status = run_in_child([&, nth = nth, partial = partial] {
+      KillingDisk killing(nth, partial);
+      const DiskInUse use(killing);
+      change(s);
+      return 0;
+    });
+    ASSERT_EQ(status, kKilled) << "call " << nth;
+    changed_part_way += dir.read("A.DAT") != s.a_before && dir.read("A.DAT") != s.a_after;
+    for (const char* name : {"A.DAT", "B.DAT"}) {
+      node_append(dir / name, kForeign);  // a node of LORD's, taking the lock
+    }
+    finish();
+    // As a node's append by LORD's rule leaves either side of the change.
+    auto appended = [](const std::string& bytes) { return cut_for_append(bytes) + kForeign; };
+    const std::string a = dir.read("A.DAT");
+    const bool after = a == appended(s.a_after);
+    EXPECT_TRUE(after || a == appended(s.a_before)) << "call " << nth << ", " << partial;
+    EXPECT_TRUE(dir.read("B.DAT") == appended(after ? s.b_after : s.b_before))
+        << "call " << nth << ", " << partial;
+    EXPECT_FALSE(dir.exists(kJournal));
+  }
+  // An append is one write of less than a page: no kill stops it part-way.
+  if (!s.a_append) {
+    EXPECT_GT(changed_part_way, 0) << "no kill stopped the change part-way";
+  }
 }
+
+// Named by the words before the colon of the shape's name: "an install"
+// is AnInstall.
+INSTANTIATE_TEST_SUITE_P(EachChange, FileJournalKillTest,
+                         ::testing::Range<std::size_t>(0, shapes().size()),
+                         [](const ::testing::TestParamInfo<std::size_t>& info) {
+                           const std::string name = shapes().at(info.param).name;
+                           std::string id;
+                           bool upper = true;
+                           for (const char c : name.substr(0, name.find(':'))) {
+                             if (c == ' ') {
+                               upper = true;
+                             } else {
+                               id += upper ? static_cast<char>(c - 'a' + 'A') : c;
+                               upper = false;
+                             }
+                           }
+                           return id;
+                         });
 
 // A failure part-way takes the change back: each file holds its old bytes,
 // with what a program that takes no lock appended meanwhile still behind
