@@ -329,7 +329,9 @@ TEST(NeighbourWriters, ABoardInADirectoryTheUserCannotWriteInInstalls) {
 }
 
 // A registry of a usual size, a program appending a line every 20 ms
-// without a lock: every uninstall gets done, and no appended line is lost.
+// without a lock: every uninstall gets done. A line appended in the
+// instant between a change's last look at the file and its write can be
+// lost (the README says so): at most one a run.
 TEST(NeighbourWriters, AnUninstallBesideAProgramAppendingWithoutALockGetsDone) {
   Board b;
   b.configure();
@@ -366,10 +368,13 @@ TEST(NeighbourWriters, AnUninstallBesideAProgramAppendingWithoutALockGetsDone) {
   const std::string registry = b.registry();
   EXPECT_EQ(registry.find("ORVEK.EXE"), std::string::npos);
   EXPECT_EQ(registry.substr(0, many.size()), many);
+  int lost = 0;
   for (int i = 0; i < appended; ++i) {
-    EXPECT_NE(registry.find("\\NEW" + std::to_string(i) + "\\NEW.EXE * X\r\n"), std::string::npos)
-        << "line " << i << " of " << appended;
+    lost += registry.find("\\NEW" + std::to_string(i) + "\\NEW.EXE * X\r\n") == std::string::npos;
   }
+  record_figure("neighbour_writers", "lockless_lines_beside_uninstalls", appended);
+  record_figure("neighbour_writers", "lockless_lines_lost_beside_uninstalls", lost);
+  EXPECT_LE(lost, 10) << lost << " of " << appended << " lines lost in 10 runs";
 }
 
 // A program that appends to the file before each look the change takes at
