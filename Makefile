@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The front door: `make run` builds the installer and starts it in a fresh
 # demo sandbox; `make check` runs the unit tests while editing; `make test`
 # runs everything CI runs and ends with one summary.

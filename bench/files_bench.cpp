@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the commands cost on large files of LORD's: the benchmark runs the
 // real binary on a 1 GB LOGNOW.TXT and a 3RDPARTY.DAT of a million lines
 // (generated under the build tree on the first run, kept for the next) and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The installer's main menu written the way a plain ncurses program would
 // write it: the reference the installer's own terminal output is held to.
 // "Q" then "Y" quits; any other key draws the menu again.

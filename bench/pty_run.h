@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs a program in a pseudo-terminal of its own and measures what it sends:
 // the bytes and time of its first frame, the bytes and time of its answer to
 // each key, and its peak resident memory.

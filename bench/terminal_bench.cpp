@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How light the installer is on the wire: drives it, the reference streams
 // and programs in an 80x25 pseudo-terminal, and prints each figure beside
 // its goal. It reports; it never fails.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "vt_screen.h"
 
 #include <vterm.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What a terminal shows after a byte stream, as one comparable string.
 #pragma once
 

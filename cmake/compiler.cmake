@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # What the compiler must offer, checked before anything is built, how a
 # build may cache its compiles, and how it links.
 

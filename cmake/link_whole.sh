@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # Runs a link command so that what it makes appears whole: the linker
 # writes under a temporary name beside the output, which is then renamed
 # over it. A linker writes its output in place and makes it executable last,

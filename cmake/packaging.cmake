@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The manual page, the changelog and the copyright notice, installed with
 # the binary. The Debian package (debian/, `make deb`) installs the same
 # files through debhelper, which brings the changelog and the copyright

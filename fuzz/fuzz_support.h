@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the fuzz targets share: how an invariant fails, a fresh working
 // directory, and plain whole-file reads and writes that bypass the layer
 // under test.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Bytes from a terminal, through the key decoder, into the console's line
 // editor and key reader. Whatever arrives, the cursor stays on the 80x25
 // screen, a typed line holds at most 126 printable bytes, and the decoder

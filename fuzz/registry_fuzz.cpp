@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // 3RDPARTY.DAT of any bytes, with the entry rules: uninstall takes out
 // entries only and keeps every other byte; install
 // then uninstall gives the bytes back (where they held no entry of this IGM,

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # Runs one fuzz target for a bounded time from its committed seeds, growing
 # a copy of the corpus in the build tree, and prints its figures (inputs
 # run, seconds, corpus size, exit status) as the figure lines of group

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Settings files of any content, loaded. Loading never changes the stored
 // file and leaves no copy behind, every field holds at most 255 bytes, and
 // settings saved from what was loaded load back the same, as long as they

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Text files of any content, read through the checked file layer and
 // appended to. Lines, characters and the end test must agree with the
 // bytes on disk, a line read never holds more than 255 bytes, and an append

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # The loop while editing (`make check`): builds the test programs that run
 # in-process (the unit tests, the screens and the commands driven by
 # scripted keys over the disk seam) and nothing else, runs them, and says

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # Builds the Debian packages (orvek-install and its -dbgsym) with
 # dpkg-buildpackage, from a clean copy of the tree: the files git knows of
 # as they stand in the working tree (all but build/ outside a git

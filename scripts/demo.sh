@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # Lays out a fresh demo sandbox under build/demo: a LORD directory with the
 # two files the installer appends to, and the IGM's directory with
 # ORVEKCFG.EXE. Each run starts from scratch, so that an earlier run's

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # Makes sure the Debian packages a target needs are installed: installs the
 # missing ones when run as root (or with sudo at hand), otherwise names them.
 # Usage: scripts/deps.sh build|check|deb|test|bench

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # Installs what a build made (the stripped binary, its manual page,
 # changelog, copyright notice and completion) under PREFIX, below DESTDIR
 # when that is set, and records in the build directory every file it put in

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # Everything `make test` runs, each step going on when another failed: the
 # layout check; the default preset (GCC), the sanitizer, fuzzing and
 # debian-clang presets with their tests, the default and debian-clang ones

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """The summary that ends `make test`, read from what its steps left.
 
 scripts/test_all.sh writes, in the log directory, `steps` (one line a step,

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # Removes the files the last `make install` put in place, as it recorded
 # them in the build directory: only those, only where it put them, and only
 # while they hold what it wrote (a file replaced since, by a package or by

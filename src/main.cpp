@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // orvek-install: registers the Quorix Orvek IGM with LORD. With no
 // arguments it runs its screens; with arguments, the command line.
 

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # The Ansible collection as its users get it: built by ansible-galaxy,
 # installed from the tarball into a temporary path, documented for
 # ansible-doc, clean under ansible-lint and the module validator, and the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Upper-casing as the configuration screen applies it to names: only the
 // letters a to z are raised; every other byte stays as it is, so code page
 // 437 letters keep their own bytes and nothing is added or lost.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Edits of a file's bytes: made, and two rounds of them made one.
 #include "text/byte_edits.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The command line: how arguments are read, and --help, --version and
 // usage errors run as a user runs them: the real binary, with no terminal
 // at all, its standard output read back.

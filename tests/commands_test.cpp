@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The commands run in-process over a disk that watches them: what they
 // read, and that read-only work, or work with nothing to write, opens
 // nothing for writing. Each result is read from the JSON object the

@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: MIT
 # The bash completion: what it offers after each kind of word.
 set -u
 . "$1/completion/orvek-install"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "screens/configure_screen.h"
 
 #include <string>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What --diff shows of a change: each touched part of a file with one kept
 // line on either side, headed by its byte, never shaped like a patch.
 #include "commands/diff.h"

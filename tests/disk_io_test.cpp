@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The file layer's rules for the host's calls, written once under it: a
 // call cut short by a signal is made again (and a signal that ends the
 // program ends it there, except on the way out of a failure), a read may

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """The documents against the tree: every file of src/ is named in
 CONTRIBUTING.md's Layout, every src/ path a document names exists, and
 every relative link between the documents reaches a file and, with a

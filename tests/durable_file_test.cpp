@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The one durable write: staged under a temporary name, put in place by
 // its commit, gone on every way out before it; each failed step says
 // which, and leaves neither a temporary file nor a changed file behind.

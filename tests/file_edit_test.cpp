@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // An edit's bytes as they stand at every instant a run writing it can be
 // stopped at, with lines appended behind them since: edit_extent must
 // account for exactly the edit's part, so that what others appended is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "files/file_exists.h"
 
 #include <gtest/gtest.h>

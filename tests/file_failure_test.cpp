@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How a failed file operation ends the program: with the runtime error of
 // what it was doing, "cannot VERB NAME: reason" on standard error, and
 // the file it was appending to as it was.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Changes journaled beside their files. A child process makes a change and
 // is killed outright at each call it makes to the disk in turn (a large
 // write first stopped at a page, as the kernel stops one on SIGKILL);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The advisory locks of shared files, waited for a bounded time: an append
 // holds the whole file's write lock until its text is on the disk, a read
 // holds a shared one.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Files reached by their names: erased, and a leftover of an earlier run
 // cleared away.
 #include "files/file_names.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "screens/install_module.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "text/locale_charset.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // LORD's files changed as one: the entry taken out of 3RDPARTY.DAT in place.
 // A failure part-way puts the old bytes back and never cuts a line another
 // program appended meanwhile without taking the lock, whichever call fails.

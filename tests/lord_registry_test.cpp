@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The IGM's entries among 3RDPARTY.DAT's bytes: which line pairs are
 // entries of this IGM, which are current, stale or hidden behind a Ctrl-Z,
 // and what an install or an uninstall does to the bytes.

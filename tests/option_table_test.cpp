@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The option table against everything that names its commands and options:
 // the parser, --help, the manual page and the bash completion. Each must
 // name every command and option the table holds, give each command the

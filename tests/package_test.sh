@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # Checks the Debian packages scripts/deb.sh built, one check a call, so that
 # `make test` shows each outcome on its own line:
 #   contents CHANGES     what orvek-install's .deb holds and says: the

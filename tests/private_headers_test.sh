@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # The two libraries that one layer alone may use, held where the build
 # cannot hold them: their headers lie in the system's include directory,
 # which every library finds, so an include of one elsewhere would build.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Bytes as the commands print them: safe for a terminal, and showing what
 // they are.
 #include "commands/report.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "process/runtime_error.h"
 
 #include <gtest/gtest.h>

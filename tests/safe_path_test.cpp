@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Names in a directory of another user: a link there, or a second name of
 // a file, must lead to a file of that user's, or the open is refused as an
 // unsafe path, whatever it was opened for. The disk reports the board's

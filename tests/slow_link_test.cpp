@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Keys over a slow link (a serial line, a relay passing on a byte at a
 // time): every key of each terminal's key table, fed a byte every 30 ms,
 // and every 90 ms with ESCDELAY=150, is that key; and the main menu's

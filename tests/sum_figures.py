@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Sums the figures of a test run, read from ctest's JUnit results.
 
 Every test prints its figures (tests/support/figures.h, fuzz/run_fuzz.sh)

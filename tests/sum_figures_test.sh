@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # The figures the test cases printed, read back from ctest's JUnit results,
 # add up to those of one whole run: counts summed, sets of words joined
 # with each word once and sorted, keys in the order first met, a hostile

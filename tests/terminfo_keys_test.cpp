@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Keys decoded from each terminal's own terminfo description: the same
 // sequence can be a key on one terminal and noise on another. And the
 // terminal's key reader, fed through a pipe on a clock of the test's own.

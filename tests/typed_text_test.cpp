@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Command-line values taken as the configuration screen takes typed text.
 #include "rules/typed_text.h"
 

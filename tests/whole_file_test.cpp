@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Files read whole.
 #include "files/whole_file.h"
 

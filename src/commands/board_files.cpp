@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "commands/board_files.h"
 
 #include "files/file_exists.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the commands look for before they change anything: the stored
 // settings, and LORD's files. Each problem is said on standard error.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The command line. With no arguments the program runs its screens; the
 // commands do the same work without a terminal, for scripts. Options are
 // read as GNU programs read them (getopt_long): before or after the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "commands/configure.h"
 
 #include <optional>

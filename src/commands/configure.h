@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // orvek-install configure: the settings saved as Quit & Save saves them,
 // each value checked as the configuration screen checks it. install takes
 // the same values and saves them the same way.

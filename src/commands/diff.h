@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What --diff shows of a change to a file: each part it touches, as a few
 // lines, never the whole file. The lines a change takes away are marked
 // "- ", the ones it puts in "+ ", and one kept line on either side "  ";

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "commands/help_text.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the program prints for --help and --version, and for a usage error.
 // The lists of commands and options in --help are written from the option
 // table, so that the help names what the parser takes.

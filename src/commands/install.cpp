@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "commands/install.h"
 
 #include <functional>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // orvek-install install and uninstall: the IGM's entry put into LORD's
 // files as I on the menu puts it, or taken out of 3RDPARTY.DAT again.
 #pragma once

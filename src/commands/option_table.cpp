@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "commands/option_table.h"
 
 #include <vector>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The commands and the options of the command line, in one table: the
 // parser gives getopt_long its options from it, --help is written from it,
 // and the bash completion and the manual page are checked against it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What a command prints: its results on standard output (none with
 // --quiet), its problems as "orvek-install: ..." on standard error. With
 // --json the results are one JSON object on standard output instead,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program run with arguments: --help, --version, a usage error, or a
 // command, without a terminal.
 #pragma once

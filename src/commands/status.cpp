@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "commands/status.h"
 
 #include <array>

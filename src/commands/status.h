@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // orvek-install status: the stored settings, whether each directory passes
 // its check, and the entries of this IGM in 3RDPARTY.DAT: one "key: value"
 // line each, every key in every state (the manual page lists them), or

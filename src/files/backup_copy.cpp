@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "files/backup_copy.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A copy of a file's old bytes kept beside it before it is rewritten:
 // "NAME.~1~", or the next number free. The copy is made through the
 // directory the file was found in, opened by the rules of safe_path.h, as

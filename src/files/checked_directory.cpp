@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "files/checked_directory.h"
 
 #include <cerrno>

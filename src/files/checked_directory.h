@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The directory that holds a file, opened once by the rules of safe_path.h
 // and then used by descriptor: every name this program creates, renames or
 // removes beside LORD's files or the settings goes through it, so that a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The one seam between the file layer and the host: every call the layer
 // makes on a file, a directory or a lock goes through the Disk in use, and
 // nothing else in the layer calls the host's file functions. The host's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "files/disk_io.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The file layer's calls through the disk (see disk.h), each with the
 // layer's rules written once:
 //   - a call cut short by a signal is made again, once the program has

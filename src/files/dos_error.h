@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The DOS runtime error numbers a failed file operation ends the program
 // with, and how the host's errors map onto them.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "files/dos_path.h"
 
 #include <cerrno>

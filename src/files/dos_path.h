@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // DOS file names on a Unix file system: either separator, a drive letter
 // for the root, and letter case that does not matter. Names are walked
 // one directory at a time through the disk (see safe_path.h and disk.h).

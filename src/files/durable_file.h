@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The one way this program writes a file durably, in two steps so that a
 // caller can hold one write staged while it makes another change, and
 // commit it after:

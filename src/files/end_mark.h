@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The end of a DOS text file: byte 26 (Ctrl-Z). Text appended to a file
 // replaces a Ctrl-Z that lies within the file's last 128 bytes.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One file's part of a change: its bytes from an offset on, as they were
 // read under the file's exclusive lock, and what they become. It is the
 // one edit type of a change to LORD's files, from the decision to the

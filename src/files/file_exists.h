@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The existence probe: the one file operation that answers instead of
 // ending the program; and the commands' probes beside it, which answer why.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How a failed file operation ends the program: "cannot VERB NAME: reason"
 // on standard error and the runtime error number as the status.
 #pragma once

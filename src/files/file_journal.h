@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A journal for one change to a few files of one directory, kept as a
 // database keeps one: before the first byte of the change is written, what
 // is needed to finish it (each file's device and inode, where its bytes

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Advisory locks, waited for a bounded time. LORD's files are shared with
 // the game's nodes and other door tools, and a second run of this program
 // may work in the same directory: a lock keeps each change whole while it

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Files reached by their DOS names (see dos_path.h): the checked open of a
 // regular file, and the operations on closed files and directories. Each
 // ends the program with its runtime error when it fails, but

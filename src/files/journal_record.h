@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The bytes of a journal (see file_journal.h): the magic line, the number
 // of files, for each its device, inode, the offset where its bytes change,
 // how the edit is written (1: an append, 0: a rewrite, 2: a rewrite given

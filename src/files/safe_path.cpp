@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "files/safe_path.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Names opened so that a directory's owner cannot turn them against the
 // program. The installer is often run by root in directories that belong
 // to the board's account; that account could leave a link there, or a

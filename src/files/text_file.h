@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The checked, line-oriented file layer. Every operation but
 // text_try_open_read ends the program with a runtime error when it fails.
 // Bytes reach the host only through the disk (see disk.h and disk_io.h),

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "files/whole_file.h"
 
 #include <sys/mman.h>

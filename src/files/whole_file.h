@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A file read whole, or its last bytes, for the commands that look at a file as
 // a whole rather than line by line. Checked as every file operation is: a
 // failure ends the program with its runtime error.

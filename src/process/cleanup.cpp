@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "process/cleanup.h"
 
 #include <array>

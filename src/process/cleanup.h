@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What must be put back however the program ends, registered once by the
 // layer that changed it (the terminal registers its restore), run once by
 // whichever way out comes first: main, the end by a signal, or exit().

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "process/clock.h"
 
 #include <poll.h>

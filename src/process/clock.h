@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Time as the program measures it, and the one way it sleeps: on the
 // monotonic clock, and cut short by a signal, so that a signal is noticed
 // whatever the program is waiting for.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Every exit status the program ends with, in one place. A failed file
 // operation ends with its DOS runtime error number (files/dos_error.h).
 #pragma once

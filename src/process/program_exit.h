@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program ends by throwing ProgramExit to main, which puts back what was
 // registered to be put back (the terminal), then says why the program ended
 // and returns the status. Tests catch it to observe an end without exiting.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The end of the program after a failed operation: the DOS runtime error
 // line on standard output, a plain explanation on standard error, and the
 // error number as exit status. runtime_error throws; what is printed is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "process/signals.h"
 
 #include <fcntl.h>

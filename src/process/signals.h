@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The host's signals, turned into flags that the console looks at while it
 // waits. Handlers only set a flag and wake the waiting poll through a pipe.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writing a whole buffer to a descriptor: the terminal, standard output or
 // standard error, where a partial write is simply carried on.
 #pragma once

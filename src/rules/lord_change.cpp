@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "rules/lord_change.h"
 
 #include <algorithm>

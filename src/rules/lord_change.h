@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One change to LORD's two files, decided on what they hold and made as one.
 // Every writer of LORD's files goes through change_lord_files: the menu's
 // install and the commands' install and uninstall. The caller says what to

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "rules/lord_files.h"
 
 #include "files/text_file.h"

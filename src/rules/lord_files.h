@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // LORD's files and what this module does to them: the names of LORD's two
 // files and of the files a directory is probed for, the IGM's entry in
 // 3RDPARTY.DAT (its parts, which lord_registry.h also recognises it by)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "rules/lord_registry.h"
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The IGM's entries among the bytes of LORD's 3RDPARTY.DAT, and the edits
 // that install or take them out. An entry of this IGM is a pair of lines
 // made of the parts lord_files.h builds it from: a program whose name ends

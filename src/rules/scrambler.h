@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The byte shift that keeps the settings file from being read at a glance.
 // It protects nothing: it is a file format, not a secret.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "rules/settings_fields.h"
 
 #include "files/file_exists.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What a typed value must be to stand in a field of the settings: names are
 // upper-cased; directories are kept as typed, with their trailing
 // separator, and accepted only when they hold a file of theirs (found in

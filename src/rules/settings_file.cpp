@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "rules/settings_file.h"
 
 #include <string_view>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // "ORVEK.DAT", the settings file: the four answers of the configuration
 // screen, one line each ended by CR LF, every byte scrambled on disk.
 #pragma once

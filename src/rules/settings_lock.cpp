@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "rules/settings_lock.h"
 
 #include "files/text_file.h"

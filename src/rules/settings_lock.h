@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Keeps two runs of the installer in one directory apart: a save, a load
 // and an install each hold an exclusive advisory lock (flock) on the
 // current directory, where the settings file and its temporary copies

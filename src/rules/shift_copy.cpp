@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "rules/shift_copy.h"
 
 std::string shifted_text(TextFile& source, std::uint8_t shift) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A file copied through the scrambler's shift (scrambler.h): the copies
 // the settings file is saved and read through.
 #pragma once

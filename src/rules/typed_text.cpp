@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "rules/typed_text.h"
 
 #include "text/cp437.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A value from the command line taken as the screens take a typed line: its
 // characters, in the locale's character set, become code page 437 bytes,
 // so a name given here is stored with the same bytes as one typed on the

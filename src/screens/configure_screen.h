@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The configuration screen: the operator sets the LORD directory, this
 // IGM's directory, their name and the BBS name, in any order, then saves.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Registers the IGM with LORD: its entry goes to LORD's 3RDPARTY.DAT and an
 // announcement to LORD's LOGNOW.TXT, from the directories in the settings.
 #pragma once

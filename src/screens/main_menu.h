@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The installer's main menu: the outermost loop of the program.
 #pragma once
 

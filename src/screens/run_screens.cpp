@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "screens/run_screens.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program run with no arguments: its menus, on the terminal.
 #pragma once
 

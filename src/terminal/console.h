@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The text console every screen draws and reads through: an 80x25 colour
 // text screen with one cursor, and the PC keyboard.
 #pragma once

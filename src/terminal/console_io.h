@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The three things the console is built from, kept apart so that tests can
 // put a script and a virtual clock in place of the terminal: where keys come
 // from, where the screen goes, and how time passes.

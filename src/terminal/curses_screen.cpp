@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "terminal/curses_screen.h"
 
 #include <unistd.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The controlling terminal as curses holds it, shared by the display and
 // its set-up: the streams, the screen curses draws, the colours on the
 // terminal's background, and what curses was last handed. Only the terminal

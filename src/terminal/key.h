@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the keyboard and the host can hand the console while it waits.
 #pragma once
 

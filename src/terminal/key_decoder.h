@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Turns the bytes a terminal sends into keys: characters as code page 437
 // bytes, cursor, function and Alt keys as PC scan codes. Pure: the
 // terminal's own key sequences come in as a table, time as the moment each

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Which key each escape sequence a terminal sends stands for. The keys are
 // one table, a row each, named by their terminfo capabilities with the PC
 // scan codes beside them; the usual xterm, rxvt and Linux console forms are

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How the PC's sixteen text colours are drawn on a terminal, and on what
 // background: the PC's screen was black, a terminal's may be light. Pure.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The 80x25 text screen as the program sees it: cells, colours and the
 // cursor arithmetic of the PC console. Pure: it knows nothing of terminals.
 #pragma once

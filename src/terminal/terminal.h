@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The console on a real terminal: curses on the controlling terminal for
 // drawing and terminal modes (terminal_display), with the terminal's keys
 // and the wall clock (terminal_keys), set up in one place. Standard output

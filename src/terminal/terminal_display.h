@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The console's display on a real terminal: the screen model drawn
 // through curses, only the rows that changed, and on leaving the last screen
 // left where it stood with the cursor below it.

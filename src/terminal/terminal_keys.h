@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The keys and the clock of the console on a real terminal: the bytes the
 // controlling terminal sends, decoded into keys as they come, beside the
 // signals that end or resize the program; and the wall clock.

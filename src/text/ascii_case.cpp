@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "text/ascii_case.h"
 
 std::string upper_case(std::string_view s) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Letter case as DOS names and the program's names know it: the ASCII
 // letters a-z and A-Z, in every locale. Every other byte, code page 437
 // letters included, has no case here and is left as it is.

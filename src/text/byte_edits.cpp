@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "text/byte_edits.h"
 
 #include <algorithm>

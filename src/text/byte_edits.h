@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Changes to a file's bytes as a list of edits, each a range of the old
 // bytes and what takes its place: what the entry rules plan, what --diff
 // shows, and what a rewrite writes.

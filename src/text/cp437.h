@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Code page 437: the byte set of every text the program shows or stores,
 // and its mapping to and from Unicode.
 #pragma once

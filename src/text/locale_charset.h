@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The character set of the locale the program runs in (LC_CTYPE, set from
 // the environment at start-up), and code page 437 text shown in it.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "text/printable_text.h"
 
 void append_hex_escape(std::string& out, std::uint8_t byte) {

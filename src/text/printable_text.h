@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Bytes made fit to show, on a terminal or in a line of text: printable
 // ASCII as it is, every other byte as \xNN (upper-case hex), so that no
 // name can send the terminal a control sequence. The one rule for every

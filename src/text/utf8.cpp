@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "text/utf8.h"
 
 Utf8Step Utf8Reader::feed(std::uint8_t byte, char32_t* ch) {

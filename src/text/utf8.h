@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // UTF-8 read one byte at a time, as the terminal's keys arrive, or from a
 // whole string. Only the well-formed encodings are characters: no overlong
 // form, no surrogate, nothing past U+10FFFF. Pure.

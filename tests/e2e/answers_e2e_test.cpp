@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The terminal's answers to the program's questions (its background colour,
 // its device attributes) over slow links, through a relay between the
 // emulated terminal and the program: however far apart their bytes come,

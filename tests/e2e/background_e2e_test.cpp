@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The screens on a terminal with a light background, whatever it says of
 // it: every character keeps a contrast of at least 2.5 to 1 against what is
 // behind it (WCAG's formula, with the terminal's default colours), and the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A board laid out on the disk for the commands' end-to-end tests: the
 // installer's working directory (the module's) and a LORD directory beside
 // it, with the real binary run in it as a script runs it.

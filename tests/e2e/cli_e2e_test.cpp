@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The commands for scripts, run as a script runs them: the real binary with
 // no terminal and no standard input, in a board laid out on the disk, every
 // file compared byte for byte afterwards. The menu runs beside them in a

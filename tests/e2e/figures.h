@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the end-to-end suite did: runs of the real binary and the terminal
 // types they ran in, signals sent, ends seen and raw-output checks, kept as
 // the figures of group "e2e" when the program ends.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A sysop's whole visit, run for real: configure, install, check LORD's
 // files, quit.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The main menu and the quit confirmation, run for real in an emulated
 // xterm: what the user sees, the keys, and each way the program ends.
 #include <gtest/gtest.h>

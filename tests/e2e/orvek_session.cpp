@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "e2e/orvek_session.h"
 
 #include <signal.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One run of the real orvek-install in a pseudo-terminal, inside a fresh
 // directory. A small shell wrapper records the terminal's modes before and
 // after the run (stty -g), the program's exit status, its process id (so a

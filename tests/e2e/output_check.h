@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Checks the bytes a program wrote to its terminal: every escape sequence
 // must have the shape of one the terminal's own terminfo description can
 // produce, and nothing else may control the terminal (no OSC or other

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The directory probes on the boards sysops really have: a LORD directory
 // of the board's account that a link there turns unsafe, and one that may
 // be searched but not listed (either way the configuration screen's probe

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs a program in a pseudo-terminal and emulates the terminal on the
 // other side, so that tests can read the screen a user would see, cell by
 // cell, and every byte the program wrote.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Typed text and file contents are shown, never obeyed: whatever bytes
 // come in, the program sends the terminal only its own control sequences.
 #include <gtest/gtest.h>

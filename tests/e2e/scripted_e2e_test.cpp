@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The commands as a configuration tool drives them, the real binary run as
 // a script runs it: statuses a script can act on (a lock held, a signal),
 // one JSON object on standard output, a --diff that patch refuses.

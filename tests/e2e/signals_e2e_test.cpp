@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // SIGHUP, SIGTERM and SIGINT delivered while the program waits in each of
 // its screens: the status the signal calls for, the terminal's modes back,
 // the last screen still shown, and the files either as they were or

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The menu on the terminals the program meets in practice, at other sizes,
 // across a resize and in a locale without UTF-8.
 #include <gtest/gtest.h>

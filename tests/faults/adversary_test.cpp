@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Claims of the file layer and the commands tried the way a doubting
 // sysop would: a dry run that must say what the real run then does, on a
 // board whose LORD directory the user cannot write in; a --backup of a

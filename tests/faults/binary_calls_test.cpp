@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The real binary makes every file call through the file layer's seam:
 // its calls on the board's files, as a preloaded library sees them from
 // outside, are those the seam logs when the same run is made in-process.

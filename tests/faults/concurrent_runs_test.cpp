@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The installer on a live board: other programs write to LORD's files
 // while an install is inside its window, and a second installer works in
 // the same directory at the same time. The real binary runs in a

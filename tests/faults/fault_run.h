@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One run of the real orvek-install in a pseudo-terminal, in a sandbox
 // whose file operations the fault library counts and, when asked, makes
 // fail. A shell wrapper records the terminal's modes before and after the

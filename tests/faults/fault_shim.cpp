@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A preloaded library that makes one file operation fail, for the fault
 // sweep. It counts the operations on files under one directory and fails
 // the Nth of them; the terminal, the libraries and every other file are

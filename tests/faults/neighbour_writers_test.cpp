@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The installer beside the board's other programs, which read and write
 // LORD's files, often without a lock: readers never meet a NUL byte; a
 // program that rewrites a file while an install writes keeps its text; a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The fault sweep, through the file layer's seam. The configuration save
 // and the install at the screens, and the configure, install and
 // uninstall commands, are run again and again in a child of the test,

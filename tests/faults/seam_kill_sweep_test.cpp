@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The kill sweep, through the file layer's seam. install, install --again,
 // a replacing install, uninstall and configure run in a child of the test
 // and are killed outright (SIGKILL) just before each call of the file

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "faults/seam_run.h"
 
 #include <fcntl.h>

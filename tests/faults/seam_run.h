@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One run of the program's screens or of one of its commands, in-process
 // in a child of the test, with every call the file layer makes through a
 // disk that logs it and, when asked, fails it or kills the child just

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program caught at one call of the file layer, in a child of the
 // test: another program appends to 3RDPARTY.DAT while uninstall is about
 // to write it, a read of a LORD file's end fails, a signal comes while the

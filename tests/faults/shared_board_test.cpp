@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The installer run by root on a board whose directories belong to the
 // board's account, as an adversary holding that account would try it: a
 // user made for the test owns the module's and LORD's directories and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Running part of a test in a child process: as another program sharing a
 // file would, or as an ordinary user when the tests run as root (as they do
 // in CI), so that file permissions apply to it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "support/command_run.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The installer run as a script runs it: in a session of its own (so it
 // has no controlling terminal), standard input /dev/null, a UTF-8 locale
 // and no TERM, its standard output and standard error read back.

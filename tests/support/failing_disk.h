@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A disk for tests that fails chosen calls of the file layer and makes
 // every other one on the host: from the `nth` call of one kind on, `times`
 // calls in a row fail with `error`. With error 0 a chosen write stores half

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What a test counted of its checks, in the program's own terms ("runs",
 // "runs_failing_pread", "terminal_types" ...), recorded as properties of
 // the running test (GoogleTest's RecordProperty) and printed as one line

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // An 8-bit locale for tests of what the program does where the locale is
 // neither UTF-8 nor ASCII: ISO-8859-1, made once with localedef into a
 // directory of the test's (LOCPATH), since hosts seldom have one installed.

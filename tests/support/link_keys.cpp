@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "support/link_keys.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Keys as a slow link delivers them: bytes in chunks, each arriving at its
 // own moment, decoded as the terminal's key reader decodes them. Time moves
 // on only while the program waits for a key; a look for Ctrl-Break in

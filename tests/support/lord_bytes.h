@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The bytes the installer must add to LORD's files, written out by hand
 // once for every test that checks them, rather than taken from the code
 // under test.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Observing the program's ends in-process: a failed file operation, a
 // break or a quit throws ProgramExit instead of exiting.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The texts the screens show, written out by hand once for every test that
 // expects them, in-process or end to end, rather than taken from the code
 // under test: a change of a message is a change here and in the source.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "support/scripted_console.h"
 
 #include "process/cleanup.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Drives the console in-process: keys from a script, a clock that only
 // moves when the program pauses, and a display that remembers how often it
 // was asked to draw. The screen is read back from the console's model.

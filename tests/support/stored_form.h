@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The stored form of settings text, computed independently of the code
 // under test: every byte shifted up by the scramble key, written out here
 // by hand rather than taken from the scrambler.

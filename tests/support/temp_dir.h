@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A fresh directory for a test, made the current directory while it lives,
 // with small helpers to lay out and read back files byte for byte.
 #pragma once

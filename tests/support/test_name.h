@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Readable, stable names for parameterised test cases, made from the
 // description each case carries: letters and digits are kept, every other
 // run of characters becomes one underscore.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Small steps on the checked text file that the file layer's tests share.
 #pragma once
 

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # Draws the screen pictures again and compares them with the committed ones:
 # any difference, or a picture made or committed alone, fails.
 # Usage: check_pictures.sh SCREEN_PICTURES COMMITTED_DIR

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs the real installer in an emulated 80x25 terminal through a sysop's
 // first visit and draws four of its screens as SVG pictures: the main menu,
 // the configuration screen, the directory dialogue with a path typed, and

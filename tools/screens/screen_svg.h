@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Draws a text screen as an SVG picture in the PC's sixteen text colours on
 // black, one glyph to a cell of a fixed grid, with the underline cursor.
 #pragma once

@@ -1,5 +1,6 @@
 #!/usr/bin/python3
 # -*- coding: utf-8 -*-
+# SPDX-License-Identifier: MIT
 # Copyright: orvek-install maintainers
 # MIT License (see galaxy.yml)
 """Ansible module: registers the Quorix Orvek IGM with LORD by running
