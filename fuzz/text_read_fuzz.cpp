@@ -109,7 +109,8 @@ void check_append(const std::string& path, const std::string& bytes) {
   const std::size_t window = bytes.size() > 128 ? bytes.size() - 128 : 0;
   const std::size_t cut = bytes.find('\x1a', window);
   if (cut != std::string::npos) want.resize(cut);
-  if (!want.empty() && want.back() != '\n') want += "\r\n";  // the last line ended first
+  // The last line ended first, unless a CR or an LF already ends it.
+  if (!want.empty() && want.back() != '\n' && want.back() != '\r') want += "\r\n";
   want += "appended\r\n";
   if (get_file(path) != want) broken("append kept the wrong bytes");
 }
