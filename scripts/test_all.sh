@@ -115,19 +115,21 @@ run_tests() {
 }
 
 # The package built twice, side by side, each from its own clean copy of
-# the tree in a directory of another name: the comparison shows that
-# neither the build's path nor the order its compiles happen to run in
-# reaches the package (a compile that reads the clock fails on its own:
-# Debian's flags bring -Wdate-time, an error in CI). The first build's
-# checks run side by side as soon as it is built. In CI its warnings are
-# errors too, through the flags dpkg-buildflags gives.
+# the tree in a directory of another name, the second started seconds
+# later, in another time zone and with another umask: the comparison shows
+# that neither the build's path, nor the time it runs at, nor the order its
+# compiles happen to run in reaches the package (a compile that reads the
+# clock fails on its own besides: Debian's flags bring -Wdate-time, an
+# error in CI). The first build's checks run side by side as soon as it is
+# built. In CI its warnings are errors too, through the flags
+# dpkg-buildflags gives.
 changes=build/deb/orvek-install_$(dpkg-parsechangelog -l debian/changelog -S Version 2>/dev/null)_$(
   dpkg-architecture -q DEB_HOST_ARCH 2>/dev/null).changes
 deb() {
   env JOBS="$jobs" ${werror:+DEB_CXXFLAGS_APPEND=-Werror} nice -n "$nice" scripts/deb.sh "$1"
 }
 package() {
-  step package-again deb build/deb-again/elsewhere &
+  (sleep 3 && umask 002 && export TZ=Pacific/Kiritimati && step package-again deb build/deb-again/elsewhere) &
   again=$!
   step package-build deb build/deb
   step package-contents sh tests/package_test.sh contents "$changes" &
