@@ -21,6 +21,7 @@
 #include "files/disk.h"
 #include "process/program_exit.h"
 #include "support/child_process.h"
+#include "support/in_process_command.h"
 #include "support/lord_bytes.h"
 #include "support/temp_dir.h"
 
@@ -109,11 +110,7 @@ class WatchingDisk : public HostDisk {
   std::map<std::string, std::size_t> read_;
 };
 
-struct Outcome {
-  int status;
-  Json json;
-  std::string detail = {};  // a runtime error's
-};
+using Outcome = InProcessOutcome;
 
 // A board in a fresh directory: LORD's directory and the IGM's, the
 // current directory the IGM's.
@@ -144,35 +141,7 @@ class Commands : public ::testing::Test {
       if (a == "IGM/") a = igm();
       if (a == "IGM2/") a = dir_ / "igm2/";
     }
-    const std::vector<std::string_view> words(args.begin(), args.end());
-    const CommandLine line = parse_command_line(words);
-    EXPECT_EQ(line.action, CommandLine::Action::Run) << line.error;
-    Report report(true, true);
-    start_result(line, report);
-    Outcome out{-1, {}};
-    try {
-      switch (line.command) {
-        case Subcommand::Configure:
-          out.status = configure_command(line, true, report);
-          break;
-        case Subcommand::Install:
-          out.status = install_command(line, true, report);
-          break;
-        case Subcommand::Uninstall:
-          out.status = uninstall_command(line, true, report);
-          break;
-        case Subcommand::Status:
-          out.status = status_command(report);
-          break;
-        case Subcommand::None:
-          break;
-      }
-    } catch (const ProgramExit& end) {
-      out.status = 1000 + end.status;  // a runtime error, told apart
-      out.detail = end.detail;
-    }
-    out.json = report.json();
-    return out;
+    return run_in_process(args);
   }
 
   void install() const {

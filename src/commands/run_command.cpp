@@ -35,9 +35,9 @@ int print_text(const std::string& text) {
   return written ? 0 : 1;
 }
 
-int dispatch(const CommandLine& line, Report& report) {
-  // Values are read in the locale's character set, as typed keys are.
-  const bool utf8 = locale_is_utf8();
+}  // namespace
+
+int run_command(const CommandLine& line, bool utf8, Report& report) {
   switch (line.command) {
     case Subcommand::Configure:
       return configure_command(line, utf8, report);
@@ -51,6 +51,13 @@ int dispatch(const CommandLine& line, Report& report) {
       break;
   }
   return EXIT_USAGE;
+}
+
+namespace {
+
+int dispatch(const CommandLine& line, Report& report) {
+  // Values are read in the locale's character set, as typed keys are.
+  return run_command(line, locale_is_utf8(), report);
 }
 
 // A command's status for the runtime error it ended with: a lock another

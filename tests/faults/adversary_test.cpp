@@ -26,38 +26,14 @@
 #include "rules/lord_files.h"
 #include "support/child_process.h"
 #include "support/failing_disk.h"
+#include "support/in_process_command.h"
+#include "support/rewritten_at_the_write.h"
 #include "support/temp_dir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using cli_board::Board;
-
-// The command line run in-process, as main runs it; a runtime error gives
-// 1000 and its number. Its JSON object in *json.
-int run_here(const std::vector<std::string>& args, Json* json = nullptr) {
-  const std::vector<std::string_view> words(args.begin(), args.end());
-  const CommandLine line = parse_command_line(words);
-  Report report(true, true);
-  start_result(line, report);
-  int status;
-  try {
-    switch (line.command) {
-      case Subcommand::Install:
-        status = install_command(line, true, report);
-        break;
-      case Subcommand::Configure:
-        status = configure_command(line, true, report);
-        break;
-      default:
-        status = uninstall_command(line, true, report);
-    }
-  } catch (const ProgramExit& end) {
-    status = 1000 + end.status;
-  }
-  if (json != nullptr) *json = report.json();
-  return status;
-}
 
 std::vector<std::string> names_in(const std::string& dir) {
   std::vector<std::string> names;
@@ -74,10 +50,8 @@ TEST(BackupOfAFailedChange, IsNotLeftBehind) {
   for (const bool replacing : {false, true}) {
     SCOPED_TRACE(replacing ? "replacing install" : "uninstall");
     Board b;
-    Settings s;
-    s.lord_dir = b.lord();
-    s.module_dir = replacing ? b.lord() : b.work();
-    const std::string with_entry = cli_board::kOtherEntry + lord_entry(s);
+    const std::string with_entry =
+        cli_board::kOtherEntry + expected_entry(replacing ? b.lord() : b.work(), b.lord());
     write_file(b.lord() + "3RDPARTY.DAT", with_entry);
     const std::vector<std::string> args =
         replacing ? std::vector<std::string>{"install", "--lord-dir", b.lord(), "--module-dir",
@@ -92,14 +66,14 @@ TEST(BackupOfAFailedChange, IsNotLeftBehind) {
     int status;
     {
       const DiskInUse use(disk);
-      status = run_here(args);
+      status = run_in_process(args).status;
     }
     ASSERT_EQ(disk.failed(), 1);
     EXPECT_GE(status, 1000);
     EXPECT_EQ(b.registry(), with_entry);
     EXPECT_EQ(names_in(b.lord()), before) << "a copy or a journal left behind";
 
-    EXPECT_EQ(run_here(args), 0);
+    EXPECT_EQ(run_in_process(args).status, 0);
     fs::current_path(here);
     EXPECT_EQ(read_file(b.lord() + "3RDPARTY.DAT.~1~"), with_entry);
   }
@@ -121,12 +95,13 @@ TEST(SettingsOfAFailedInstall, AreSaidChangedExactlyWhenTheyChanged) {
         fs::current_path(b.work());
         const std::string old_settings = read_file("ORVEK.DAT");
         FailingDisk disk(call, EIO, nth);
-        Json json;
-        int status;
+        InProcessOutcome o;
         {
           const DiskInUse use(disk);
-          status = run_here({command, "--sysop", "Someone Else", "--json"}, &json);
+          o = run_in_process({command, "--sysop", "Someone Else", "--json"});
         }
+        const Json& json = o.json;
+        const int status = o.status;
         const bool saved = read_file("ORVEK.DAT") != old_settings;
         fs::current_path(here);
         if (disk.failed() == 0) continue;
@@ -153,20 +128,18 @@ TEST(UninstallThatFails, SaysWhatItChanged) {
         SCOPED_TRACE(std::string(with_backup ? "--backup " : "") + call + " " +
                      std::to_string(nth));
         Board b;
-        Settings s;
-        s.lord_dir = b.lord();
-        s.module_dir = b.work();
-        const std::string with_entry = cli_board::kOtherEntry + lord_entry(s);
+        const std::string with_entry = cli_board::kOtherEntry + b.entry();
         write_file(b.lord() + "3RDPARTY.DAT", with_entry);
         std::vector<std::string> args = {"uninstall", "--lord-dir", b.lord(), "--json"};
         if (with_backup) args.push_back("--backup");
         FailingDisk disk(call, EIO, nth);
-        Json json;
-        int status;
+        InProcessOutcome o;
         {
           const DiskInUse use(disk);
-          status = run_here(args, &json);
+          o = run_in_process(args);
         }
+        const Json& json = o.json;
+        const int status = o.status;
         if (disk.failed() == 0) continue;
         const bool removed = b.registry() != with_entry;
         EXPECT_EQ(json["changed"] == true, removed) << json.dump();
@@ -181,32 +154,6 @@ TEST(UninstallThatFails, SaysWhatItChanged) {
   }
   EXPECT_GT(failures_after_the_change, 0) << "no failure came after the change";
 }
-
-// A disk on which another program rewrites a file without a lock, to
-// `text`, at the instant the install's first write to it is made.
-class RewrittenAtTheWrite : public HostDisk {
- public:
-  RewrittenAtTheWrite(std::string path, std::string text)
-      : path_(std::move(path)), text_(std::move(text)) {
-    struct stat st {};
-    ::stat(path_.c_str(), &st);
-    ino_ = st.st_ino;
-  }
-  ssize_t write(int fd, const void* buf, std::size_t n) override {
-    struct stat st {};
-    if (!done_ && ::fstat(fd, &st) == 0 && st.st_ino == ino_) {
-      done_ = true;
-      write_file(path_, text_);  // truncates and writes, as a plain rewrite does
-    }
-    return HostDisk::write(fd, buf, n);
-  }
-  bool done_ = false;
-
- private:
-  std::string path_;
-  std::string text_;
-  ino_t ino_;
-};
 
 // Each of LORD's files rewritten at the install's write to the very length
 // it had, its last line now without an end: the new lines still begin on
@@ -227,9 +174,8 @@ TEST(AFileRewrittenToTheSameLength, KeepsTheNewLinesOnLinesOfTheirOwn) {
       const DiskInUse use(disk);
       append_to_lord(s);
     }
-    ASSERT_TRUE(disk.done_);
-    EXPECT_EQ(read_file(file),
-              rewritten + "\r\n" + (registry ? lord_entry(s) : lord_announcement()));
+    ASSERT_TRUE(disk.done());
+    EXPECT_EQ(read_file(file), rewritten + "\r\n" + (registry ? b.entry() : kAnnouncement));
     EXPECT_FALSE(fs::exists(b.lord() + "ORVEK.JNL"));
   }
 }

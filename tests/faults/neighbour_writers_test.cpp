@@ -33,6 +33,8 @@
 #include "rules/lord_files.h"
 #include "support/child_process.h"
 #include "support/figures.h"
+#include "support/in_process_command.h"
+#include "support/rewritten_at_the_write.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -46,22 +48,6 @@ const std::string kForeign = "  `2NODE2: Barak entered the realm.\r\n";
 std::vector<std::string> install_args(const Board& b) {
   return {"install", "--lord-dir", b.lord(), "--module-dir", b.work(),
           "--sysop", "Jo",         "--bbs",  "Board"};
-}
-
-// The command line run in-process, as main runs it; a runtime error gives
-// 1000 and its number, and its message in *said.
-int run_here(const std::vector<std::string>& args, std::string* said = nullptr) {
-  const std::vector<std::string_view> words(args.begin(), args.end());
-  const CommandLine line = parse_command_line(words);
-  Report report(true, true);
-  start_result(line, report);
-  try {
-    return line.command == Subcommand::Install ? install_command(line, true, report)
-                                               : uninstall_command(line, true, report);
-  } catch (const ProgramExit& end) {
-    if (said != nullptr) *said = end.detail;
-    return 1000 + end.status;
-  }
 }
 
 // The inode a path names, to know a descriptor of it by.
@@ -126,7 +112,7 @@ TEST(NeighbourWriters, ReadersTakingNoLockNeverSeeANulByte) {
   const long nuls = nuls_read_beside(
       b, 120, [&] { return (b.run(here).status != 0) + (b.run(there).status != 0); });
   EXPECT_EQ(nuls, 0);
-  EXPECT_EQ(b.log().size(), cli_board::kOldLog.size() + 240 * lord_announcement().size());
+  EXPECT_EQ(b.log().size(), cli_board::kOldLog.size() + 240 * kAnnouncement.size());
 }
 
 // Uninstalls beside the same readers. A file that shrinks is cut, and a
@@ -143,28 +129,6 @@ TEST(NeighbourWriters, ReadersTakingNoLockBesideUninstalls) {
   record_figure("neighbour_writers", "nul_bytes_read_beside_uninstalls", nuls);
   EXPECT_EQ(b.registry(), cli_board::kOtherEntry);
 }
-
-// The disk of an install that, at the instant the install writes its
-// lines to 3RDPARTY.DAT, has another program rewrite that file, longer,
-// taking no lock.
-class RewrittenAtTheWrite : public HostDisk {
- public:
-  RewrittenAtTheWrite(std::string path, std::string text)
-      : path_(std::move(path)), text_(std::move(text)), ino_(inode_of(path_)) {}
-  ssize_t write(int fd, const void* buf, std::size_t n) override {
-    if (!done_ && inode_of(fd) == ino_) {
-      done_ = true;
-      write_file(path_, text_);  // truncates and writes, as a plain rewrite does
-    }
-    return HostDisk::write(fd, buf, n);
-  }
-
- private:
-  std::string path_;
-  std::string text_;
-  ino_t ino_;
-  bool done_ = false;
-};
 
 TEST(NeighbourWriters, AFileRewrittenWithoutALockAtTheInstallsWriteKeepsItsTextWhole) {
   Board b;
@@ -185,8 +149,8 @@ TEST(NeighbourWriters, AFileRewrittenWithoutALockAtTheInstallsWriteKeepsItsTextW
       const DiskInUse use(disk);
       append_to_lord(s);
     }
-    EXPECT_EQ(b.registry(), text + (with_end ? "" : "\r\n") + lord_entry(s));
-    EXPECT_EQ(b.log(), cli_board::kOldLog + lord_announcement());
+    EXPECT_EQ(b.registry(), text + (with_end ? "" : "\r\n") + b.entry());
+    EXPECT_EQ(b.log(), cli_board::kOldLog + kAnnouncement);
     EXPECT_TRUE(no_journal(b));
   }
 }
@@ -275,17 +239,14 @@ class SwappedAtTheBackup : public HostDisk {
 TEST(NeighbourWriters, ABackupGoesToTheDirectoryCheckedEvenWhenItIsSwappedForALink) {
   Board b;
   TempDir elsewhere;
-  Settings s;
-  s.lord_dir = b.lord();
-  s.module_dir = b.work();
-  const std::string with_entry = cli_board::kOtherEntry + lord_entry(s);
+  const std::string with_entry = cli_board::kOtherEntry + b.entry();
   write_file(b.lord() + "3RDPARTY.DAT", with_entry);
   const std::string lord = b.lord().substr(0, b.lord().size() - 1);
   SwappedAtTheBackup disk(lord, elsewhere.path());
   int status;
   {
     const DiskInUse use(disk);
-    status = run_here({"uninstall", "--lord-dir", b.lord(), "--backup"});
+    status = run_in_process({"uninstall", "--lord-dir", b.lord(), "--backup"}).status;
   }
   ASSERT_TRUE(disk.swapped_);
   EXPECT_TRUE(fs::is_empty(elsewhere.path())) << "a file was created through the link";
@@ -311,8 +272,8 @@ TEST(NeighbourWriters, ABoardInADirectoryTheUserCannotWriteInInstalls) {
   Settings s;
   s.lord_dir = b.lord();
   s.module_dir = b.work();
-  EXPECT_EQ(b.registry(), cli_board::kOtherEntry + lord_entry(s));
-  EXPECT_EQ(b.log(), cli_board::kOldLog + lord_announcement());
+  EXPECT_EQ(b.registry(), cli_board::kOtherEntry + b.entry());
+  EXPECT_EQ(b.log(), cli_board::kOldLog + kAnnouncement);
   const int menu = run_in_child(
       [&] {
         try {
@@ -324,8 +285,8 @@ TEST(NeighbourWriters, ABoardInADirectoryTheUserCannotWriteInInstalls) {
       },
       true);
   EXPECT_EQ(menu, 0);
-  EXPECT_EQ(b.registry(), cli_board::kOtherEntry + lord_entry(s) + lord_entry(s));
-  EXPECT_EQ(b.log(), cli_board::kOldLog + lord_announcement() + lord_announcement());
+  EXPECT_EQ(b.registry(), cli_board::kOtherEntry + b.entry() + b.entry());
+  EXPECT_EQ(b.log(), cli_board::kOldLog + kAnnouncement + kAnnouncement);
   EXPECT_TRUE(no_journal(b));
 }
 
@@ -408,17 +369,16 @@ class AppendingAtEveryLook : public HostDisk {
 
 TEST(NeighbourWriters, AChangeThatGivesUpOnAFileThatKeepsChangingSaysSo) {
   Board b;
-  Settings s;
-  s.lord_dir = b.lord();
-  s.module_dir = b.work();
-  const std::string before = lord_entry(s) + cli_board::kOtherEntry;
+  const std::string before = b.entry() + cli_board::kOtherEntry;
   write_file(b.lord() + "3RDPARTY.DAT", before);
   AppendingAtEveryLook disk(b.lord() + "3RDPARTY.DAT");
   int status;
   std::string err;
   {
     const DiskInUse use(disk);
-    status = run_here({"uninstall", "--lord-dir", b.lord()}, &err);
+    const InProcessOutcome o = run_in_process({"uninstall", "--lord-dir", b.lord()});
+    status = o.status;
+    err = o.detail;
   }
   EXPECT_EQ(status, 1033);
   ASSERT_NE(err.find("kept changing"), std::string::npos) << err;
