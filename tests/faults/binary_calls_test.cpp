@@ -61,8 +61,8 @@ std::vector<std::string> library_calls(const RunOutcome& run, const std::string&
   std::vector<std::string> calls;
   for (const Operation& op : run.operations) {
     // The library names a rename by both its names; the seam by the new one.
-    const std::string name = op.op == "rename" ? op.name.substr(op.name.rfind(' ') + 1) : op.name;
-    calls.push_back(library_form(op.op, op.writing, name, root));
+    const std::string name = op.call == "rename" ? op.name.substr(op.name.rfind(' ') + 1) : op.name;
+    calls.push_back(library_form(op.call, op.writing, name, root));
   }
   return calls;
 }

@@ -239,15 +239,15 @@ TEST(Durability, EachRenameOverTheSettingsFileIsFollowedByASyncOfItsDirectory) {
   int synced = 0;
   for (std::size_t i = 0; i < run.operations.size(); ++i) {
     const Operation& op = run.operations[i];
-    if (op.op != "rename" || op.name.size() < settings.size() ||
+    if (op.call != "rename" || op.name.size() < settings.size() ||
         op.name.compare(op.name.size() - settings.size(), settings.size(), settings) != 0) {
       continue;
     }
     ++renames;
     for (std::size_t j = i + 1; j < run.operations.size(); ++j) {
       const Operation& next = run.operations[j];
-      if (next.op == "rename") break;
-      if (next.op == "fsync" && next.name == work) {
+      if (next.call == "rename") break;
+      if (next.call == "fsync" && next.name == work) {
         ++synced;
         break;
       }

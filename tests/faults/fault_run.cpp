@@ -22,34 +22,12 @@ namespace fs = std::filesystem;
 namespace {
 
 // The fault library is preloaded into the program only, not into the shell
-// or stty around it.
+// around it.
 constexpr const char* kWrapper =
-    "stty -g >\"$OUT/before\"\n"
     "LD_PRELOAD=\"$PRELOAD\" \"$BIN\" \"$@\" >\"$OUT/stdout\" 2>\"$OUT/stderr\"\n"
-    "echo $? >\"$OUT/status\"\n"
-    "stty -g >\"$OUT/after\"\n";
+    "echo $? >\"$OUT/status\"\n";
 
 constexpr int kStepTimeoutMs = 10000;
-
-std::vector<Operation> parse_report(const std::string& text) {
-  std::vector<Operation> ops;
-  std::istringstream in(text);
-  std::string line;
-  while (std::getline(in, line)) {
-    Operation op;
-    if (!line.empty() && line[0] == '*') {
-      op.failed = true;
-      line.erase(0, 1);
-    }
-    const auto a = line.find(' ');
-    if (a == std::string::npos || a + 3 > line.size()) continue;
-    op.op = line.substr(0, a);
-    op.writing = line[a + 1] == 'w';
-    op.name = line.substr(a + 3);
-    ops.push_back(op);
-  }
-  return ops;
-}
 
 enum class Seen { Screen, Ended, Timeout };
 
@@ -102,7 +80,6 @@ class Driver {
           await([&] { return configuration_menu() || prompt_ready(prompt, asked + 1); }, 15000);
       if (s != Seen::Screen) return false;
       if (configuration_menu()) return true;
-      ++out_.misses_shown;
     }
   }
 
@@ -143,10 +120,7 @@ class Driver {
     auto installed = [&] { return t_.row_text(1) == kInstalled; };
     auto refused = [&] { return t_.row_text(1) == kRunConfigFirst; };
     if (await([&] { return installed() || refused(); }) != Seen::Screen) return;
-    if (refused()) {
-      ++out_.misses_shown;
-      t_.send(" ");
-    }
+    if (refused()) t_.send(" ");
     if (await([&] { return main_menu(); }) != Seen::Screen) return;
     quit();
   }
@@ -157,13 +131,6 @@ class Driver {
 };
 
 }  // namespace
-
-const Operation* RunOutcome::failed_operation() const {
-  for (const Operation& op : operations) {
-    if (op.failed) return &op;
-  }
-  return nullptr;
-}
 
 Sandbox::Sandbox() : box_(dir_ / "box") {
   dir_.mkdir("box");
@@ -186,13 +153,6 @@ bool Sandbox::wait_paused(int timeout_ms) const {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   return false;
-}
-
-int Sandbox::paused_pid() const {
-  std::ifstream mark(dir_ / "out/paused");
-  int pid = 0;
-  mark >> pid;
-  return pid;
 }
 
 void Sandbox::reset(const std::string& registry, const std::string& log,
@@ -270,21 +230,6 @@ RunOutcome Sandbox::run(Script script, const Fault& fault, const std::string& sy
   }
   outcome.stdout_text = read_file(out + "/stdout");
   outcome.stderr_text = read_file(out + "/stderr");
-  outcome.modes_before = read_file(out + "/before");
-  outcome.modes_after = read_file(out + "/after");
-  outcome.operations = parse_report(read_file(out + "/report"));
+  outcome.operations = parse_call_log(read_file(out + "/report"));
   return outcome;
-}
-
-void append_as_another_program(const std::string& path, const std::string& line, bool take_lock) {
-  const int fd = ::open(path.c_str(), O_RDWR | O_APPEND);
-  ASSERT_GE(fd, 0) << path;
-  if (take_lock) {
-    struct flock lock {};
-    lock.l_type = F_WRLCK;
-    lock.l_whence = SEEK_SET;
-    ASSERT_EQ(::fcntl(fd, F_SETLKW, &lock), 0);
-  }
-  ASSERT_EQ(::write(fd, line.data(), line.size()), static_cast<ssize_t>(line.size()));
-  ::close(fd);
 }

@@ -1,14 +1,16 @@
 // SPDX-License-Identifier: MIT
 // One run of the real orvek-install in a pseudo-terminal, in a sandbox
 // whose file operations the fault library counts and, when asked, makes
-// fail. A shell wrapper records the terminal's modes before and after the
-// run, the exit status, standard output and standard error.
+// fail. A shell wrapper records the exit status, standard output and
+// standard error.
 #pragma once
 
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "faults/call_log.h"
+#include "support/other_program.h"
 #include "support/temp_dir.h"
 
 // The fault to inject: the nth counted operation fails with `error`, or,
@@ -33,13 +35,9 @@ struct Fault {
   bool no_locks = false;
 };
 
-// One file operation the library saw, as it reported it.
-struct Operation {
-  std::string op;  // open, read, write, fsync, ftruncate, close, rename, unlink
-  bool writing = false;
-  std::string name;
-  bool failed = false;
-};
+// One file operation the library saw, as it reported it (its call: open,
+// read, write, fsync, ftruncate, close, rename, unlink ...).
+using Operation = LoggedCall;
 
 // What the operator does in a run.
 enum class Script {
@@ -52,13 +50,8 @@ struct RunOutcome {
   std::optional<int> status;  // nothing: the run did not end in time
   std::string stdout_text;
   std::string stderr_text;
-  std::string modes_before;
-  std::string modes_after;
   std::vector<Operation> operations;
-  int misses_shown = 0;      // a directory asked for again, or the install refused
   std::string stuck_screen;  // the screen when a wait timed out, else empty
-
-  const Operation* failed_operation() const;
 };
 
 // The sandbox: the program's working directory, a LORD directory and the
@@ -67,7 +60,7 @@ class Sandbox {
  public:
   Sandbox();
   // A sandbox for a second run at the same time in the directories of
-  // `first`: only its records (modes, status, output, report) are its own.
+  // `first`: only its records (status, output, report) are its own.
   explicit Sandbox(const Sandbox* first);
   std::string root() const { return box_; }
   std::string work_dir() const { return box_ + "/work"; }
@@ -91,16 +84,8 @@ class Sandbox {
   // Waits until a run is held inside its window (see Fault); false if it
   // did not get there in time.
   bool wait_paused(int timeout_ms) const;
-  // The process held inside its window, once wait_paused said so; 0 if not
-  // known.
-  int paused_pid() const;
 
  private:
   TempDir dir_;
   std::string box_;
 };
-
-// Another program appending `line` to a file, with or without first taking
-// the whole-file lock the way other Unix programs sharing it do (waiting
-// for it as long as it takes).
-void append_as_another_program(const std::string& path, const std::string& line, bool take_lock);

@@ -238,6 +238,15 @@ class SeamFaultSweep : public ::testing::TestWithParam<ErrorKind> {
     }
   }
 
+  // The command line `args` swept, each run judged as a command's.
+  void sweep_command(const Case& c, const std::vector<std::string>& args) {
+    sweep(
+        c, [&](const SeamFault& f) { return board_.command(args, f); },
+        [&](const SeamRun& r, const SeamCall* failed, const std::string& where) {
+          command_judge(c, r, failed, where);
+        });
+  }
+
   void command_judge(const Case& c, const SeamRun& r, const SeamCall* failed,
                      const std::string& where) {
     if (!failed || r.status == 0) {
@@ -356,11 +365,7 @@ TEST_P(SeamFaultSweep, ConfigureCommand) {
   const std::vector<std::string> args = {
       "configure", "--lord-dir", board_.lord_dir(), "--module-dir", board_.module_dir(),
       "--sysop",   "new sysop",  "--bbs",           "the orvek bbs"};
-  sweep(
-      c, [&](const SeamFault& f) { return board_.command(args, f); },
-      [&](const SeamRun& r, const SeamCall* failed, const std::string& where) {
-        command_judge(c, r, failed, where);
-      });
+  sweep_command(c, args);
 }
 
 TEST_P(SeamFaultSweep, InstallCommand) {
@@ -370,11 +375,7 @@ TEST_P(SeamFaultSweep, InstallCommand) {
   c.new_registry = kOtherEntry + entry();
   c.new_log = kOldLog + kAnnouncement;
   c.new_settings = c.settings;
-  sweep(
-      c, [&](const SeamFault& f) { return board_.command({"install"}, f); },
-      [&](const SeamRun& r, const SeamCall* failed, const std::string& where) {
-        command_judge(c, r, failed, where);
-      });
+  sweep_command(c, {"install"});
 }
 
 // New settings and a new entry: both or neither.
@@ -386,14 +387,7 @@ TEST_P(SeamFaultSweep, InstallCommandWithNewSettings) {
   c.new_log = kOldLog + kAnnouncement;
   c.new_settings = stored_form(plain("NEW SYSOP", "BBS"));
   c.settings_with_the_change = true;
-  sweep(
-      c,
-      [&](const SeamFault& f) {
-        return board_.command({"install", "--sysop", "new sysop"}, f);
-      },
-      [&](const SeamRun& r, const SeamCall* failed, const std::string& where) {
-        command_judge(c, r, failed, where);
-      });
+  sweep_command(c, {"install", "--sysop", "new sysop"});
 }
 
 TEST_P(SeamFaultSweep, UninstallCommand) {
@@ -403,11 +397,7 @@ TEST_P(SeamFaultSweep, UninstallCommand) {
   c.new_registry = kOtherEntry + kLaterEntry + "\x1a";
   c.new_log = kOldLog;
   c.new_settings = c.settings;
-  sweep(
-      c, [&](const SeamFault& f) { return board_.command({"uninstall"}, f); },
-      [&](const SeamRun& r, const SeamCall* failed, const std::string& where) {
-        command_judge(c, r, failed, where);
-      });
+  sweep_command(c, {"uninstall"});
 }
 
 INSTANTIATE_TEST_SUITE_P(EachKind, SeamFaultSweep, ::testing::ValuesIn(kErrors),

@@ -269,26 +269,6 @@ class Operating : public KeySource {
   std::deque<Key> pending_;
 };
 
-std::vector<SeamCall> parse_log(const std::string& text) {
-  std::vector<SeamCall> calls;
-  std::istringstream in(text);
-  std::string line;
-  while (std::getline(in, line)) {
-    SeamCall c;
-    if (!line.empty() && line[0] == '*') {
-      c.failed = true;
-      line.erase(0, 1);
-    }
-    const auto a = line.find(' ');
-    if (a == std::string::npos || a + 3 > line.size()) continue;
-    c.call = line.substr(0, a);
-    c.writing = line[a + 1] == 'w';
-    c.name = line.substr(a + 3);
-    calls.push_back(c);
-  }
-  return calls;
-}
-
 int open_record(const std::string& path) {
   return ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
 }
@@ -379,7 +359,7 @@ SeamRun Board::wait_for(int pid) const {
   while (::waitpid(pid, &raw, 0) < 0 && errno == EINTR) {
   }
   run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
-  run.calls = parse_log(read_file(out + "calls"));
+  run.calls = parse_call_log(read_file(out + "calls"));
   run.out = read_file(out + "stdout");
   run.err = read_file(out + "stderr");
   return run;

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "faults/call_log.h"
 #include "support/temp_dir.h"
 
 // The call of the seam to fail: the `nth` call named `call` (a Disk
@@ -35,13 +36,9 @@ struct SeamFault {
   bool only_before = false;
 };
 
-// One call the file layer made, as the disk saw it.
-struct SeamCall {
-  std::string call;      // the Disk method's name
-  bool writing = false;  // on a file open for writing, or one that changes a name
-  std::string name;      // the file's absolute name, links not resolved
-  bool failed = false;   // the chosen call
-};
+// One call the file layer made, as the disk saw it (its call: the Disk
+// method's name).
+using SeamCall = LoggedCall;
 
 // What the operator does at the screens.
 enum class Operator {

@@ -14,6 +14,7 @@
 
 #include "faults/seam_run.h"
 #include "support/lord_bytes.h"
+#include "support/other_program.h"
 #include "support/stored_form.h"
 
 namespace {
@@ -24,22 +25,6 @@ const std::string kOldLog = "  `2The bard sang of a dragon.\r\n";
 
 std::string plain_settings(const Board& board) {
   return "SYSOP\r\nBBS\r\n" + board.lord_dir() + "\r\n" + board.module_dir() + "\r\n";
-}
-
-// Another program appending `line`, with or without first taking the
-// whole-file lock the way other Unix programs sharing the file do (waiting
-// for it as long as it takes).
-void append_as_another_program(const std::string& path, const std::string& line, bool take_lock) {
-  const int fd = ::open(path.c_str(), O_RDWR | O_APPEND | O_CLOEXEC);
-  ASSERT_GE(fd, 0) << path;
-  if (take_lock) {
-    struct flock lock {};
-    lock.l_type = F_WRLCK;
-    lock.l_whence = SEEK_SET;
-    ASSERT_EQ(::fcntl(fd, F_SETLKW, &lock), 0);
-  }
-  ASSERT_EQ(::write(fd, line.data(), line.size()), static_cast<ssize_t>(line.size()));
-  ::close(fd);
 }
 
 // Another program appends a line to 3RDPARTY.DAT just before uninstall
