@@ -2,6 +2,7 @@
 #include "commands/board_files.h"
 
 #include "files/file_exists.h"
+#include "files/file_journal.h"
 #include "rules/settings_fields.h"
 
 std::optional<Settings> stored_settings(Report& report) {
@@ -39,7 +40,8 @@ bool lord_file_writable(const std::string& name, LordWrite how, bool only_append
                    printable_in_locale(name) + ": " + a.reason);
     return false;
   }
-  if (const FileAnswer a = directory_writable(name); !a.ok() && !(only_appends && a.denied())) {
+  if (const FileAnswer a = directory_writable(name);
+      !a.ok() && !goes_ahead_unjournaled(a.cause, only_appends)) {
     report.problem("cannot write the change's journal beside " + printable_in_locale(name) + ": " +
                    a.reason);
     return false;

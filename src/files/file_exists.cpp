@@ -33,10 +33,6 @@ FileAnswer answer(int code, int cause) {
 
 }  // namespace
 
-bool FileAnswer::denied() const {
-  return code != 0 && (cause == EACCES || cause == EPERM);
-}
-
 bool FileAnswer::missing() const {
   return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND;
 }

@@ -26,9 +26,6 @@ struct FileAnswer {
   int cause = 0;  // the host's error, or one of the CAUSE_ numbers
 
   bool ok() const { return code == 0; }
-  // The user may not make names there, on a file system that could hold
-  // them (not a read-only one).
-  bool denied() const;
   // No such file, or no such directory on the way.
   bool missing() const;
 };

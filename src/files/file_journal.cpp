@@ -98,7 +98,7 @@ void write_journal(const JournalPlace& place, Change& c, const Site& where) {
   DurableFile journal(place.directory(), place.journal(), place.temporary(), 0600, true);
   std::deque<std::string> held;
   const int e = journal.stage(encode_journal(c.stated, &held));
-  if ((e == EACCES || e == EPERM) && !c.journaled && all_appends(c) &&
+  if (goes_ahead_unjournaled(e, all_appends(c)) && !c.journaled &&
       std::string_view(journal.failed_verb()) == "create") {
     c.unjournaled = true;
     return;
@@ -385,6 +385,10 @@ JournalPlace::JournalPlace(std::string_view beside, std::string journal, std::st
     : dir_(beside, "open the directory of", where),
       journal_(std::move(journal)),
       temporary_(std::move(temporary)) {}
+
+bool goes_ahead_unjournaled(int error, bool only_appends) {
+  return only_appends && (error == EACCES || error == EPERM);
+}
 
 void journaled_change(const JournalPlace& place, std::vector<FileEdit> edits, Site where,
                       const std::function<void()>& written) {

@@ -56,6 +56,13 @@ class JournalPlace {
   std::string temporary_;
 };
 
+// A change made of appends only goes ahead without a journal where its
+// directory refuses a new name for want of permission (`error`, the host's
+// error creating the journal: EACCES or EPERM), as on a board whose files
+// may be written in a directory that may not: no more than the appends
+// themselves is then at stake. The dry run asks the same.
+bool goes_ahead_unjournaled(int error, bool only_appends);
+
 // Makes the edits (files open and locked, see file_edit.h) as one change,
 // journaled. A failure, or a signal that ends the program, on the way
 // takes back what was written (keeping bytes other programs appended) and
