@@ -110,9 +110,5 @@ std::string OrvekSession::error_output() const {
 }
 
 std::vector<std::string> OrvekSession::work_files() const {
-  std::vector<std::string> names;
-  for (const auto& e : std::filesystem::directory_iterator(work_dir())) {
-    names.push_back(e.path().filename().string());
-  }
-  return names;
+  return names_in(work_dir());
 }

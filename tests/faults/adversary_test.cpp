@@ -35,13 +35,6 @@ namespace {
 namespace fs = std::filesystem;
 using cli_board::Board;
 
-std::vector<std::string> names_in(const std::string& dir) {
-  std::vector<std::string> names;
-  for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 // An uninstall and a replacing install with --backup whose journal cannot
 // be put in place (its rename fails, as on a full or failing disk): the
 // change is taken back, and the copy made for it goes too; the same

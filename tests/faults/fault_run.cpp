@@ -164,22 +164,17 @@ void Sandbox::reset(const std::string& registry, const std::string& log,
   write_file(lord_dir() + "LOGNOW.TXT", log);
   write_file(module_dir() + "ORVEKCFG.EXE", "MZ module configuration program");
   if (settings) write_file(work_dir() + "/ORVEK.DAT", *settings);
-  for (const char* name : {"before", "after", "status", "stdout", "stderr", "report", "paused"}) {
+  for (const char* name : {"status", "stdout", "stderr", "report", "paused"}) {
     fs::remove(dir_ / (std::string("out/") + name));
   }
 }
 
 std::optional<std::string> Sandbox::read(const std::string& path) const {
-  if (!fs::is_regular_file(path)) return std::nullopt;
-  return read_file(path);
+  return read_regular_file(path);
 }
 
 std::vector<std::string> Sandbox::work_files() const {
-  std::vector<std::string> names;
-  for (const auto& e : fs::directory_iterator(work_dir())) {
-    names.push_back(e.path().filename().string());
-  }
-  return names;
+  return names_in(work_dir());
 }
 
 RunOutcome Sandbox::run(Script script, const Fault& fault, const std::string& sysop,

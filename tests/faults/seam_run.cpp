@@ -307,16 +307,11 @@ void Board::reset(const std::string& registry, const std::string& log,
 }
 
 std::optional<std::string> Board::read(const std::string& path) const {
-  if (!fs::is_regular_file(path)) return std::nullopt;
-  return read_file(path);
+  return read_regular_file(path);
 }
 
 std::vector<std::string> Board::work_files() const {
-  std::vector<std::string> names;
-  for (const auto& e : fs::directory_iterator(work_dir())) {
-    names.push_back(e.path().filename().string());
-  }
-  return names;
+  return names_in(work_dir());
 }
 
 int Board::start_child(const SeamFault& fault, const std::function<int()>& body) const {

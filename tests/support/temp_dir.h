@@ -3,13 +3,19 @@
 // with small helpers to lay out and read back files byte for byte.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // A whole file's bytes; empty when it cannot be read.
 std::string read_file(const std::string& path);
 // Replaces a file's bytes; throws when it cannot be written.
 void write_file(const std::string& path, std::string_view bytes);
+// A regular file's bytes, or nothing when there is none under the name.
+std::optional<std::string> read_regular_file(const std::string& path);
+// The names a directory holds, in byte order.
+std::vector<std::string> names_in(const std::string& dir);
 
 class TempDir {
  public:
