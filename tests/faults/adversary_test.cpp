@@ -93,7 +93,7 @@ TEST(SettingsOfAFailedInstall, AreSaidChangedExactlyWhenTheyChanged) {
           const DiskInUse use(disk);
           o = run_in_process({command, "--sysop", "Someone Else", "--json"});
         }
-        const Json& json = o.json;
+        Json json = o.json;  // a key looked up and missing reads as null
         const int status = o.status;
         const bool saved = read_file("ORVEK.DAT") != old_settings;
         fs::current_path(here);
@@ -131,7 +131,7 @@ TEST(UninstallThatFails, SaysWhatItChanged) {
           const DiskInUse use(disk);
           o = run_in_process(args);
         }
-        const Json& json = o.json;
+        Json json = o.json;  // a key looked up and missing reads as null
         const int status = o.status;
         if (disk.failed() == 0) continue;
         const bool removed = b.registry() != with_entry;
