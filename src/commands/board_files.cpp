@@ -7,8 +7,10 @@
 
 std::optional<Settings> stored_settings(Report& report) {
   if (!settings_stored()) {
-    report.problem(std::string(SETTINGS_FILE) +
-                   " not found here: run 'orvek-install configure' in the IGM's directory first");
+    report.problem(
+        std::string(SETTINGS_FILE) +
+            " not found here: run 'orvek-install configure' in the IGM's directory first",
+        SETTINGS_FILE);
     return std::nullopt;
   }
   return read_settings();
@@ -22,9 +24,9 @@ bool lord_files_found(const Settings& s, const std::vector<const char*>& files, 
     if (a.ok()) continue;
     if (a.missing()) {
       report.problem(
-          not_found_in(file, "the LORD directory '" + printable_in_locale(s.lord_dir) + "'"));
+          not_found_in(file, "the LORD directory '" + printable_in_locale(s.lord_dir) + "'"), name);
     } else {
-      report.problem("cannot read " + printable_in_locale(name) + ": " + a.reason);
+      report.problem("cannot read " + printable_in_locale(name) + ": " + a.reason, name);
     }
     found = false;
   }
@@ -37,13 +39,15 @@ bool lord_file_writable(const std::string& name, LordWrite how, bool only_append
   // none).
   if (const FileAnswer a = file_writable(name); !a.ok()) {
     report.problem(std::string(how == LordWrite::Append ? "cannot append to " : "cannot rewrite ") +
-                   printable_in_locale(name) + ": " + a.reason);
+                       printable_in_locale(name) + ": " + a.reason,
+                   name);
     return false;
   }
   if (const FileAnswer a = directory_writable(name);
       !a.ok() && !goes_ahead_unjournaled(a.cause, only_appends)) {
-    report.problem("cannot write the change's journal beside " + printable_in_locale(name) + ": " +
-                   a.reason);
+    report.problem(
+        "cannot write the change's journal beside " + printable_in_locale(name) + ": " + a.reason,
+        name);
     return false;
   }
   return true;
@@ -52,6 +56,7 @@ bool lord_file_writable(const std::string& name, LordWrite how, bool only_append
 bool settings_writable(Report& report) {
   const FileAnswer a = directory_writable(SETTINGS_FILE);
   if (a.ok()) return true;
-  report.problem(std::string("cannot save the settings in ") + SETTINGS_FILE + ": " + a.reason);
+  report.problem(std::string("cannot save the settings in ") + SETTINGS_FILE + ": " + a.reason,
+                 SETTINGS_FILE);
   return false;
 }

@@ -149,6 +149,7 @@ int install_command(const CommandLine& line, bool utf8, Report& report) {
   const std::optional<SettingsStep> step = settings_step(line, utf8, report);
   if (!step) return EXIT_CHECK_FAILED;
   const Settings& s = step->after;
+  if (!stored_directories_pass(line, *step, report)) return EXIT_CHECK_FAILED;
   if (!entry_fits(line, s, report)) return EXIT_CHECK_FAILED;
   if (!lord_files_found(s, {LORD_REGISTRY_FILE, LORD_LOG_FILE}, report)) return EXIT_CHECK_FAILED;
   const std::string registry = registry_name(s);
@@ -162,7 +163,7 @@ int install_command(const CommandLine& line, bool utf8, Report& report) {
   // is written: with the entry there nothing is opened for writing.
   LordChangeRequest request;
   request.lord_dir = s.lord_dir;
-  request.dry_run = line.check || line.diff;
+  request.dry_run = line.dry_run();
   if (saves && request.dry_run && !settings_writable(report)) return EXIT_CHECK_FAILED;
   // All or nothing: the new settings are on the disk under a temporary
   // name before LORD's files change, and take the settings file's place
@@ -186,7 +187,8 @@ int install_command(const CommandLine& line, bool utf8, Report& report) {
   keep_backup(line, registry, request, backup, [&] {
     tell_lord_files();
     if (backup.name) out["backup"] = cp437_json(*backup.name);
-    if (!save) return;
+    // A refused entry changes nothing, the settings included.
+    if (!save || plan.action == EntryAction::Refused) return;
     // A commit that fails once the new settings are in place (the
     // directory's sync) has changed the settings file all the same.
     auto tell_saved = [&] {
@@ -211,10 +213,12 @@ int install_command(const CommandLine& line, bool utf8, Report& report) {
     return decided;
   });
   if (plan.action == EntryAction::Refused) {
+    tell_lord_files();
     report.problem("the entry would stand after a Ctrl-Z end mark in " +
-                   printable_in_locale(registry) +
-                   " that lies before its last 128 bytes, where LORD stops reading; nothing "
-                   "written");
+                       printable_in_locale(registry) +
+                       " that lies before its last 128 bytes, where LORD stops reading; nothing "
+                       "written",
+                   registry);
     return EXIT_CHECK_FAILED;
   }
   if (!writable(request, made.change, report)) return EXIT_CHECK_FAILED;
@@ -262,14 +266,14 @@ int uninstall_command(const CommandLine& line, bool utf8, Report& report) {
   LordChangeRequest request;
   request.lord_dir = s.lord_dir;
   request.uses_log = false;
-  request.dry_run = line.check || line.diff;
+  request.dry_run = line.dry_run();
   Backup backup;
   ByteEdits edits;
   Json& out = report.json();
   // Told as soon as the file holds its new bytes on the disk, so that a
   // failure after it (the journal's removal) still says it.
   keep_backup(line, registry, request, backup, [&] {
-    out["changed"] = !edits.empty();
+    if (!edits.empty()) out["changed"] = true;
     out["removed"] = edits.size();
     if (backup.name) out["backup"] = cp437_json(*backup.name);
   });
@@ -281,7 +285,8 @@ int uninstall_command(const CommandLine& line, bool utf8, Report& report) {
     return change;
   });
   if (!writable(request, made.change, report)) return EXIT_CHECK_FAILED;
-  out["changed"] = !edits.empty();
+  // A change an earlier run left, finished first, has changed files too.
+  if (!edits.empty()) out["changed"] = true;
   out["removed"] = edits.size();
   if (edits.empty()) {
     report.line("No entry of this IGM is in " + printable_in_locale(registry) +

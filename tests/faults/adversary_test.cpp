@@ -27,6 +27,7 @@
 #include "support/child_process.h"
 #include "support/failing_disk.h"
 #include "support/in_process_command.h"
+#include "support/result_schema.h"
 #include "support/rewritten_at_the_write.h"
 #include "support/temp_dir.h"
 
@@ -241,7 +242,7 @@ TEST_F(DirectoryOfRoots, APendingJournalOfRootsIsNamedAsTheFile) {
   ::chmod((b.lord() + "ORVEK.JNL").c_str(), 0600);
   std::string said;
   EXPECT_NE(run_as_other({"status", "--json"}, &said), 0);
-  const Json json = Json::parse(said.substr(0, said.find('\n')));
+  const Json json = parsed_result(said.substr(0, said.find('\n') + 1));
   EXPECT_EQ(json["failed"], true);
   EXPECT_EQ(json["file"], b.lord() + "ORVEK.JNL") << said;
   EXPECT_NE(said.find("run the installer as root"), std::string::npos) << said;
