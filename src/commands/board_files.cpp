@@ -33,7 +33,8 @@ bool lord_files_found(const Settings& s, const std::vector<const char*>& files, 
   return found;
 }
 
-bool lord_file_writable(const std::string& name, LordWrite how, bool only_appends, Report& report) {
+bool lord_file_writable(const std::string& name, LordWrite how, bool only_appends, Report& report,
+                        bool* unjournaled) {
   // The first failure the change would meet: the file opened, then its
   // journal made beside it (or, for appends where no name may be made,
   // none).
@@ -49,6 +50,8 @@ bool lord_file_writable(const std::string& name, LordWrite how, bool only_append
         "cannot write the change's journal beside " + printable_in_locale(name) + ": " + a.reason,
         name);
     return false;
+  } else if (!a.ok()) {
+    *unjournaled = true;
   }
   return true;
 }

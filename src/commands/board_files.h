@@ -30,5 +30,7 @@ enum class LordWrite { Append, Rewrite };
 // the settings file could be replaced by a new copy in the current
 // directory. Asked without opening anything for writing: for --check,
 // which must fail where the real run would.
-bool lord_file_writable(const std::string& name, LordWrite how, bool only_appends, Report& report);
+// *unjournaled is set when the change would go ahead without its journal.
+bool lord_file_writable(const std::string& name, LordWrite how, bool only_appends, Report& report,
+                        bool* unjournaled);
 bool settings_writable(Report& report);

@@ -85,23 +85,39 @@ void tell_backup(const std::optional<std::string>& backup, Report& report) {
   if (backup) report.line("The old bytes are kept in " + printable_in_locale(*backup) + ".");
 }
 
+// Appends made (or, dry, to be made) without their journal: a script that
+// takes every change for one that a kill cannot part is told otherwise.
+void tell_unjournaled(const std::string& lord_dir, bool dry_run, Report& report) {
+  report.warn(std::string("the appends to LORD's files in '") + printable_in_locale(lord_dir) +
+              (dry_run ? "' would be" : "' were") +
+              " made without a journal (this user may write the files but create no name beside "
+              "them): a run killed part-way there can leave one file changed without the other");
+}
+
 // With --check, the files the change would write must be writable, as the
-// real run would find them.
-bool writable(const LordChangeRequest& request, const LordChange& change, Report& report) {
-  if (!request.dry_run || change.empty()) return true;
+// real run would find them; the real run says when it went ahead without
+// its journal.
+bool writable(const LordChangeRequest& request, LordChangeMade& made, Report& report) {
+  const LordChange& change = made.change;
+  if (!request.dry_run || change.empty()) {
+    if (made.unjournaled) tell_unjournaled(request.lord_dir, false, report);
+    return true;
+  }
   bool ok = true;
+  bool& unjournaled = made.unjournaled;
   const bool only_appends = !change.registry_edits;
   if (change.registry_edits || !change.registry_append.empty()) {
     ok = lord_file_writable(request.lord_dir + LORD_REGISTRY_FILE,
                             change.registry_edits ? LordWrite::Rewrite : LordWrite::Append,
-                            only_appends, report) &&
+                            only_appends, report, &unjournaled) &&
          ok;
   }
   if (!change.log_append.empty()) {
     ok = lord_file_writable(request.lord_dir + LORD_LOG_FILE, LordWrite::Append, only_appends,
-                            report) &&
+                            report, &unjournaled) &&
          ok;
   }
+  if (ok && unjournaled) tell_unjournaled(request.lord_dir, true, report);
   return ok;
 }
 
@@ -204,7 +220,7 @@ int install_command(const CommandLine& line, bool utf8, Report& report) {
     }
     tell_saved();
   });
-  const LordChangeMade made = change_lord_files(request, [&](const LordFilesSeen& seen) {
+  LordChangeMade made = change_lord_files(request, [&](const LordFilesSeen& seen) {
     plan = plan_install(seen.registry, entry, line.again);
     decided = LordChange{};
     if (plan.action == EntryAction::Refused) return decided;
@@ -221,7 +237,7 @@ int install_command(const CommandLine& line, bool utf8, Report& report) {
                    registry);
     return EXIT_CHECK_FAILED;
   }
-  if (!writable(request, made.change, report)) return EXIT_CHECK_FAILED;
+  if (!writable(request, made, report)) return EXIT_CHECK_FAILED;
   tell_lord_files();
 
   Json diff = Json::array();
@@ -277,14 +293,14 @@ int uninstall_command(const CommandLine& line, bool utf8, Report& report) {
     out["removed"] = edits.size();
     if (backup.name) out["backup"] = cp437_json(*backup.name);
   });
-  const LordChangeMade made = change_lord_files(request, [&](const LordFilesSeen& seen) {
+  LordChangeMade made = change_lord_files(request, [&](const LordFilesSeen& seen) {
     // Every entry of this IGM, whatever directories it names.
     edits = removal_edits(scan_registry(seen.registry, lord_entry(s)));
     LordChange change;
     put_registry_edits(edits, false, "", change);
     return change;
   });
-  if (!writable(request, made.change, report)) return EXIT_CHECK_FAILED;
+  if (!writable(request, made, report)) return EXIT_CHECK_FAILED;
   // A change an earlier run left, finished first, has changed files too.
   if (!edits.empty()) out["changed"] = true;
   out["removed"] = edits.size();

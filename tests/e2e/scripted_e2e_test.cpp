@@ -108,6 +108,11 @@ TEST(CommandsEndToEnd, ASignalEndsACommandAsTheShellSeesIt) {
     // keys, null where nothing was known yet.
     EXPECT_NE(r.out.find("\"failed\":true"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("\"entry\":null,\"announced\":null"), std::string::npos) << r.out;
+    // The end is a warning too, in the JSON and on standard error.
+    const std::string said = std::string("Ended by SIG") + sigabbrev_np(sig) +
+                             ": the change under way was taken back; nothing of it stays.";
+    EXPECT_EQ(parsed_result(r.out)["warnings"], Json::array({said})) << r.out;
+    EXPECT_NE(r.err.find("orvek-install: " + said + "\n"), std::string::npos) << r.err;
     EXPECT_EQ(b.snapshot(), before);
   }
   const Started plain = start_in(b.work(), {"uninstall"});
@@ -116,6 +121,9 @@ TEST(CommandsEndToEnd, ASignalEndsACommandAsTheShellSeesIt) {
   const Result r = finish_command(plain);
   EXPECT_EQ(r.status, 128 + SIGINT) << "not the screens' 255";
   EXPECT_EQ(r.out, "Ended by SIGINT: the change under way was taken back; nothing of it stays.\n");
+  EXPECT_EQ(r.err,
+            "orvek-install: Ended by SIGINT: the change under way was taken back; nothing of it "
+            "stays.\n");
 
   // Started with SIGINT ignored, as a shell starts "cmd &": the command
   // waits out the lock and ends by itself.
