@@ -412,6 +412,43 @@ TEST_F(Commands, AnEntryThatWouldNotBeFoundAgainIsRefused) {
   }
 }
 
+// Root run with the stored settings of the board's account (uid 4242):
+// LORD's files of a third account (4343) are not changed, by any command
+// or dry run, and nothing is made beside them; where they are the board
+// account's, or the LORD directory is given on the command line, the
+// change goes ahead.
+TEST_F(Commands, RootFollowsAnotherAccountsSettingsOnlyIntoItsOwnFiles) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root";
+  install();
+  const std::string with_entry = read_file(lord() + "3RDPARTY.DAT");
+  const auto give = [this](uid_t owner) {
+    for (const char* name : {"lord", "lord/3RDPARTY.DAT", "lord/LOGNOW.TXT"}) {
+      ASSERT_EQ(::chown((dir_ / name).c_str(), owner, owner), 0);
+    }
+  };
+  ASSERT_EQ(::chown("ORVEK.DAT", 4242, 4242), 0);
+  give(4343);
+  const std::vector<std::string> lord_files = names_in(lord());
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"uninstall", "--backup"},
+        std::vector<std::string>{"uninstall", "--check"},
+        std::vector<std::string>{"install", "--again"},
+        std::vector<std::string>{"install", "--module-dir", "IGM2/"}}) {
+    SCOPED_TRACE(args[0] + " " + args[1]);
+    const Outcome o = run(args);
+    EXPECT_EQ(o.status, 1) << o.json.dump();
+    const std::string message = o.json.value("message", "");
+    EXPECT_NE(message.find("uid 4242"), std::string::npos) << message;
+    EXPECT_NE(message.find("uid 4343"), std::string::npos) << message;
+    EXPECT_EQ(read_file(lord() + "3RDPARTY.DAT"), with_entry);
+    EXPECT_EQ(names_in(lord()), lord_files);
+  }
+  EXPECT_EQ(run({"uninstall", "--check", "--lord-dir", "LORD/"}).status, 0);
+  give(4242);
+  EXPECT_EQ(run({"uninstall"}).status, 0);
+  EXPECT_EQ(read_file(lord() + "3RDPARTY.DAT"), kOther);
+}
+
 // Line ends converted to LF: the entry is seen, and left as it stands.
 TEST_F(Commands, AnEntryWithLfLineEndsIsInstalled) {
   ASSERT_EQ(run({"configure", "--lord-dir", "LORD/", "--module-dir", "IGM/"}).status, 0);

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "commands/board_files.h"
 
+#include <pwd.h>
+#include <unistd.h>
+
 #include "files/file_exists.h"
 #include "files/file_journal.h"
 #include "rules/settings_fields.h"
@@ -31,6 +34,47 @@ bool lord_files_found(const Settings& s, const std::vector<const char*>& files, 
     found = false;
   }
   return found;
+}
+
+namespace {
+
+// A user as messages name one: "bbs (uid 1000)", or "uid 1000".
+std::string user_named(uid_t uid) {
+  const passwd* pw = ::getpwuid(uid);
+  const std::string id = "uid " + std::to_string(uid);
+  return pw != nullptr && pw->pw_name != nullptr ? std::string(pw->pw_name) + " (" + id + ")" : id;
+}
+
+}  // namespace
+
+bool owners_agree(const Settings& s, const std::vector<const char*>& files, Report& report) {
+  if (::geteuid() != 0 || !settings_stored()) return true;
+  uid_t settings_owner = 0;
+  uid_t unused = 0;
+  if (!file_owners(SETTINGS_FILE, &settings_owner, &unused).ok() || settings_owner == 0) {
+    return true;  // an unreadable settings file fails when it is read
+  }
+  const auto trusted = [settings_owner](uid_t u) { return u == 0 || u == settings_owner; };
+  for (const char* file : files) {
+    const std::string name = s.lord_dir + file;
+    uid_t owner = 0;
+    uid_t dir_owner = 0;
+    if (!file_owners(name, &owner, &dir_owner).ok()) continue;  // said by lord_files_found
+    if (trusted(owner) && trusted(dir_owner)) continue;
+    const bool of_file = !trusted(owner);
+    report.problem("run as root with the settings of " + user_named(settings_owner) + " in " +
+                       SETTINGS_FILE + ", " +
+                       (of_file ? printable_in_locale(name)
+                                : "the directory of " + printable_in_locale(name)) +
+                       " belongs to " + user_named(of_file ? owner : dir_owner) +
+                       ": root changes LORD's files for those settings only where they are "
+                       "root's or " +
+                       user_named(settings_owner) +
+                       "'s (give --lord-dir to change them all the same); nothing written",
+                   name);
+    return false;
+  }
+  return true;
 }
 
 bool lord_file_writable(const std::string& name, LordWrite how, bool only_appends, Report& report,

@@ -19,6 +19,15 @@ std::optional<Settings> stored_settings(Report& report);
 // standard error.
 bool lord_files_found(const Settings& s, const std::vector<const char*>& files, Report& report);
 
+// Run by root with the LORD directory of a settings file root does not
+// own (not given on the command line): true only where each of LORD's
+// `files` and the directory holding them belong to root or to the
+// settings file's owner, whose word the settings are; otherwise says
+// whose they are. One account's settings must not lead root into a third
+// account's files. Settings of root's own, and other users' runs, are
+// not asked about.
+bool owners_agree(const Settings& s, const std::vector<const char*>& files, Report& report);
+
 // How a change writes a file of LORD's.
 enum class LordWrite { Append, Rewrite };
 

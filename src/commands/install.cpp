@@ -168,6 +168,9 @@ int install_command(const CommandLine& line, bool utf8, Report& report) {
   if (!stored_directories_pass(line, *step, report)) return EXIT_CHECK_FAILED;
   if (!entry_fits(line, s, report)) return EXIT_CHECK_FAILED;
   if (!lord_files_found(s, {LORD_REGISTRY_FILE, LORD_LOG_FILE}, report)) return EXIT_CHECK_FAILED;
+  if (!line.lord_dir && !owners_agree(s, {LORD_REGISTRY_FILE, LORD_LOG_FILE}, report)) {
+    return EXIT_CHECK_FAILED;
+  }
   const std::string registry = registry_name(s);
   const std::string log = log_name(s);
   const std::string entry = lord_entry(s);
@@ -277,6 +280,7 @@ int uninstall_command(const CommandLine& line, bool utf8, Report& report) {
     s = *stored;
   }
   if (!lord_files_found(s, {LORD_REGISTRY_FILE}, report)) return EXIT_CHECK_FAILED;
+  if (!line.lord_dir && !owners_agree(s, {LORD_REGISTRY_FILE}, report)) return EXIT_CHECK_FAILED;
   const std::string registry = registry_name(s);
 
   LordChangeRequest request;
