@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,19 +11,20 @@ namespace {
 
 using From = DosPlace::From;
 
-// C: the board, D: a second disk, E: a directory inside C:'s (reached
-// through a link, so its canonical form differs from the name given).
+// C: the board, D: a second disk, E: a directory inside C:'s.
 DriveMap board_map() {
   DriveMap map;
-  map.put('d', "/mnt/disk2", "/mnt/disk2");
-  map.put('C', "/srv/bbs", "/srv/bbs");
-  map.put('E', "/home/sysop/doors", "/srv/bbs/doors");
+  map.put('d', "/mnt/disk2");
+  map.put('C', "/srv/bbs");
+  map.put('E', "/srv/bbs/doors");
   return map;
 }
 
+constexpr std::optional<char> kNone = std::nullopt;
+
 struct Resolution {
   const char* path;
-  const char* cwd;
+  std::optional<char> current;  // the current drive
   From from;
   char drive;
   const char* dir;
@@ -33,56 +35,58 @@ struct Resolution {
 TEST(DriveMap, ResolvesDosPathsThroughTheMap) {
   const Resolution cases[] = {
       // A mapped drive, in either letter case; names kept as typed.
-      {"C:\\LORD\\", "/tmp", From::Drive, 'C', "/srv/bbs", {"LORD"}, true},
+      {"C:\\LORD\\", kNone, From::Drive, 'C', "/srv/bbs", {"LORD"}, true},
       {"c:\\Lord\\3rdParty.dat",
-       "/tmp",
+       kNone,
        From::Drive,
        'C',
        "/srv/bbs",
        {"Lord", "3rdParty.dat"},
        false},
-      {"d:/games/lord/", "/tmp", From::Drive, 'D', "/mnt/disk2", {"games", "lord"}, true},
-      {"C:\\", "/tmp", From::Drive, 'C', "/srv/bbs", {}, true},
-      {"C:", "/tmp", From::Drive, 'C', "/srv/bbs", {}, false},
+      {"d:/games/lord/", kNone, From::Drive, 'D', "/mnt/disk2", {"games", "lord"}, true},
+      {"C:\\", kNone, From::Drive, 'C', "/srv/bbs", {}, true},
+      {"C:", kNone, From::Drive, 'C', "/srv/bbs", {}, false},
       // ".." at the drive's root stays there; "." is dropped.
-      {"C:\\..\\..\\LORD\\", "/tmp", From::Drive, 'C', "/srv/bbs", {"LORD"}, true},
+      {"C:\\..\\..\\LORD\\", kNone, From::Drive, 'C', "/srv/bbs", {"LORD"}, true},
       {"C:\\DOORS\\..\\..\\ETC\\.\\PASSWD",
-       "/",
+       kNone,
        From::Drive,
        'C',
        "/srv/bbs",
        {"ETC", "PASSWD"},
        false},
       {"C:\\DOORS\\ORVEK\\..\\LORD\\",
-       "/tmp",
+       kNone,
        From::Drive,
        'C',
        "/srv/bbs",
        {"DOORS", "LORD"},
        true},
       // A drive the map lacks.
-      {"F:\\LORD\\", "/srv/bbs", From::Unmapped, 'F', "", {"LORD"}, true},
-      {"f:lord", "/srv/bbs", From::Unmapped, 'F', "", {"lord"}, false},
-      // "\" on the current drive: the deepest mapped drive holding the
-      // current directory, by its canonical form; else the host's root.
-      {"\\LORD\\", "/srv/bbs/doors/orvek", From::Drive, 'E', "/home/sysop/doors", {"LORD"}, true},
-      {"/LORD/", "/srv/bbs/lord", From::Drive, 'C', "/srv/bbs", {"LORD"}, true},
-      {"\\..\\LORD\\", "/srv/bbs", From::Drive, 'C', "/srv/bbs", {"LORD"}, true},
-      {"\\LORD\\", "/srv/bbsx", From::HostRoot, 0, "", {"LORD"}, true},
-      {"/srv/bbs/lord/", "/tmp", From::HostRoot, 0, "", {"srv", "bbs", "lord"}, true},
+      {"F:\\LORD\\", 'C', From::Unmapped, 'F', "", {"LORD"}, true},
+      {"f:lord", 'C', From::Unmapped, 'F', "", {"lord"}, false},
+      // "\" on the current drive; else the host's root.
+      {"\\LORD\\", 'E', From::Drive, 'E', "/srv/bbs/doors", {"LORD"}, true},
+      {"/LORD/", 'C', From::Drive, 'C', "/srv/bbs", {"LORD"}, true},
+      {"\\..\\LORD\\", 'C', From::Drive, 'C', "/srv/bbs", {"LORD"}, true},
+      {"\\LORD\\", kNone, From::HostRoot, 0, "", {"LORD"}, true},
+      {"/srv/bbs/lord/", kNone, From::HostRoot, 0, "", {"srv", "bbs", "lord"}, true},
       // "X:NAME": from the current directory on the current drive, else
       // from the drive's root.
-      {"C:LORD\\", "/srv/bbs/lord", From::CurrentDirectory, 0, "", {"LORD"}, true},
-      {"D:LORD\\", "/srv/bbs/doors", From::Drive, 'D', "/mnt/disk2", {"LORD"}, true},
+      {"C:LORD\\", 'C', From::CurrentDirectory, 0, "", {"LORD"}, true},
+      {"D:LORD\\", 'E', From::Drive, 'D', "/mnt/disk2", {"LORD"}, true},
       // Relative names: from the current directory, as the host walks them.
-      {"..\\LORD\\", "/srv/bbs/doors", From::CurrentDirectory, 0, "", {"..", "LORD"}, true},
-      {"lord/./", "/srv/bbs", From::CurrentDirectory, 0, "", {"lord", "."}, true},
-      {"", "/srv/bbs", From::CurrentDirectory, 0, "", {}, false},
+      {"..\\LORD\\", 'E', From::CurrentDirectory, 0, "", {"..", "LORD"}, true},
+      {"lord/./", 'C', From::CurrentDirectory, 0, "", {"lord", "."}, true},
+      {"", 'C', From::CurrentDirectory, 0, "", {}, false},
+      // The drive one is on is asked for by its letter, in either case.
+      {"c:lord\\", 'C', From::CurrentDirectory, 0, "", {"lord"}, true},
   };
   const DriveMap map = board_map();
   for (const Resolution& c : cases) {
-    const DosPlace place = resolve_dos_place(c.path, map, c.cwd);
-    const std::string what = std::string(c.path) + " from " + c.cwd;
+    const DosPlace place = resolve_dos_place(c.path, map, c.current);
+    const std::string what =
+        std::string(c.path) + " on drive " + (c.current ? std::string(1, *c.current) : "none");
     EXPECT_EQ(place.from, c.from) << what;
     EXPECT_EQ(place.drive, c.drive) << what;
     EXPECT_EQ(place.dir, c.dir) << what;
@@ -93,13 +97,13 @@ TEST(DriveMap, ResolvesDosPathsThroughTheMap) {
 
 TEST(DriveMap, WithoutAMapADriveLetterNamesTheHostsRootAndNamesStayAsWritten) {
   const Resolution cases[] = {
-      {"C:\\LORD\\", "/srv/bbs", From::HostRoot, 0, "", {"LORD"}, true},
-      {"Z:\\..\\bbs", "/srv/bbs", From::HostRoot, 0, "", {"..", "bbs"}, false},
-      {"\\bbs\\lord\\", "/srv/bbs", From::HostRoot, 0, "", {"bbs", "lord"}, true},
-      {"lord\\..\\lord\\", "/srv/bbs", From::CurrentDirectory, 0, "", {"lord", "..", "lord"}, true},
+      {"C:\\LORD\\", 'C', From::HostRoot, 0, "", {"LORD"}, true},
+      {"Z:\\..\\bbs", 'C', From::HostRoot, 0, "", {"..", "bbs"}, false},
+      {"\\bbs\\lord\\", 'C', From::HostRoot, 0, "", {"bbs", "lord"}, true},
+      {"lord\\..\\lord\\", 'C', From::CurrentDirectory, 0, "", {"lord", "..", "lord"}, true},
   };
   for (const Resolution& c : cases) {
-    const DosPlace place = resolve_dos_place(c.path, DriveMap{}, c.cwd);
+    const DosPlace place = resolve_dos_place(c.path, DriveMap{}, c.current);
     EXPECT_EQ(place.from, c.from) << c.path;
     EXPECT_EQ(place.parts, c.parts) << c.path;
     EXPECT_EQ(place.ends_in_separator, c.ends_in_separator) << c.path;
@@ -108,7 +112,7 @@ TEST(DriveMap, WithoutAMapADriveLetterNamesTheHostsRootAndNamesStayAsWritten) {
 
 TEST(DriveMap, OneMappingALetterKeptInLetterOrder) {
   DriveMap map = board_map();
-  map.put('c', "/other", "/other");
+  map.put('c', "/other");
   ASSERT_EQ(map.drives.size(), 3u);
   EXPECT_EQ(map.drives[0].letter, 'C');
   EXPECT_EQ(map.drives[0].dir, "/other");
@@ -116,10 +120,6 @@ TEST(DriveMap, OneMappingALetterKeptInLetterOrder) {
   EXPECT_EQ(map.drives[2].letter, 'E');
   EXPECT_EQ(map.find('e'), &map.drives[2]);
   EXPECT_EQ(map.find('Q'), nullptr);
-  // A drive mapped to the host's root holds every directory.
-  DriveMap root;
-  root.put('Z', "/", "/");
-  EXPECT_EQ(current_drive(root, "/srv/bbs"), &root.drives[0]);
 }
 
 TEST(DriveMap, TellsNamesDosCannotOpen) {

@@ -43,13 +43,6 @@ std::vector<std::string> beneath_root(std::vector<std::string> names) {
   return out;
 }
 
-// True when the host directory `dir` holds `path` (or is it).
-bool holds(std::string_view dir, std::string_view path) {
-  if (dir == "/") return !path.empty() && path.front() == '/';
-  if (path.substr(0, dir.size()) != dir) return false;
-  return path.size() == dir.size() || path[dir.size()] == '/';
-}
-
 }  // namespace
 
 const Drive* DriveMap::find(char letter) const {
@@ -60,14 +53,14 @@ const Drive* DriveMap::find(char letter) const {
   return nullptr;
 }
 
-void DriveMap::put(char letter, std::string dir, std::string canonical) {
+void DriveMap::put(char letter, std::string dir) {
   const char upper = ascii_upper(letter);
   drives.erase(std::remove_if(drives.begin(), drives.end(),
                               [upper](const Drive& d) { return d.letter == upper; }),
                drives.end());
   const auto at = std::find_if(drives.begin(), drives.end(),
                                [upper](const Drive& d) { return d.letter > upper; });
-  drives.insert(at, Drive{upper, std::move(dir), std::move(canonical)});
+  drives.insert(at, Drive{upper, std::move(dir)});
 }
 
 std::optional<char> dos_drive_letter(std::string_view path) {
@@ -75,20 +68,8 @@ std::optional<char> dos_drive_letter(std::string_view path) {
   return std::nullopt;
 }
 
-const Drive* current_drive(const DriveMap& map, std::string_view cwd) {
-  auto where = [](const Drive& d) -> const std::string& {
-    return d.canonical.empty() ? d.dir : d.canonical;
-  };
-  const Drive* best = nullptr;
-  for (const Drive& d : map.drives) {
-    if (holds(where(d), cwd) && (best == nullptr || where(d).size() > where(*best).size())) {
-      best = &d;
-    }
-  }
-  return best;
-}
-
-DosPlace resolve_dos_place(std::string_view path, const DriveMap& map, std::string_view cwd) {
+DosPlace resolve_dos_place(std::string_view path, const DriveMap& map,
+                           std::optional<char> current) {
   DosPlace out;
   const std::optional<char> letter = dos_drive_letter(path);
   std::string_view rest = letter ? path.substr(2) : path;
@@ -102,7 +83,7 @@ DosPlace resolve_dos_place(std::string_view path, const DriveMap& map, std::stri
     out.parts = std::move(names);
     return out;
   }
-  const Drive* here = current_drive(map, cwd);
+  const Drive* here = current ? map.find(*current) : nullptr;
   const Drive* drive = nullptr;
   if (letter) {
     drive = map.find(*letter);

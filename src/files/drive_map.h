@@ -13,11 +13,7 @@
 
 struct Drive {
   char letter = 0;  // 'A' to 'Z'
-  std::string dir;  // the host directory, absolute, without a trailing '/'
-  // The same directory with every link resolved, to tell which drive holds
-  // the current directory (the host's canonical form of it); `dir` where
-  // it is not known.
-  std::string canonical;
+  std::string dir;  // the host directory, absolute
 };
 
 struct DriveMap {
@@ -25,9 +21,8 @@ struct DriveMap {
 
   bool empty() const { return drives.empty(); }
   const Drive* find(char letter) const;  // either letter case
-  // Maps `letter` to `dir` (and its canonical form), in place of any
-  // mapping the letter had.
-  void put(char letter, std::string dir, std::string canonical);
+  // Maps `letter` to `dir`, in place of any mapping the letter had.
+  void put(char letter, std::string dir);
 };
 
 // The drive letter a DOS path begins with ("c:\lord\" -> 'C'), or none.
@@ -48,24 +43,21 @@ struct DosPlace {
   bool ends_in_separator = false;  // the last part is a directory's
 };
 
-// Resolves `path` by the map, with `cwd` the host's canonical form of the
-// current directory:
+// Resolves `path` by the map, `current` being the current drive: the
+// mapped drive whose directory holds the current directory (the deepest of
+// several), or none where none holds it:
 //  - "X:\..." is beneath X's directory; "." is dropped and ".." goes up a
 //    name, never above the drive's root, as in DOS (links on the way are
 //    the walk's to follow, by its rules);
-//  - "\..." (or "/...") is on the current drive: the mapped drive whose
-//    directory holds the current directory (the deepest of several), or
-//    the host's root where none holds it;
+//  - "\..." (or "/...") is on the current drive, or from the host's root
+//    where there is none;
 //  - "X:NAME" is from the current directory when X is the current drive,
 //    else from X's root (where DOS starts on a drive not yet visited);
 //  - a relative name is from the current directory, as the host walks it;
 //  - a drive the map lacks is Unmapped.
 // Without a map, as the host has one root: a drive letter names the
 // host's root, and names are kept as written, "." and ".." included.
-DosPlace resolve_dos_place(std::string_view path, const DriveMap& map, std::string_view cwd);
-
-// The drive whose directory holds `cwd` (the deepest), or null.
-const Drive* current_drive(const DriveMap& map, std::string_view cwd);
+DosPlace resolve_dos_place(std::string_view path, const DriveMap& map, std::optional<char> current);
 
 // True when `name` is a name DOS can open: at most 8 characters before
 // one dot and at most 3 after it, none of them a blank, a control
