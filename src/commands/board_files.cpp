@@ -67,8 +67,8 @@ void tell_dos_names(const Settings& s, bool module_dir_too, Report& report) {
   if (drive_map().empty()) return;
   auto tell = [&report](const std::string& dir) {
     for (const std::string& name : non_dos_names(dir)) {
-      report.warning("'" + name + "' in '" + dir +
-                     "' is no DOS 8.3 name: LORD, under DOS, cannot open the path written");
+      report.warn("'" + name + "' in '" + dir +
+                  "' is no DOS 8.3 name: LORD, under DOS, cannot open the path written");
     }
   };
   tell(s.lord_dir);

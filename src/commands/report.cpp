@@ -47,8 +47,8 @@ void Report::note(std::string_view text) {
   write_all(STDERR_FILENO, "orvek-install: " + std::string(text) + "\n");
 }
 
-void Report::warning(std::string_view text) {
-  note("warning: " + printable_in_locale(text));
+void Report::warn(std::string_view text) {
+  note(printable_in_locale(text));
   json_["warnings"].push_back(cp437_json(text));
 }
 

@@ -86,6 +86,7 @@ void set_drive_map(DriveMap map, std::optional<char> current) {
 }
 
 std::optional<char> drive_of_current_directory(const DriveMap& map) {
+  if (map.empty()) return std::nullopt;  // nothing to look at
   struct Place {
     char letter;
     dev_t dev;
