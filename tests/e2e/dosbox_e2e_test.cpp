@@ -164,4 +164,53 @@ TEST(DosboxEndToEnd, TheMenusInstallWithADriveMapIsWhatDosReads) {
   check_from_dos(board.path());
 }
 
+// The drive map's answers a sysop meets without DOS at hand.
+TEST(DriveMapEndToEnd, DosPathsFoundBeneathTheirDriveAndSaidWhereTheyCannotBe) {
+  TempDir dir;
+  lay_out_board(dir.path());
+  fs::create_directories(dir / "doors/orvek-module");
+  write_file(dir / "doors/orvek-module/ORVEKCFG.EXE", "MZ");
+  const std::string module = dir / "doors/orvek";
+  const std::string drive = "C:=" + dir.path();
+  const std::string registry = read_file(dir / "lord/3RDPARTY.DAT");
+
+  // A drive the map lacks: said, nothing written.
+  CommandResult r = cli_board::run_in(module, {"install", "--drive", drive, "--lord-dir",
+                                               "D:\\LORD\\", "--module-dir", kModuleDir});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "orvek-install: --lord-dir: drive D: is not mapped; give --drive D:=DIR\n");
+  EXPECT_FALSE(fs::exists(module + "/ORVEK.DAT"));
+  EXPECT_EQ(read_file(dir / "lord/3RDPARTY.DAT"), registry);
+
+  // ".." stops at the drive's root; "\" is the drive holding the current
+  // directory.
+  r = cli_board::run_in(module, {"configure", "--drive", drive, "--lord-dir", "C:\\..\\..\\LORD\\",
+                                 "--module-dir", "\\DOORS\\ORVEK\\"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  r = cli_board::run_in(module, {"configure", "--drive", drive, "--lord-dir", "C:\\lord\\..\\.."});
+  EXPECT_EQ(r.status, 1) << "C:\\ holds no 3RDPARTY.DAT";
+
+  // A directory DOS cannot open: warned of, and done all the same.
+  r = cli_board::run_in(module, {"install", "--json", "--drive", drive, "--lord-dir", kLordDir,
+                                 "--module-dir", "C:\\DOORS\\ORVEK-MODULE\\"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  const std::string warning =
+      "'ORVEK-MODULE' in 'C:\\DOORS\\ORVEK-MODULE\\' is no DOS 8.3 name: LORD, under DOS, cannot "
+      "open the path written";
+  EXPECT_EQ(r.err, "orvek-install: " + warning + "\n");
+  EXPECT_NE(r.out.find("\"warnings\":[\"'ORVEK-MODULE' in 'C:\\\\DOORS"), std::string::npos)
+      << r.out;
+  EXPECT_EQ(read_file(dir / "lord/3RDPARTY.DAT"),
+            registry + expected_entry("C:\\DOORS\\ORVEK-MODULE\\", kLordDir));
+
+  // An entry in DOS form is this module's: replaced in place, then taken out.
+  r = cli_board::run_in(module, {"install", "--drive", drive, "--module-dir", kModuleDir, "-q"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(read_file(dir / "lord/3RDPARTY.DAT"), registry + expected_entry(kModuleDir, kLordDir));
+  EXPECT_EQ(cli_board::run_in(module, {"status", "--drive", drive, "-q"}).status, 0);
+  r = cli_board::run_in(module, {"uninstall", "--drive", drive, "-q"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(read_file(dir / "lord/3RDPARTY.DAT"), registry);
+}
+
 }  // namespace
