@@ -26,8 +26,10 @@ seconds() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.1f", b - a }'; }
 begin=$(now)
 : >"$dir/check-build.log"
 # Configured once; afterwards the build itself configures again when a
-# CMakeLists.txt changes.
-if [ ! -f "$dir/build.ninja" ]; then
+# CMakeLists.txt changes. A tree configured before GoogleTest and libvterm
+# were installed (`make run` on a fresh machine) has no tests: it is
+# configured again, and now finds them.
+if ! grep -q '^build check_programs:' "$dir/build.ninja" 2>/dev/null; then
   if ! cmake --preset default >>"$dir/check-build.log" 2>&1; then
     cat "$dir/check-build.log"
     echo "check: configure FAILED (log: $dir/check-build.log)"
