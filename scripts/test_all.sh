@@ -51,7 +51,7 @@ mkdir -p "$logs"
   echo "package-identical|check|package: the two builds' .debs byte for byte"
   echo "package-contents|check|package: its files, fields and dependencies"
   echo "package-lintian|check|package: lintian --pedantic --info --display-info, no tag"
-  echo "package-autopkgtest|check|package: autopkgtest, null runner"
+  echo "package-autopkgtest|check|package: autopkgtest, in a testbed of its own"
 } >"$logs/steps"
 
 started=$(date +%s)
@@ -135,6 +135,10 @@ package() {
   wait
 }
 
+# The package's testbed, made once per machine (scripts/testbed.sh): made
+# now, while the presets build, where there is none yet; the package's
+# autopkgtest waits for it.
+nice -n 19 scripts/testbed.sh >"$logs/testbed.log" 2>&1 &
 step format scripts/format_check.sh &
 (nice=4 && step asan-build compile asan "$jobs" && step asan-tests run_tests asan) &
 # The copies of the tree configure as the default preset does here, and
