@@ -6,6 +6,7 @@
 
 #include "commands/board_files.h"
 #include "commands/diff.h"
+#include "commands/drive_options.h"
 #include "commands/option_table.h"
 #include "files/file_exists.h"
 #include "process/exit_status.h"
@@ -53,6 +54,7 @@ std::string first_line_of(const std::string& entry) {
 // Why a directory fails its probe: its file missing (with a hint when the
 // trailing slash alone is missing), or there and unreadable.
 std::string directory_problem(const DirectoryProbe& probe, const std::string& dir) {
+  if (const std::string unmapped = unmapped_drive_problem(dir); !unmapped.empty()) return unmapped;
   const FileAnswer a = file_readable(dir + probe.file);
   if (!a.ok() && !a.missing()) {
     return "cannot read " + printable_in_locale(dir + probe.file) + ": " + a.reason;
@@ -174,6 +176,7 @@ int configure_command(const CommandLine& line, bool utf8, Report& report) {
   const SettingsLock lock;
   const std::optional<SettingsStep> step = settings_step(line, utf8, report);
   if (!step) return EXIT_CHECK_FAILED;
+  tell_dos_names(step->after, true, report);
   if (!entry_fits(line, step->after, report)) return EXIT_CHECK_FAILED;
   const bool dry_run = line.dry_run();
   if (step->changed && dry_run && !settings_writable(report)) return EXIT_CHECK_FAILED;

@@ -88,7 +88,7 @@ void tell_backup(const std::optional<std::string>& backup, Report& report) {
 // Appends made (or, dry, to be made) without their journal: a script that
 // takes every change for one that a kill cannot part is told otherwise.
 void tell_unjournaled(const std::string& lord_dir, bool dry_run, Report& report) {
-  report.warn(std::string("the appends to LORD's files in '") + printable_in_locale(lord_dir) +
+  report.warn(std::string("the appends to LORD's files in '") + lord_dir +
               (dry_run ? "' would be" : "' were") +
               " made without a journal (this user may write the files but create no name beside "
               "them): a run killed part-way there can leave one file changed without the other");
@@ -166,6 +166,7 @@ int install_command(const CommandLine& line, bool utf8, Report& report) {
   if (!step) return EXIT_CHECK_FAILED;
   const Settings& s = step->after;
   if (!stored_directories_pass(line, *step, report)) return EXIT_CHECK_FAILED;
+  tell_dos_names(s, true, report);
   if (!entry_fits(line, s, report)) return EXIT_CHECK_FAILED;
   if (!lord_files_found(s, {LORD_REGISTRY_FILE, LORD_LOG_FILE}, report)) return EXIT_CHECK_FAILED;
   if (!line.lord_dir && !owners_agree(s, {LORD_REGISTRY_FILE, LORD_LOG_FILE}, report)) {
@@ -279,6 +280,7 @@ int uninstall_command(const CommandLine& line, bool utf8, Report& report) {
     if (!stored) return EXIT_CHECK_FAILED;
     s = *stored;
   }
+  tell_dos_names(s, false, report);
   if (!lord_files_found(s, {LORD_REGISTRY_FILE}, report)) return EXIT_CHECK_FAILED;
   if (!line.lord_dir && !owners_agree(s, {LORD_REGISTRY_FILE}, report)) return EXIT_CHECK_FAILED;
   const std::string registry = registry_name(s);

@@ -50,7 +50,7 @@ void Report::note(std::string_view text) {
 }
 
 void Report::warn(std::string_view text) {
-  tell_problem(text);
+  note(printable_in_locale(text));
   Json& warnings = json_["warnings"];
   if (!warnings.is_array()) warnings = Json::array();
   warnings.push_back(cp437_json(text));

@@ -40,9 +40,10 @@ class Report {
   // Something a script should know that is no failure, on standard error
   // in the same form.
   void note(std::string_view text);
-  // Something that went otherwise than a script would assume (the
-  // command ended by a signal, appends made without their journal): a
-  // note that the JSON's "warnings" also lists.
+  // Something that will not work as the sysop may think, or went
+  // otherwise than a script would assume (the command ended by a signal,
+  // appends made without their journal). `text` is in code page 437, as
+  // stored names are: a note that the JSON's "warnings" also lists.
   void warn(std::string_view text);
 
   bool json_mode() const { return json_mode_; }

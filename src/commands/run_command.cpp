@@ -13,12 +13,14 @@
 #include <vector>
 
 #include "commands/configure.h"
+#include "commands/drive_options.h"
 #include "commands/help_text.h"
 #include "commands/install.h"
 #include "commands/option_table.h"
 #include "commands/report.h"
 #include "commands/status.h"
 #include "files/dos_error.h"
+#include "files/dos_path.h"
 #include "process/exit_status.h"
 #include "process/program_exit.h"
 #include "process/runtime_error.h"
@@ -40,6 +42,15 @@ int print_text(const std::string& text) {
 }  // namespace
 
 int run_command(const CommandLine& line, bool utf8, Report& report) {
+  // Every DOS name of the run is found through the drive map it asks for
+  // (none without --drive or --dosbox-conf).
+  std::string problem;
+  if (!use_drive_map(line, &problem)) {
+    report.problem(problem);
+    return EXIT_CHECK_FAILED;
+  }
+  Json& drives = report.json()["drives"];
+  for (const Drive& d : drive_map().drives) drives[std::string(1, d.letter) + ":"] = d.dir;
   switch (line.command) {
     case Subcommand::Configure:
       return configure_command(line, utf8, report);
@@ -198,15 +209,16 @@ void start_result(const CommandLine& line, Report& report) {
   j["check"] = line.dry_run();
   j["failed"] = false;
   j["recovered"] = false;
-  // The DOS drives the run had mapped, by letter: none.
+  // The DOS drives of the drive map, by letter ({} without one).
   j["drives"] = Json::object();
   j["warnings"] = Json::array();
   for (const char* key : {"message", "dos_error", "file", "signal", "finished", "taken_back"}) {
     j[key] = nullptr;
   }
   // Every key of the command, null until it is known.
-  for (const std::string_view key : command_result_keys(line.command))
+  for (const std::string_view key : command_result_keys(line.command)) {
     j[std::string(key)] = nullptr;
+  }
 }
 
 int run_command_line(const CommandLine& line) {

@@ -10,6 +10,7 @@
 #include "files/dos_error.h"
 #include "files/file_failure.h"
 #include "files/file_names.h"
+#include "files/safe_path.h"
 
 bool file_exists(std::string_view name, UnsafeProbe unsafe) {
   int code = 0;
@@ -82,4 +83,22 @@ FileAnswer file_owners(std::string_view name, uid_t* file, uid_t* directory) {
   }
   *directory = st.st_uid;
   return {};
+}
+
+FileAnswer host_directory(const std::string& path) {
+#ifdef O_PATH
+  constexpr int kLookOnly = O_PATH | O_DIRECTORY | O_CLOEXEC;
+#else
+  constexpr int kLookOnly = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+#endif
+  const SafeOpen dir = safe_open(exact_names(path), kLookOnly, 0);
+  if (dir.fd >= 0) io_close(dir.fd);  // only looked at
+  if (dir.error == 0) return {};
+  FileAnswer a;
+  a.cause = dir.error;
+  a.code = dir.error < 0 ? ERROR_ACCESS_DENIED : dos_error_code(dir.error, false);
+  a.reason = dir.error == ENOTDIR  ? "not a directory"
+             : dir.error == ENOENT ? "no such directory"
+                                   : file_failure_reason(a.code, dir.error);
+  return a;
 }
