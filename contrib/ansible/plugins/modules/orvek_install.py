@@ -33,9 +33,31 @@ options:
     type: str
     required: true
   module_dir:
-    description: The IGM's directory, with its trailing slash; the command runs there.
+    description:
+      - The IGM's directory, with its trailing slash; the command runs there
+        unless I(chdir) says otherwise.
+      - With I(drives) or I(dosbox_conf), as DOS sees it (C(C:\DOORS\ORVEK\)), and
+        then I(chdir) gives the host directory.
     type: str
     required: true
+  chdir:
+    description:
+      - The host directory the command runs in, where C(ORVEK.DAT) lives.
+      - Defaults to I(module_dir), which must then be a host directory.
+    type: path
+  drives:
+    description:
+      - DOS drives mapped to host directories, as the DOS emulator LORD runs
+        in maps them, a letter to a directory; each is given as
+        C(--drive X:=DIR).
+      - I(lord_dir) and I(module_dir) are then DOS paths, written into LORD's
+        files as they are given.
+    type: dict
+  dosbox_conf:
+    description:
+      - A DOSBox configuration whose C([autoexec]) mount lines map the drives
+        (C(--dosbox-conf)); a drive of I(drives) wins over its mount.
+    type: path
   sysop:
     description: The sysop's name (stored upper-cased). Required when I(state=present).
     type: str
@@ -78,6 +100,16 @@ EXAMPLES = r"""
     sysop: Jo Sysop
     bbs: The Board
 
+- name: Quorix Orvek registered with a LORD that runs in DOSBox
+  quorix.orvek.orvek_install:
+    lord_dir: C:\LORD\
+    module_dir: C:\DOORS\ORVEK\
+    chdir: /srv/bbs/doors/orvek
+    drives:
+      "C:": /srv/bbs
+    sysop: Jo Sysop
+    bbs: The Board
+
 - name: Quorix Orvek taken out of LORD, the old 3RDPARTY.DAT kept beside it
   quorix.orvek.orvek_install:
     lord_dir: /bbs/lord/
@@ -98,6 +130,8 @@ result:
     check: false
     failed: false
     recovered: false
+    drives: {}
+    warnings: []
     settings_changed: true
     entry: added
     announced: true
@@ -129,6 +163,10 @@ def command_line(module, binary):
                 "--sysop", p["sysop"], "--bbs", p["bbs"]]
     else:
         args = [binary, "uninstall", "--json", "--lord-dir", p["lord_dir"]]
+    for letter, directory in sorted((p["drives"] or {}).items()):
+        args.append("--drive=%s:=%s" % (str(letter).rstrip(":"), directory))
+    if p["dosbox_conf"]:
+        args.append("--dosbox-conf=%s" % p["dosbox_conf"])
     if p["backup"]:
         args.append("--backup")
     if module.check_mode:
@@ -155,6 +193,9 @@ def main():
         argument_spec=dict(
             lord_dir=dict(type="str", required=True),
             module_dir=dict(type="str", required=True),
+            chdir=dict(type="path"),
+            drives=dict(type="dict"),
+            dosbox_conf=dict(type="path"),
             sysop=dict(type="str"),
             bbs=dict(type="str"),
             state=dict(type="str", choices=["present", "absent"], default="present"),
@@ -170,12 +211,14 @@ def main():
         if found is None:
             module.fail_json(msg="%s not found on PATH" % binary, changed=False)
         binary = found
-    if not os.path.isdir(module.params["module_dir"]):
-        module.fail_json(msg="module_dir %s is not a directory" % module.params["module_dir"],
+    where = module.params["chdir"] or module.params["module_dir"]
+    if not os.path.isdir(where):
+        module.fail_json(msg="%s %s is not a directory"
+                         % ("chdir" if module.params["chdir"] else "module_dir", where),
                          changed=False)
 
     args = command_line(module, binary)
-    rc, out, err = module.run_command(args, cwd=module.params["module_dir"])
+    rc, out, err = module.run_command(args, cwd=where)
     try:
         result = json.loads(out)
     except ValueError:
