@@ -1,4 +1,4 @@
-#!/usr/bin/python3
+#!/usr/bin/python
 # -*- coding: utf-8 -*-
 # SPDX-License-Identifier: MIT
 # Copyright: orvek-install maintainers
@@ -91,7 +91,7 @@ attributes:
 notes:
   - The command's statuses and JSON keys are described in C(man orvek-install).
   - A failed run fails the task with the command's message, or with the
-    signal that ended it, and C(changed) as the files say: for a run that
+    signal that ended it, and C(changed) as the files say; for a run that
     printed nothing (killed by SIGKILL), from C(orvek-install status --check)
     before and after it.
 seealso:

@@ -1,4 +1,4 @@
-#!/usr/bin/python3
+#!/usr/bin/python
 # -*- coding: utf-8 -*-
 # SPDX-License-Identifier: MIT
 # Copyright: orvek-install maintainers
@@ -175,7 +175,7 @@ def main():
     module = AnsibleModule(argument_spec=argument_spec, supports_check_mode=True)
     drive_args, problem = drive_arguments(module.params["drives"], module.params["dosbox_conf"])
     if problem:
-        module.fail_json(msg=problem)
+        module.fail_json(msg=problem, changed=False)
     binary = find_binary(module)
     args = status_arguments(binary, drive_args)
 
@@ -184,7 +184,8 @@ def main():
     report = parse(out)
     # Status 1 says "not installed": a report, not a failure.
     if rc not in (0, 1) or report is None or report.get("failed"):
-        response = dict(msg=failure_message(rc, report, err, binary), rc=rc, stderr=err, cmd=args)
+        response = dict(msg=failure_message(rc, report, err, binary), changed=False, rc=rc,
+                        stderr=err, cmd=args)
         if report is not None:
             response["status"] = report
         module.fail_json(**response)
