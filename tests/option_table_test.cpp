@@ -32,12 +32,11 @@ std::string source_file(const std::string& name) {
 }
 
 // The long forms of the options a command takes (Subcommand::None: the
-// program's own options).
+// program's own options and the menus').
 Names options_of(Subcommand c) {
   Names out;
   for (const OptionRow& row : option_rows()) {
-    const bool own =
-        c == Subcommand::None ? row.commands == 0 : (row.commands & command_bit(c)) != 0;
+    const bool own = row.commands == 0 ? c == Subcommand::None : option_applies(row, c);
     if (own) out.insert(long_form(row));
   }
   return out;
@@ -92,8 +91,10 @@ TEST(OptionTable, TheParserTakesEachOptionWhereTheTableSaysAndNowhereElse) {
     for (const OptionRow& row : option_rows()) {
       SCOPED_TRACE(std::string(command.name) + " " + long_form(row));
       const std::string option = long_form(row);
+      // A drive's value names its letter too.
+      const std::string value = row.list != nullptr ? "C:=/some/value/" : "/some/value/";
       std::vector<std::string_view> args = {command.name, option};
-      if (row.value != nullptr) args.emplace_back("/some/value/");
+      if (row.value != nullptr) args.emplace_back(value);
       const CommandLine line = parse_command_line(args);
       if (row.commands == 0) continue;  // --help and --version win over the command
       if (!option_applies(row, command.command)) {
@@ -103,8 +104,10 @@ TEST(OptionTable, TheParserTakesEachOptionWhereTheTableSaysAndNowhereElse) {
       }
       ASSERT_EQ(line.action, CommandLine::Action::Run) << line.error;
       EXPECT_EQ(line.command, command.command);
-      if (row.value != nullptr) {
-        EXPECT_EQ(line.*row.slot, "/some/value/");
+      if (row.list != nullptr) {
+        EXPECT_EQ(line.*row.list, std::vector<std::string>{value});
+      } else if (row.value != nullptr) {
+        EXPECT_EQ(line.*row.slot, value);
       } else {
         EXPECT_TRUE(line.*row.flag);
       }
@@ -208,6 +211,7 @@ Names completion(const std::vector<std::string>& words, const std::string& cwd) 
 TEST(OptionTable, TheCompletionOffersEachCommandItsOptionsAndEachValueItsKind) {
   TempDir dir;
   dir.mkdir("lord");
+  dir.write("dosbox.conf", "");
   EXPECT_EQ(completion({"orvek-install", ""}, dir.path()), every_command());
   EXPECT_EQ(completion({"orvek-install", "-"}, dir.path()), options_of(Subcommand::None));
   for (const CommandRow& command : command_rows()) {
@@ -217,9 +221,12 @@ TEST(OptionTable, TheCompletionOffersEachCommandItsOptionsAndEachValueItsKind) {
     for (const OptionRow& row : option_rows()) {
       if (row.value == nullptr || !option_applies(row, command.command)) continue;
       SCOPED_TRACE(long_form(row));
-      // A directory is completed with its trailing slash; a name is not
-      // guessed at.
-      const Names dirs = std::string(row.value) == "DIR" ? Names{"lord/"} : Names{};
+      // A directory is completed with its trailing slash, a file by its
+      // name; a name or a drive is not guessed at.
+      const std::string kind = row.value;
+      const Names dirs = kind == "DIR"    ? Names{"lord/"}
+                         : kind == "FILE" ? Names{"dosbox.conf", "lord/"}
+                                          : Names{};
       EXPECT_EQ(completion({"orvek-install", command.name, long_form(row), ""}, dir.path()), dirs);
     }
   }
