@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "support/build_paths.h"
 #include "support/command_run.h"
 #include "version.h"
 
@@ -26,7 +27,7 @@ using Result = CommandResult;
 Result run(const std::vector<std::string>& args, const char* out_path = nullptr) {
   CommandOptions options;
   options.stdout_path = out_path;
-  return run_command(ORVEK_INSTALLER_PATH, args, options);
+  return run_command(kInstallerPath, args, options);
 }
 
 TEST(CommandLine, HelpSaysWhatWhereKeysFilesAndStatuses) {

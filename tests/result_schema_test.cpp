@@ -10,9 +10,11 @@
 #include <iterator>
 #include <ostream>
 #include <set>
+#include <string>
 
 #include "commands/command_line.h"
 #include "commands/run_command.h"
+#include "support/build_paths.h"
 
 namespace {
 
@@ -105,7 +107,7 @@ TEST(ResultSchemaValidator, RefusesAKeywordItDoesNotKnow) {
 // The schema names, for each command, the keys every result holds and that
 // command's keys (command_result_keys), and no others.
 TEST(ResultSchemaFile, HoldsTheCommandsKeys) {
-  std::ifstream in(ORVEK_SOURCE_DIR "/docs/orvek-install.schema.json");
+  std::ifstream in(std::string(kSourceDir) + "/docs/orvek-install.schema.json");
   const nlohmann::json schema =
       nlohmann::json::parse(std::string{std::istreambuf_iterator<char>(in), {}});
   std::set<std::string> common;

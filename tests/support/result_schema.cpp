@@ -6,6 +6,9 @@
 #include <fstream>
 #include <iterator>
 #include <set>
+#include <string>
+
+#include "support/build_paths.h"
 
 namespace {
 
@@ -166,7 +169,7 @@ class Validator {
 
 const Schema& results_schema() {
   static const Schema schema = [] {
-    std::ifstream in(ORVEK_SOURCE_DIR "/docs/orvek-install.schema.json");
+    std::ifstream in(std::string(kSourceDir) + "/docs/orvek-install.schema.json");
     const std::string text{std::istreambuf_iterator<char>(in), {}};
     return Schema::parse(text, nullptr, false);
   }();
