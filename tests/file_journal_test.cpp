@@ -39,7 +39,6 @@ class KillingDisk : public HostDisk {
   int calls = 0;
   bool kill_after_rename = false;  // ends the process once a journal is put in place
 
-  int open(const char* p, int f, mode_t m) override { return due(), HostDisk::open(p, f, m); }
   int openat(int d, const char* p, int f, mode_t m) override {
     return due(), HostDisk::openat(d, p, f, m);
   }
@@ -256,7 +255,7 @@ TEST_F(FileJournalTest, AFailureTakesTheChangeBackKeepingLinesAppendedWithoutThe
   struct Case {
     const char* call;
     int nth;
-  } cases[] = {{"pwrite", 2}, {"ftruncate", 1}, {"fsync", 2}, {"fstat", 6}};
+  } cases[] = {{"pwrite", 2}, {"ftruncate", 1}, {"fsync", 2}, {"fstat", 5}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.call);
     lay_out(s);

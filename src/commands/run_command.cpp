@@ -16,6 +16,7 @@
 #include "commands/option_table.h"
 #include "commands/report.h"
 #include "commands/status.h"
+#include "files/directory_handle.h"
 #include "files/dos_error.h"
 #include "process/exit_status.h"
 #include "process/program_exit.h"
@@ -38,6 +39,9 @@ int print_text(const std::string& text) {
 }  // namespace
 
 int run_command(const CommandLine& line, bool utf8, Report& report) {
+  // Each directory the command works in is walked once, and every name in
+  // it reached beneath the handle then opened.
+  const DirectoriesHeld directories;
   switch (line.command) {
     case Subcommand::Configure:
       return configure_command(line, utf8, report);

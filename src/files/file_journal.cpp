@@ -337,7 +337,13 @@ void take_back(const JournalPlace& place, Change& c) {
 // host knows one.
 std::string owner_of(const JournalPlace& place) {
   struct stat st;
-  if (io_look(place.shown(place.journal()), &st, false) != 0) return "the user who owns it";
+  int fd;
+  if (io_open_at(place.dir(), place.journal(), O_PATH | O_NOFOLLOW | O_CLOEXEC, 0, &fd) != 0) {
+    return "the user who owns it";
+  }
+  const int e = io_stat(fd, &st);
+  io_close(fd);  // only looked at
+  if (e != 0) return "the user who owns it";
   if (const passwd* pw = ::getpwuid(st.st_uid); pw != nullptr && pw->pw_name != nullptr) {
     return std::string(pw->pw_name) + " (uid " + std::to_string(st.st_uid) + ")";
   }
