@@ -9,7 +9,7 @@ build="cmake ninja-build g++ pkg-config libncurses-dev nlohmann-json3-dev"
 check="$build libgtest-dev libvterm-dev python3"
 deb="$build dpkg-dev build-essential debhelper"
 test="$deb libgtest-dev libvterm-dev clang-16 libclang-rt-16-dev clang-format lintian autopkgtest diffoscope-minimal python3 ccache ansible-core ansible-lint python3-voluptuous"
-bench="$build libvterm-dev"
+bench="$build libvterm-dev strace"
 
 case "${1:-build}" in
   build) wanted=$build ;;
