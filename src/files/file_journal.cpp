@@ -122,6 +122,19 @@ void remove_journal(const JournalPlace& place, const Change& c, const Site& wher
   }
 }
 
+// Where in `tail` an append of `e` begins that was written, wholly or up to
+// a page, after bytes another program appended first: its offset in
+// `tail`, or nothing when it is nowhere.
+std::optional<EditExtent> landed_later(const std::string& tail, const FileEdit& e) {
+  if (e.after.empty()) return std::nullopt;
+  for (std::size_t p = tail.find(e.after.front(), 1); p != std::string::npos;
+       p = tail.find(e.after.front(), p + 1)) {
+    const std::string_view rest = std::string_view(tail).substr(p);
+    if (written_to_a_page(rest, e.after, e.at + static_cast<off_t>(p)) > 0) return EditExtent{p};
+  }
+  return std::nullopt;
+}
+
 // How far file `i` got, and what others appended behind: the bytes
 // appended since the edit was last stated, added to c.kept. A program that
 // appended as LORD does cut the file at its Ctrl-Z first: c.cut says so,
@@ -139,6 +152,18 @@ int catch_up(Change& c, std::size_t i, std::string* tail, bool* explained) {
   const long stored = c.stored[i];
   if (e.append && stored > 0 && tail->compare(0, stored, e.after, 0, stored) == 0) {
     extent = EditExtent{static_cast<std::size_t>(stored)};
+  }
+  if (e.append && stored < 0 && extent && extent->extent == 0 && e.before.empty()) {
+    // Not begun where it was stated; but a program that takes no lock may
+    // have appended in the instant before the append, which then went to
+    // the true end behind its bytes, and the run was killed before its
+    // journal said so: the lines are found where they landed, and that
+    // program's bytes before them stay where they are.
+    if (const std::optional<EditExtent> landed = landed_later(*tail, e)) {
+      c.stated[i].at += static_cast<off_t>(landed->extent);
+      tail->erase(0, landed->extent);
+      extent = EditExtent{written_to_a_page(*tail, e.after, c.stated[i].at)};
+    }
   }
   *explained = extent.has_value();
   if (!extent) return 0;
@@ -445,8 +470,10 @@ bool journal_finish(const JournalPlace& place, const std::vector<JournalFile>& f
     }
     if (!explained) refuse(place, file->name + " has been changed since by another program", where);
     // What is left to write is written over the file from the edit's
-    // offset, whatever way the edit was first written.
-    edits.push_back(rewrite_edit(file->fd, file->name, r.at, tail, ending(found, 0, r.after)));
+    // offset (where it landed, for an append), whatever way the edit was
+    // first written.
+    edits.push_back(
+        rewrite_edit(file->fd, file->name, found.stated[0].at, tail, ending(found, 0, r.after)));
   }
   // Finished as any change is made, journaled (the new journal takes the
   // old one's place in one step), but never taken back: on a failure the

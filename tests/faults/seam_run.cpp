@@ -151,6 +151,7 @@ class SeamDisk : public HostDisk {
 
   // Logs the call; true when it is the one to fail. A kill happens here.
   bool due(const char* call, bool writing, const std::string& name) {
+    if (fault_.before_each) fault_.before_each(call);
     const bool named = name.size() >= fault_.name_ends.size() &&
                        name.compare(name.size() - fault_.name_ends.size(), std::string::npos,
                                     fault_.name_ends) == 0;
