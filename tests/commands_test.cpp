@@ -417,9 +417,11 @@ TEST_F(Commands, ADirectoryProblemSaysWhatToMend) {
   ASSERT_EQ(run({"configure", "--lord-dir", "LORD/", "--module-dir", "IGM/"}).status, 0);
   ASSERT_EQ(::chmod(dir_.path().c_str(), 0755), 0);
   ASSERT_EQ(::chmod(igm().c_str(), 0777), 0);
-  ASSERT_EQ(::chmod((lord() + "3RDPARTY.DAT").c_str(), 0600), 0);
+  // Mode 0: none but root may read it, not even its owner.
+  ASSERT_EQ(::chmod((lord() + "3RDPARTY.DAT").c_str(), 0), 0);
   ASSERT_EQ(::chmod((igm() + "ORVEK.DAT").c_str(), 0644), 0);
-  // As an ordinary user, who cannot read 3RDPARTY.DAT.
+  // As an ordinary user (root's tests become one), who cannot read
+  // 3RDPARTY.DAT.
   const int status = run_in_child(
       [&] {
         const Outcome u = run({"uninstall", "--check"});

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "commands/board_files.h"
 
+#include "commands/drive_options.h"
+#include "files/dos_path.h"
+#include "files/drive_map.h"
 #include "files/file_exists.h"
 #include "files/file_journal.h"
 #include "rules/settings_fields.h"
@@ -15,6 +18,10 @@ std::optional<Settings> stored_settings(Report& report) {
 }
 
 bool lord_files_found(const Settings& s, const std::vector<const char*>& files, Report& report) {
+  if (const std::string unmapped = unmapped_drive_problem(s.lord_dir); !unmapped.empty()) {
+    report.problem("the LORD directory '" + printable_in_locale(s.lord_dir) + "': " + unmapped);
+    return false;
+  }
   bool found = true;
   for (const char* file : files) {
     const std::string name = s.lord_dir + file;
@@ -54,4 +61,16 @@ bool settings_writable(Report& report) {
   if (a.ok()) return true;
   report.problem(std::string("cannot save the settings in ") + SETTINGS_FILE + ": " + a.reason);
   return false;
+}
+
+void tell_dos_names(const Settings& s, bool module_dir_too, Report& report) {
+  if (drive_map().empty()) return;
+  auto tell = [&report](const std::string& dir) {
+    for (const std::string& name : non_dos_names(dir)) {
+      report.warn("'" + name + "' in '" + dir +
+                  "' is no DOS 8.3 name: LORD, under DOS, cannot open the path written");
+    }
+  };
+  tell(s.lord_dir);
+  if (module_dir_too) tell(s.module_dir);
 }

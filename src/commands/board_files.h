@@ -19,6 +19,11 @@ std::optional<Settings> stored_settings(Report& report);
 // standard error.
 bool lord_files_found(const Settings& s, const std::vector<const char*>& files, Report& report);
 
+// With a drive map, a warning for each directory of the LORD directory
+// (and of the module directory, where `module_dir_too`) that is no DOS
+// name: LORD, under DOS, could not open the path written.
+void tell_dos_names(const Settings& s, bool module_dir_too, Report& report);
+
 // How a change writes a file of LORD's.
 enum class LordWrite { Append, Rewrite };
 

@@ -6,6 +6,7 @@
 
 #include "commands/board_files.h"
 #include "commands/diff.h"
+#include "commands/drive_options.h"
 #include "commands/option_table.h"
 #include "files/file_exists.h"
 #include "process/exit_status.h"
@@ -47,6 +48,7 @@ ByteEdits settings_edits(const SettingsStep& step) {
 // Why a directory fails its probe: its file missing (with a hint when the
 // trailing slash alone is missing), or there and unreadable.
 std::string directory_problem(const DirectoryProbe& probe, const std::string& dir) {
+  if (const std::string unmapped = unmapped_drive_problem(dir); !unmapped.empty()) return unmapped;
   const FileAnswer a = file_readable(dir + probe.file);
   if (!a.ok() && !a.missing()) {
     return "cannot read " + printable_in_locale(dir + probe.file) + ": " + a.reason;
@@ -140,6 +142,7 @@ int configure_command(const CommandLine& line, bool utf8, Report& report) {
   const SettingsLock lock;
   const std::optional<SettingsStep> step = settings_step(line, utf8, report);
   if (!step) return EXIT_CHECK_FAILED;
+  tell_dos_names(step->after, true, report);
   if (!entry_fits(line, step->after, report)) return EXIT_CHECK_FAILED;
   const bool dry_run = line.check || line.diff;
   if (step->changed && dry_run && !settings_writable(report)) return EXIT_CHECK_FAILED;

@@ -149,6 +149,7 @@ int install_command(const CommandLine& line, bool utf8, Report& report) {
   const std::optional<SettingsStep> step = settings_step(line, utf8, report);
   if (!step) return EXIT_CHECK_FAILED;
   const Settings& s = step->after;
+  tell_dos_names(s, true, report);
   if (!entry_fits(line, s, report)) return EXIT_CHECK_FAILED;
   if (!lord_files_found(s, {LORD_REGISTRY_FILE, LORD_LOG_FILE}, report)) return EXIT_CHECK_FAILED;
   const std::string registry = registry_name(s);
@@ -256,6 +257,7 @@ int uninstall_command(const CommandLine& line, bool utf8, Report& report) {
     if (!stored) return EXIT_CHECK_FAILED;
     s = *stored;
   }
+  tell_dos_names(s, false, report);
   if (!lord_files_found(s, {LORD_REGISTRY_FILE}, report)) return EXIT_CHECK_FAILED;
   const std::string registry = registry_name(s);
 

@@ -47,6 +47,11 @@ void Report::note(std::string_view text) {
   write_all(STDERR_FILENO, "orvek-install: " + std::string(text) + "\n");
 }
 
+void Report::warn(std::string_view text) {
+  note(printable_in_locale(text));
+  json_["warnings"].push_back(cp437_json(text));
+}
+
 void Report::finish() {
   if (!json_mode_) return;
   // Any bytes that are not UTF-8 are replaced rather than refused: one

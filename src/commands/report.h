@@ -34,6 +34,10 @@ class Report {
   // Something a script should know that is no failure, on standard error
   // in the same form.
   void note(std::string_view text);
+  // Something that will not work as the sysop may think, though the run
+  // does as asked. `text` is in code page 437, as stored names are: a note
+  // that the JSON's "warnings" also lists.
+  void warn(std::string_view text);
 
   bool json_mode() const { return json_mode_; }
   // The JSON object the command fills in.

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "commands/configure.h"
+#include "commands/drive_options.h"
 #include "commands/help_text.h"
 #include "commands/install.h"
 #include "commands/option_table.h"
@@ -18,6 +19,7 @@
 #include "commands/status.h"
 #include "files/directory_handle.h"
 #include "files/dos_error.h"
+#include "files/dos_path.h"
 #include "process/exit_status.h"
 #include "process/program_exit.h"
 #include "process/runtime_error.h"
@@ -42,6 +44,15 @@ int run_command(const CommandLine& line, bool utf8, Report& report) {
   // Each directory the command works in is walked once, and every name in
   // it reached beneath the handle then opened.
   const DirectoriesHeld directories;
+  // Every DOS name of the run is found through the drive map it asks for
+  // (none without --drive or --dosbox-conf).
+  std::string problem;
+  if (!use_drive_map(line, &problem)) {
+    report.problem(problem);
+    return EXIT_CHECK_FAILED;
+  }
+  Json& drives = report.json()["drives"];
+  for (const Drive& d : drive_map().drives) drives[std::string(1, d.letter) + ":"] = d.dir;
   switch (line.command) {
     case Subcommand::Configure:
       return configure_command(line, utf8, report);
@@ -202,6 +213,8 @@ void start_result(const CommandLine& line, Report& report) {
   j["check"] = line.check || line.diff;
   j["failed"] = false;
   j["recovered"] = false;
+  j["drives"] = Json::object();
+  j["warnings"] = Json::array();
 }
 
 int run_command_line(const CommandLine& line) {

@@ -8,6 +8,7 @@
 #include "files/dos_error.h"
 #include "files/file_failure.h"
 #include "files/file_names.h"
+#include "files/safe_path.h"
 
 bool file_exists(std::string_view name, UnsafeProbe unsafe) {
   int code = 0;
@@ -59,4 +60,22 @@ FileAnswer directory_writable(std::string_view name) {
   int cause = 0;
   const int code = file_check_directory_writable(name, &cause);
   return answer(code, cause);
+}
+
+FileAnswer host_directory(const std::string& path) {
+#ifdef O_PATH
+  constexpr int kLookOnly = O_PATH | O_DIRECTORY | O_CLOEXEC;
+#else
+  constexpr int kLookOnly = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+#endif
+  const SafeOpen dir = safe_open(exact_names(path), kLookOnly, 0);
+  if (dir.fd >= 0) io_close(dir.fd);  // only looked at
+  if (dir.error == 0) return {};
+  FileAnswer a;
+  a.cause = dir.error;
+  a.code = dir.error < 0 ? ERROR_ACCESS_DENIED : dos_error_code(dir.error, false);
+  a.reason = dir.error == ENOTDIR  ? "not a directory"
+             : dir.error == ENOENT ? "no such directory"
+                                   : file_failure_reason(a.code, dir.error);
+  return a;
 }

@@ -39,4 +39,8 @@ FileAnswer file_readable(std::string_view name);
 // of descriptors open only for reading (files/file_names.h): a dry run
 // must not look like a write to whoever watches the files.
 FileAnswer file_writable(std::string_view name);
+
+// Whether the host path `path`, taken as it is spelled (no DOS name), is a
+// directory, walked by the rule for unsafe paths: a drive's directory.
+FileAnswer host_directory(const std::string& path);
 FileAnswer directory_writable(std::string_view name);

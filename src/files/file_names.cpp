@@ -43,10 +43,9 @@ bool is_regular(const DirectoryHandle& dir, const std::string& name) {
 }  // namespace
 
 int open_regular(std::string_view name, int flags, int* code, int* cause) {
-  const std::optional<PathNames> names = dos_path_names(name);
+  const std::optional<PathNames> names = dos_path_names(name, cause);
   if (!names) {
     *code = ERROR_PATH_NOT_FOUND;
-    *cause = CAUSE_NUL_IN_NAME;
     return -1;
   }
   const SafeOpen opened = safe_open(*names, flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
@@ -131,8 +130,9 @@ void file_clear_stale(std::string_view name, Site where) {
 int file_lock_directory(std::string_view dir, Site where) {
   const std::string name =
       dir == "." ? "the current directory" : "the directory " + std::string(dir);
-  const std::optional<PathNames> names = dos_path_names(dir);
-  if (!names) file_fail_with(ERROR_PATH_NOT_FOUND, CAUSE_NUL_IN_NAME, "lock", name, "", where);
+  int cause = 0;
+  const std::optional<PathNames> names = dos_path_names(dir, &cause);
+  if (!names) file_fail_with(ERROR_PATH_NOT_FOUND, cause, "lock", name, "", where);
   PathNames whole = *names;
   whole.ends_in_separator = true;  // the directory itself
   if (whole.names.size() == 1 && whole.names.front().spellings.front() == ".") whole.names.clear();

@@ -187,16 +187,16 @@ TEST(CommandsEndToEnd, JsonTellsChangedFromUnchanged) {
   // A failed check and a usage error are objects too.
   r = b.run({"configure", "--json", "--lord-dir", b.work()});
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.out.find("\"failed\":true,\"recovered\":false,\"message\":\"--lord-dir: 3RDParty.DAT "
+  EXPECT_NE(r.out.find("\"failed\":true,\"recovered\":false,\"drives\":{},\"warnings\":[],"
+                       "\"message\":\"--lord-dir: 3RDParty.DAT "
                        "not found in "),
             std::string::npos)
       << r.out;
   r = b.run({"status", "--json", "--again"});
   EXPECT_EQ(r.status, 2);
-  EXPECT_NE(
-      r.out.find(
-          "\"failed\":true,\"recovered\":false,\"message\":\"option '--again' does not apply"),
-      std::string::npos)
+  EXPECT_NE(r.out.find("\"failed\":true,\"recovered\":false,\"drives\":{},\"warnings\":[],"
+                       "\"message\":\"option '--again' does not apply"),
+            std::string::npos)
       << r.out;
 }
 

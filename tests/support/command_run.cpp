@@ -7,7 +7,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -49,6 +51,9 @@ StartedCommand start_command(const std::string& binary, const std::vector<std::s
     ::setenv("LC_ALL", "C.UTF-8", 1);
     ::unsetenv("TERM");
     ::execv(argv[0], argv.data());
+    // Said where the test shows the program's errors, beside the 127.
+    const std::string why = "cannot run " + binary + ": " + std::strerror(errno) + "\n";
+    [[maybe_unused]] const ssize_t n = ::write(2, why.data(), why.size());
     ::_exit(127);
   }
   ::close(out[1]);
