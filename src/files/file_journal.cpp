@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <deque>
@@ -19,6 +20,12 @@
 #include "process/runtime_error.h"
 
 namespace {
+
+std::size_t common_prefix_of(std::string_view a, std::string_view b) {
+  std::size_t k = 0;
+  while (k < a.size() && k < b.size() && a[k] == b[k]) ++k;
+  return k;
+}
 
 // How many times an edit is stated again because a program that takes no
 // lock keeps writing to the file, before the change gives up.
@@ -317,6 +324,40 @@ bool cut_back(const FileEdit& e, const std::string& tail) {
   return io_sync(e.fd) == 0;
 }
 
+// Takes back a rewrite that nothing stands behind, in the room the file
+// holds and with no new journal: a file grown is cut back to its old
+// length, then its old bytes are written back over the new ones a page at
+// a time, from the last page to the first. Each instant is one the journal
+// in place accounts for (written up to where the old bytes begin again),
+// and nothing needs a byte of space the file does not hold: so a rewrite
+// that filled the disk is taken back all the same. False when that cannot
+// be done so (a file cut shorter than its old bytes).
+bool put_back_in_place(const FileEdit& e, const std::string& tail) {
+  if (e.append) return false;
+  const std::string& before = e.before;
+  const std::size_t written = common_prefix_of(tail, e.after);
+  std::size_t upto = std::min(written, before.size());
+  if (tail.size() > before.size()) {
+    if (written < tail.size()) return false;  // not the new bytes, grown
+    if (io_truncate(e.fd, e.at + static_cast<off_t>(before.size())) != 0) return false;
+  } else if (tail.size() < before.size() ||
+             tail.compare(upto, std::string::npos, before, upto, std::string::npos) != 0) {
+    return false;
+  }
+  const std::size_t from = common_prefix_of(tail, before);
+  constexpr off_t kPage = 4096;
+  while (upto > from) {
+    const off_t end = e.at + static_cast<off_t>(upto);
+    const off_t page = std::max((end - 1) / kPage * kPage, e.at + static_cast<off_t>(from));
+    const std::size_t start = static_cast<std::size_t>(page - e.at);
+    if (io_write_at(e.fd, page, std::string_view(before).substr(start, upto - start)) != 0) {
+      return false;
+    }
+    upto = start;
+  }
+  return io_sync(e.fd) == 0;
+}
+
 // Puts each file back as it was before the change, keeping what others
 // appended, on the way out of a failure: never ends the program. Should it
 // fail, the journal in place (the change's, or this take-back's) tells the
@@ -343,6 +384,7 @@ void take_back(const JournalPlace& place, Change& c) {
     const std::string target = ending(c, i, back_to_of(c, i));
     if (tail == target) continue;  // not begun
     if (c.kept[i].empty() && !c.cut[i] && cut_back(e, tail)) continue;
+    if (c.kept[i].empty() && !c.cut[i] && !c.back_to[i] && put_back_in_place(e, tail)) continue;
     back.push_back(rewrite_edit(e.fd, e.name, e.at, tail, target));
   }
   try {
