@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "commands/help_text.h"
+#include "support/build_paths.h"
 #include "support/command_run.h"
 #include "support/temp_dir.h"
 
@@ -24,7 +25,7 @@ namespace {
 using Names = std::set<std::string>;
 
 std::string source_file(const std::string& name) {
-  std::ifstream in(std::string(ORVEK_SOURCE_DIR) + "/" + name, std::ios::binary);
+  std::ifstream in(std::string(kSourceDir) + "/" + name, std::ios::binary);
   std::stringstream bytes;
   bytes << in.rdbuf();
   return bytes.str();
@@ -190,7 +191,7 @@ TEST(OptionTable, TheManualPageGivesEachCommandItsOptionsAndNamesNoOther) {
 // What the completion offers for a line: `words`, the last of them the
 // one being completed.
 Names completion(const std::vector<std::string>& words, const std::string& cwd) {
-  std::string script = ". '" + std::string(ORVEK_SOURCE_DIR) + "/completion/orvek-install'\n";
+  std::string script = ". '" + std::string(kSourceDir) + "/completion/orvek-install'\n";
   script += "COMP_WORDS=(";
   for (const std::string& w : words) script += " '" + w + "'";
   script += " )\nCOMP_CWORD=" + std::to_string(words.size() - 1) + "\n";

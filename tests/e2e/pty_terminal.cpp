@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "process/write_all.h"
+#include "support/build_paths.h"
 #include "text/cp437.h"
 
 struct PtyEmulator {
@@ -543,9 +544,9 @@ std::string orvek_binary() {
   // cannot reach (a clone under /root, mode 0700) they run a copy of it
   // that they can. Decided once, as the program starts (below): a child
   // that has become the other user asks too, and could no longer make it.
-  static const bool reachable = ::geteuid() != 0 || others_may_run(ORVEK_BINARY);
-  if (reachable) return ORVEK_BINARY;
-  static const ReachableCopy copy(ORVEK_BINARY);
+  static const bool reachable = ::geteuid() != 0 || others_may_run(kInstallerPath);
+  if (reachable) return kInstallerPath;
+  static const ReachableCopy copy(kInstallerPath);
   return copy.path();
 }
 
