@@ -82,14 +82,16 @@ TEST(CommandLine, VersionLeadsWithNameAndVersion) {
   EXPECT_EQ(r.out.rfind(std::string("orvek-install ") + ORVEK_VERSION + "\n", 0), 0u) << r.out;
 }
 
-// With --json, the version is one JSON object too.
+// With --json, the version is one JSON object too, with the keys every
+// result holds.
 TEST(CommandLine, VersionAsJson) {
   const Result r = run({"--version", "--json"});
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, std::string("{\"command\":null,\"changed\":false,\"check\":false,"
-                               "\"failed\":false,\"recovered\":false,\"drives\":{},"
-                               "\"warnings\":[],\"version\":\"") +
-                       ORVEK_VERSION + "\"}\n");
+  EXPECT_EQ(r.out, std::string("{\"command\":null,\"schema\":1,\"version\":\"") + ORVEK_VERSION +
+                       "\",\"changed\":false,\"check\":false,\"failed\":false,"
+                       "\"recovered\":false,\"drives\":{},\"warnings\":[],\"message\":null,"
+                       "\"dos_error\":null,\"file\":null,\"signal\":null,\"finished\":null,"
+                       "\"taken_back\":null}\n");
 }
 
 // A usage error's JSON names the command as it was typed, known or not.
