@@ -93,7 +93,8 @@ notes:
   - A failed run fails the task with the command's message, or with the
     signal that ended it, and C(changed) as the files say; for a run that
     printed nothing (killed by SIGKILL), from C(orvek-install status --check)
-    before and after it.
+    before and after it, or true where that cannot see LORD's files (no
+    settings yet, another I(lord_dir) given).
 seealso:
   - module: quorix.orvek.orvek_install_info
 """
