@@ -129,9 +129,10 @@ std::string cursor_below_screen(const ScreenModel& m, int height, int top) {
 }  // namespace
 
 // The longest the end waits for answers still on their way, against a
-// terminal that never stops sending; one that answers nothing costs only
-// what is left of the answers' time since they were asked for.
-constexpr int kAnswersAtTheEndMs = 15000;
+// terminal that never stops sending. One that has answered costs nothing;
+// one that answers nothing costs what is left of the time the answers are
+// expected since they were asked for.
+constexpr int kAnswersAtTheEndMs = ANSWERS_EXPECTED_MS;
 
 void TerminalDisplay::present(const ScreenModel& model) {
   if (!screen_->open) return;
