@@ -14,7 +14,7 @@ struct ParseCase {
   const char* what;
   std::string pending;
   AnswerParse colour, attributes;
-  std::size_t length = 0;                    // of the one that is complete
+  std::size_t length = 0;                   // of the one that is complete
   std::optional<std::uint8_t> answer = {};  // what it says
 };
 

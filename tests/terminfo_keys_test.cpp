@@ -151,11 +151,10 @@ TEST_F(TerminalKeyReader, AUtf8CharacterSplitAroundABreakCheckIsOneCharacter) {
 
 TEST_F(TerminalKeyReader, AnswersGoToTheirTakerNotToTheProgram) {
   std::vector<std::uint8_t> taken;
-  keys_->expect_answers(
-      [&](std::uint8_t a) {
-        taken.push_back(a);
-        return a == answer::LIGHT_BACKGROUND;
-      });
+  keys_->expect_answers([&](std::uint8_t a) {
+    taken.push_back(a);
+    return a == answer::LIGHT_BACKGROUND;
+  });
   arrive("a\x1b]11;rgb:ffff/ffff/ffff\x07\x1b[?1;2c");
   EXPECT_FALSE(poll_break());
   arrive("c");
@@ -168,11 +167,10 @@ TEST_F(TerminalKeyReader, AnswersGoToTheirTakerNotToTheProgram) {
 
 TEST_F(TerminalKeyReader, TheEndWaitsForTheAnswersStillToCome) {
   int taken = 0;
-  keys_->expect_answers(
-      [&](std::uint8_t) {
-        ++taken;
-        return false;
-      });
+  keys_->expect_answers([&](std::uint8_t) {
+    ++taken;
+    return false;
+  });
   arrive("\x1b]11;rgb:0/0/0\x07\x1b[?6c");
   keys_->await_answers(60000);  // returns as the last one comes
   char left[8];

@@ -231,9 +231,9 @@ void KeyDecoder::take_key(std::uint64_t now_ms, std::vector<Key>& out) {
   if (byte >= 0x20 && byte <= 0x3F && !rxvt_shift) return;  // a parameter
   if ((byte >= 0x40 && byte <= 0x7E) || rxvt_shift) {
     const bool overlong = pending_.size() > kMaxSequence + 1;
-    const auto key =
-        overlong ? std::nullopt
-                 : escape_sequence_key(introducer, std::string_view(pending_).substr(2));
+    const auto key = overlong
+                         ? std::nullopt
+                         : escape_sequence_key(introducer, std::string_view(pending_).substr(2));
     pending_.clear();
     if (key) out.push_back(*key);
     return;  // an unknown sequence is a key this program does not know
@@ -285,9 +285,9 @@ void KeyDecoder::flush(std::vector<Key>& out) {
   // An answer cut short is dropped whole, and so is a sequence too long to
   // be a key.
   if (p.size() > kMaxSequence) return;
-  const bool answer = std::any_of(std::begin(kAnswerParsers), std::end(kAnswerParsers), [&](auto parse) {
-    return parse(p).parse == AnswerParse::Partial;
-  });
+  const bool answer =
+      std::any_of(std::begin(kAnswerParsers), std::end(kAnswerParsers),
+                  [&](auto parse) { return parse(p).parse == AnswerParse::Partial; });
   if (answer && !shared_with_keys(p)) return;
   // What came is taken as it stands: ESC alone is the Esc key, ESC and a
   // character Alt and that key, and anything after them typed on its own.

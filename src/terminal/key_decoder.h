@@ -117,8 +117,8 @@ class KeyDecoder {
   bool meta_bit_;
   std::uint8_t interrupt_;
   int byte_wait_ms_;
-  int total_wait_ms_;         // the waits a key is given in all
-  std::string pending_;       // an escape sequence or answer in progress, ESC included
+  int total_wait_ms_;           // the waits a key is given in all
+  std::string pending_;         // an escape sequence or answer in progress, ESC included
   std::uint64_t first_ms_ = 0;  // when its first byte came (or a UTF-8 character's)
   std::uint64_t last_ms_ = 0;   // when its latest byte came
   bool alt_ = false;            // the byte after ESC came within the key's wait

@@ -48,7 +48,7 @@ ParsedAnswer parse_colour_answer(std::string_view p) {
     if (b == ctrl::BEL) {
       end = i + 1;
     } else if (b == ctrl::ESC) {
-      if (i + 1 == p.size()) return kPartial;  // ESC \ ends it, perhaps
+      if (i + 1 == p.size()) return kPartial;   // ESC \ ends it, perhaps
       if (p[i + 1] != '\\') return dropped(i);  // cut short: the ESC begins what follows
       end = i + 2;
     } else if (b < 0x20 || b == ctrl::DEL) {
@@ -71,7 +71,7 @@ ParsedAnswer parse_device_attributes(std::string_view p) {
   if (p[2] != '?') return kNotAnAnswer;
   for (std::size_t i = 3; i < p.size(); ++i) {
     const auto b = static_cast<std::uint8_t>(p[i]);
-    if (b >= 0x20 && b <= 0x3F) continue;  // parameters and intermediates
+    if (b >= 0x20 && b <= 0x3F) continue;         // parameters and intermediates
     if (b < 0x20 || b > 0x7E) return dropped(i);  // cut short by a control or high byte
     if (b != 'c' || i > 3 + kMaxAnswerText) return dropped(i + 1);
     return ParsedAnswer{AnswerParse::Complete, i + 1, answer::DEVICE_ATTRIBUTES};
