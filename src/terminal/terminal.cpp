@@ -112,9 +112,9 @@ void enter_raw_mode() {
   intrflush(stdscr, FALSE);
 }
 
-// The colours on the terminal's own background where it is known to be
-// dark or light, else on black as on the PC. What COLORFGBG says of that
-// background holds until the terminal itself answers.
+// The colours on the terminal's own background, whether it is known to be
+// dark or light or not known at all (see terminal_color). What COLORFGBG
+// says of that background holds until the terminal itself answers.
 void start_colors(TerminalScreen& t) {
   // Asked for before the colours start, so that the terminal is sent its
   // default colours once rather than twice.

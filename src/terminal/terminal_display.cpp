@@ -18,7 +18,7 @@ attr_t color_attr(const TerminalScreen& t, std::uint8_t fg, short* pair) {
   *pair = 0;
   if (fg == DEFAULT_COLOR || t.colors == 0) return A_NORMAL;
   *pair = static_cast<short>(fg + 1);
-  return terminal_color(fg, t.colors, t.background).bold ? A_BOLD : A_NORMAL;
+  return drawn_color(t, fg).bold ? A_BOLD : A_NORMAL;
 }
 
 wchar_t glyph(const TerminalScreen& t, std::uint8_t byte) {
