@@ -55,16 +55,16 @@ TEST(Palette, OnALightBackgroundWhiteIsDrawnBlackAndTheRestAsOnADarkOne) {
   }
 }
 
-// With 256 colours the greys and blues are fixed values, whatever the
-// terminal's own: the PC's on dark, the grey ramp's #808080 for the dark
-// grey on light and where the background is not known; the rest as the
+// With 256 colours the grey and blues are fixed values, whatever the
+// terminal's own: the PC's on dark and where the background is not known,
+// the grey ramp's #808080 for the dark grey on light; the rest as the
 // sixteen.
 TEST(Palette, With256ColoursTheGreyAndBluesAreFixedValues) {
   const struct {
     std::uint8_t pc;
     short dark, light, unknown;
-  } cases[] = {{8, 240, 244, 244}, {9, 63, 12, 63}, {1, 19, 4, 19},
-               {4, 1, 1, 1},       {12, 9, 9, 9},   {15, 15, 0, DEFAULT_FOREGROUND}};
+  } cases[] = {{8, 59, 244, 59}, {9, 63, 12, 63}, {1, 19, 4, 19},
+               {4, 1, 1, 1},     {12, 9, 9, 9},   {15, 15, 0, DEFAULT_FOREGROUND}};
   for (const auto& c : cases) {
     EXPECT_EQ(terminal_color(c.pc, 256, Background::Dark).number, c.dark) << int(c.pc);
     EXPECT_EQ(terminal_color(c.pc, 256, Background::Light).number, c.light) << int(c.pc);

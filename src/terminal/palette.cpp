@@ -14,11 +14,11 @@ constexpr std::uint8_t kDarkGray = 8;
 constexpr std::uint8_t kLightBlue = 9;
 constexpr std::uint8_t kWhite = 15;
 
-// Of the 256-colour palette: the grey ramp's #808080 and #585858 (the
-// nearest to the PC's #555555), the cube's #0000AF and #5F5FFF (the
-// nearest to the PC's #0000AA and #5555FF).
+// Of the 256-colour palette: the grey ramp's #808080; the cube's #5F5F5F,
+// #0000AF and #5F5FFF, the nearest to the PC's dark grey #555555 that
+// reads on black and on white alike, and to its blues #0000AA and #5555FF.
 constexpr short kRampGrey = 244;
-constexpr short kPcDarkGrey = 240;
+constexpr short kPcDarkGrey = 59;
 constexpr short kPcBlue = 19;
 constexpr short kPcLightBlue = 63;
 
@@ -87,7 +87,7 @@ TerminalColor terminal_color(std::uint8_t pc, int colors, Background background)
   if (background == Background::Light && pc == kWhite) return TerminalColor{0, false};
   if (colors >= 256) {
     if (pc == kDarkGray) {
-      return TerminalColor{background == Background::Dark ? kPcDarkGrey : kRampGrey, false};
+      return TerminalColor{background == Background::Light ? kRampGrey : kPcDarkGrey, false};
     }
     if (background != Background::Light && pc == kBlue) return TerminalColor{kPcBlue, false};
     if (background != Background::Light && pc == kLightBlue) {

@@ -30,10 +30,12 @@ inline constexpr short DEFAULT_FOREGROUND = -1;
 //   stand out from the dark grey text around them.
 // - With 256 colours, terminals' own dark greys and blues differ (urxvt's
 //   are too dark to read on black), so they are drawn in fixed values: on
-//   a dark background the PC's own (#555555's nearest, #0000AA's,
-//   #5555FF's), on a light or unknown one the dark grey as the grey ramp's
-//   #808080, which reads on white and on black alike and stands apart
-//   from either default foreground.
+//   a dark or unknown background the PC's own, as near as the palette
+//   goes (#555555 as #5F5F5F, which reads on black and on white alike and
+//   stands apart from either default foreground; #0000AA and #5555FF as
+//   #0000AF and #5F5FFF); on a light one the dark grey as the grey ramp's
+//   #808080 (black stands apart from it better) and the blues as they
+//   are.
 TerminalColor terminal_color(std::uint8_t pc, int colors, Background background);
 
 // The background an answer to the colour query names (what follows "11;"):

@@ -282,10 +282,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 // How the key letters and the text are drawn after what the terminal and
 // COLORFGBG say of the background: the PC's white (15) and dark grey
-// (#555555's nearest, 240) on a dark one; black and the grey ramp's #808080
-// (244) on a light one; the terminal's own foreground, bold, and #808080
-// where it is not known. No cell has a background of its own. The
-// terminal's own answer wins over COLORFGBG.
+// (#555555's nearest that reads on black and white, #5F5F5F: 59) on a dark
+// one; black and the grey ramp's #808080 (244) on a light one; the
+// terminal's own foreground, bold, and #5F5F5F where it is not known. No cell has a background of
+// its own. The terminal's own answer wins over COLORFGBG.
 struct BackgroundCase {
   const char* what;
   const char* answer;     // "" for none
@@ -328,14 +328,14 @@ INSTANTIATE_TEST_SUITE_P(
     Backgrounds, KeyColours,
     testing::Values(BackgroundCase{"a white answer", kWhiteAnswer, nullptr, 0, 244},
                     BackgroundCase{"a light yellow answer", "rgb:fd/f6/e3", nullptr, 0, 244},
-                    BackgroundCase{"a black answer", "rgb:0000/0000/0000", nullptr, 15, 240},
-                    BackgroundCase{"no answer", "", nullptr, -1, 244},
-                    BackgroundCase{"an answer that cannot be read", "rgb:zz", nullptr, -1, 244},
+                    BackgroundCase{"a black answer", "rgb:0000/0000/0000", nullptr, 15, 59},
+                    BackgroundCase{"no answer", "", nullptr, -1, 59},
+                    BackgroundCase{"an answer that cannot be read", "rgb:zz", nullptr, -1, 59},
                     BackgroundCase{"COLORFGBG light and no answer", "", "0;15", 0, 244},
                     BackgroundCase{"rxvt's COLORFGBG light", "", "0;default;15", 0, 244},
-                    BackgroundCase{"COLORFGBG dark", "", "15;0", 15, 240},
+                    BackgroundCase{"COLORFGBG dark", "", "15;0", 15, 59},
                     BackgroundCase{"COLORFGBG light, a black answer", "rgb:0000/0000/0000", "0;15",
-                                   15, 240}),
+                                   15, 59}),
     NameFromWhat{});
 
 }  // namespace

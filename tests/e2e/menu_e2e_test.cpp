@@ -18,9 +18,9 @@
 namespace {
 
 // The colours as xterm-256color draws them where the terminal does not say
-// its background: the dark grey as the grey ramp's #808080, the white as
-// the terminal's own foreground (-1), bold.
-constexpr int kDarkGray = 244, kWhite = -1, kRed = 1;
+// its background: the dark grey as the palette's #5F5F5F, the white as the
+// terminal's own foreground (-1), bold.
+constexpr int kDarkGray = 59, kWhite = -1, kRed = 1;
 
 std::string middle_dots(int n) {
   std::string s;

@@ -25,7 +25,7 @@ namespace {
 // background: the palette index libvterm records (-1: the terminal's
 // default colour) and whether bold stands in for brightness. The white is
 // the terminal's own foreground, bold; the dark grey, with 256 colours the
-// grey ramp's #808080, with eight bold black. A terminal without colours
+// palette's #5F5F5F, with eight bold black. A terminal without colours
 // shows all of it plain, in the default colour.
 struct TermCase {
   const char* term;
@@ -34,8 +34,8 @@ struct TermCase {
 };
 
 constexpr TermCase kTerms[] = {
-    {"xterm-256color", 244, -1, 1, false, true},
-    {"tmux-256color", 244, -1, 1, false, true},
+    {"xterm-256color", 59, -1, 1, false, true},
+    {"tmux-256color", 59, -1, 1, false, true},
     {"xterm", 0, -1, 1, true, true},
     {"screen", 0, -1, 1, true, true},
     {"linux", 0, -1, 1, true, true},
