@@ -45,8 +45,11 @@ fuzz:
 # PREFIX (/usr/local by default, which needs root), below DESTDIR if set,
 # and records what it put where:
 #   make install PREFIX=/usr DESTDIR=/tmp/stage
+# What is built is installed as it is: `sudo make install` after a user's
+# `make` builds nothing as root; it builds first only when nothing is built.
 PREFIX ?=
-install: build
+install:
+	@[ -x build/default/orvek-install ] && [ -f build/default/orvek-install.1.gz ] || $(MAKE) build
 	@DESTDIR="$(DESTDIR)" scripts/install.sh build/default $(PREFIX)
 
 # Removes what the last `make install` put in place, and nothing else; a

@@ -30,6 +30,14 @@ else
   tar --exclude=./build --exclude="./${out#./}" -cf - . | tar -xf - -C "$src"
 fi
 
+# make test's builds compile through ccache, each in the cache it names
+# (ORVEK_DEB_CCACHE_DIR), the copy's paths made relative there: a clone
+# elsewhere finds its compiles. Debian's flags map the build's path away.
+if [ -n "${ORVEK_DEB_CCACHE_DIR:-}" ] && command -v ccache >/dev/null 2>&1; then
+  mkdir -p "$ORVEK_DEB_CCACHE_DIR"
+  export CMAKE_CXX_COMPILER_LAUNCHER=ccache CCACHE_DIR="$ORVEK_DEB_CCACHE_DIR" \
+    CCACHE_BASEDIR="$(cd "$src" && pwd)" CCACHE_NOHASHDIR=1
+fi
 (cd "$src" && dpkg-buildpackage -us -uc -b ${JOBS:+-j"$JOBS"})
 for f in "$out/src"/*; do
   if [ -f "$f" ]; then mv "$f" "$out/"; fi

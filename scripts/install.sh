@@ -3,8 +3,8 @@
 # Installs what a build made (the stripped binary, its manual page,
 # changelog, copyright notice and completion) under PREFIX, below DESTDIR
 # when that is set, and records in the build directory every file it put in
-# place, with DESTDIR, and what each held: `make uninstall` removes those
-# files and nothing else.
+# place, with DESTDIR, and what each held: `make uninstall`, run by the
+# same account, removes those files and nothing else.
 # Usage: [DESTDIR=DIR] scripts/install.sh BUILD_DIR [PREFIX]
 set -eu
 build=$1
@@ -34,7 +34,10 @@ if ! DESTDIR=$destdir cmake --install "$build" --strip ${prefix:+--prefix "$pref
 fi
 cat "$errors" >&2
 
-record="$build/installed.txt"
+# One record for each account that installs from this build (a user's
+# install under ~/.local and root's under /usr/local are removed apart);
+# the files written in the build directory are given to its owner.
+record="$build/installed-by-$(id -u).txt"
 {
   echo "destdir=$destdir"
   while IFS= read -r file || [ -n "$file" ]; do
@@ -43,4 +46,7 @@ record="$build/installed.txt"
   done <"$build/install_manifest.txt"
 } >"$record.new"
 mv "$record.new" "$record"
+if [ "$(id -u)" = 0 ]; then
+  chown "$(stat -c %u:%g "$build")" "$record" "$build/install_manifest.txt" 2>/dev/null || true
+fi
 echo "Installed $(($(wc -l <"$record") - 1)) files; make uninstall removes them."

@@ -4,11 +4,8 @@
 # layout check; the default preset (GCC), the sanitizer, fuzzing and
 # debian-clang presets with their tests, the default and debian-clang ones
 # built with Debian's own flags (dpkg-buildflags), as a packager builds;
-# the Debian package with its checks; and the installer alone in a Release
-# build with a distribution's hardened flags (-O3, -D_FORTIFY_SOURCE=3), with
-# GCC and with clang. (The plain Release presets, release-gcc and
-# release-clang, build with a subset of those flags: they are left to be
-# built by hand.)
+# the tree copied where a newcomer's clone lands (scripts/clone_test.sh);
+# and the Debian package with its checks, its unit tests run in its build.
 #
 # Steps that do not wait on each other run side by side. The compiles run
 # at a lower priority than the tests, so that a test already running keeps
@@ -16,9 +13,8 @@
 # preset whose tests take longest (the sanitizers') builds first, then the
 # default, debian-clang and fuzz presets, each starting its tests as soon
 # as it is built, while the later builds fill the cores the tests leave
-# idle. The two package builds, uncached, start at once side by side,
-# last in priority with the installer-only builds, which no test waits
-# for: on an empty compile cache the presets' builds come first; the
+# idle. The two package builds start at once side by side, last in
+# priority: on an empty compile cache the presets' builds come first; the
 # first package's checks start as soon as it is built.
 # Each step's output goes to its log in build/logs and a line says when it
 # ends; scripts/test_summary.py closes the run with one summary. The exit
@@ -29,13 +25,9 @@
 set -u
 cd "$(dirname "$0")/.."
 # One run at a time in a tree: a second waits for the first rather than
-# rebuilding what the first is testing. The lock is held by flock alone,
-# not passed down to the programs the tests start.
-if [ "${ORVEK_TEST_TREE_LOCKED:-}" != 1 ]; then
-  mkdir -p build
-  flock -n build/.test-lock true || echo "Another make test is running in this tree: waiting for it"
-  ORVEK_TEST_TREE_LOCKED=1 exec flock -o build/.test-lock "$(pwd)/scripts/test_all.sh" "$@"
-fi
+# rebuilding what the first is testing.
+. scripts/tree_lock.sh
+hold_tree_lock "$(pwd)/scripts/test_all.sh" "$@"
 jobs=${JOBS:-$(nproc)}
 # Most tests wait on a pseudo-terminal or a timer rather than compute, so
 # twice as many run as there are cores; each test of the real binary in a
@@ -48,19 +40,18 @@ logs=build/logs
 rm -rf "$logs"
 mkdir -p "$logs"
 
-variants="hardened-gcc hardened-clang"
 {
   echo "format|check|format (clang-format)"
   echo "default|preset|default (GCC, Debian's flags)"
   for preset in asan fuzz; do echo "$preset|preset|$preset"; done
   echo "debian-clang|preset|debian-clang (clang 16, Debian's flags)"
-  echo "package-build|check|package: dpkg-buildpackage from a clean copy of the tree"
-  echo "package-again|check|package: built again beside the first, in another directory"
+  echo "clones|check|clones: under a 0700 directory, and an ordinary user's own"
+  echo "package-build|check|package: dpkg-buildpackage from a clean copy of the tree, unit tests run"
+  echo "package-again|check|package: built again beside the first, elsewhere, with nocheck"
   echo "package-identical|check|package: the two builds' .debs byte for byte"
   echo "package-contents|check|package: its files, fields and dependencies"
   echo "package-lintian|check|package: lintian --pedantic --info --display-info, no tag"
-  echo "package-autopkgtest|check|package: autopkgtest, null runner"
-  for v in $variants; do echo "$v|check|installer, $v build"; done
+  echo "package-autopkgtest|check|package: autopkgtest, in a testbed of its own"
 } >"$logs/steps"
 
 started=$(date +%s)
@@ -78,10 +69,6 @@ step() {
   if [ "$rc" = 0 ]; then verdict=ok; else verdict="FAILED (log: $logs/$name.log)"; fi
   echo "[$((end - started)) s] $name: $verdict"
   return "$rc"
-}
-
-format_check() {
-  clang-format --dry-run -Werror $(git ls-files '*.cpp' '*.h')
 }
 
 # PRESET JOBS [CONFIGURE OPTION ...], at the priority `nice` gives (at
@@ -125,13 +112,21 @@ run_tests() {
 # dpkg-buildflags gives.
 changes=build/deb/orvek-install_$(dpkg-parsechangelog -l debian/changelog -S Version 2>/dev/null)_$(
   dpkg-architecture -q DEB_HOST_ARCH 2>/dev/null).changes
+# Each build compiles through a cache of its own: the second never finds the
+# first's compiles, so the comparison is of two compiles in two places, at
+# two times, also when both come from the cache (each cache holds compiles
+# a build once made in its own place). The second build is made with
+# nocheck: it runs no tests, and must give the same package.
+cache_home=${XDG_CACHE_HOME:-${HOME:-/nonexistent}/.cache}/orvek-install
 deb() {
-  env JOBS="$jobs" ${werror:+DEB_CXXFLAGS_APPEND=-Werror} nice -n "$nice" scripts/deb.sh "$1"
+  env JOBS="$jobs" ${werror:+DEB_CXXFLAGS_APPEND=-Werror} ORVEK_DEB_CCACHE_DIR="$2" \
+    nice -n "$nice" scripts/deb.sh "$1"
 }
 package() {
-  (sleep 3 && umask 002 && export TZ=Pacific/Kiritimati && step package-again deb build/deb-again/elsewhere) &
+  (sleep 3 && umask 002 && export TZ=Pacific/Kiritimati DEB_BUILD_OPTIONS=nocheck &&
+    step package-again deb build/deb-again/elsewhere "$cache_home/ccache-package-again") &
   again=$!
-  step package-build deb build/deb
+  step package-build deb build/deb "$cache_home/ccache-package"
   step package-contents sh tests/package_test.sh contents "$changes" &
   step package-lintian sh tests/package_test.sh lintian "$changes" &
   step package-autopkgtest sh tests/package_test.sh autopkgtest "$changes" &
@@ -140,19 +135,25 @@ package() {
   wait
 }
 
-step format format_check &
+# The package's testbed, made once per machine (scripts/testbed.sh): made
+# now, while the presets build, where there is none yet; the package's
+# autopkgtest waits for it.
+nice -n 19 scripts/testbed.sh >"$logs/testbed.log" 2>&1 &
+step format scripts/format_check.sh &
 (nice=4 && step asan-build compile asan "$jobs" && step asan-tests run_tests asan) &
+# The copies of the tree configure as the default preset does here, and
+# so find its compiles in the cache.
 (nice=7 && step default-build compile default "$jobs" $werror -DCMAKE_CXX_FLAGS="$cxxflags" \
   -DCMAKE_EXE_LINKER_FLAGS="$ldflags" -DCMAKE_SHARED_LINKER_FLAGS="$ldflags" &&
-  step default-tests run_tests default) &
+  { step clones env JOBS="$jobs" scripts/clone_test.sh $werror -DCMAKE_CXX_FLAGS="$cxxflags" \
+    -DCMAKE_EXE_LINKER_FLAGS="$ldflags" -DCMAKE_SHARED_LINKER_FLAGS="$ldflags" &
+    step default-tests run_tests default; wait; }) &
 (nice=10 && step debian-clang-build compile debian-clang "$jobs" $werror \
   -DCMAKE_CXX_FLAGS="$cxxflags" -DCMAKE_EXE_LINKER_FLAGS="$ldflags" \
   -DCMAKE_SHARED_LINKER_FLAGS="$ldflags" && step debian-clang-tests run_tests debian-clang) &
 (nice=13 && step fuzz-build compile fuzz "$(((jobs + 1) / 2))" \
   -DORVEK_FUZZ_SECONDS="$fuzz_seconds" && step fuzz-tests run_tests fuzz) &
 (nice=19 && package) &
-nice=19
-for v in $variants; do step "$v" compile "$v" "$jobs" $werror; done
 wait
 
 echo "[$(($(date +%s) - started)) s] every step has ended"

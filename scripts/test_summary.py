@@ -8,7 +8,9 @@ SECONDS", once it ended). A `check` is one item that passed, failed or
 was skipped (status 77). A
 `preset` was built (NAME-build.status), then tested (NAME-tests.status):
 its totals and its figures come from ctest's own JUnit results (NAME.xml),
-the figures summed by tests/sum_figures.py. Everything shown that a
+the figures summed by tests/sum_figures.py and written, preset by preset,
+to LOG_DIR/figures.txt, which the summary names: the summary itself is
+the steps and their results. Everything shown that a
 test or a log could have written is escaped as the figures are.
 
 Usage: test_summary.py LOG_DIR   (exit status 1 when anything failed)
@@ -62,6 +64,8 @@ class Summary:
         self.logs = logs
         self.passed = self.failed = self.skipped = 0
         self.lines = []
+        self.figures = []
+        self.figure_count = 0
 
     def say(self, line):
         self.lines.append(line)
@@ -109,11 +113,14 @@ class Summary:
         if failed:
             self.say(f"  (log: {self.logs}/{name}-tests.log)")
         try:
-            for key, value in sum_figures([os.path.join(self.logs, name + ".xml")]):
-                self.say(f"  {key}={value}")
+            figures = sum_figures([os.path.join(self.logs, name + ".xml")])
         except ValueError as e:
             self.failed += 1
             self.say(f"  figures FAILED: {e}")
+            return
+        self.figures.append(f"== {text(label)}")
+        self.figures.extend(f"{key}={value}" for key, value in figures)
+        self.figure_count += len(figures)
 
 
 def main(argv):
@@ -126,9 +133,13 @@ def main(argv):
                 summary.preset(name, label)
             else:
                 summary.check(name, label)
+    figures = os.path.join(logs, "figures.txt")
+    with open(figures, "w") as f:
+        f.writelines(line + "\n" for line in summary.figures)
     print("==== summary")
     for line in summary.lines:
         print(line)
+    print(f"The tests' figures ({summary.figure_count}, each preset's): {figures}")
     if summary.skipped:
         print(f"({summary.skipped} skipped, counted in neither)")
     print(f"{summary.passed} passed, {summary.failed} failed")

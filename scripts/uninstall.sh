@@ -1,6 +1,6 @@
 #!/bin/sh
 # SPDX-License-Identifier: MIT
-# Removes the files the last `make install` put in place, as it recorded
+# Removes the files the last `make install` of this account put in place, as it recorded
 # them in the build directory: only those, only where it put them, and only
 # while they hold what it wrote (a file replaced since, by a package or by
 # hand, is left). DESTDIR, when given, must be the one that install used.
@@ -8,7 +8,9 @@
 # Usage: [DESTDIR=DIR] scripts/uninstall.sh BUILD_DIR
 set -eu
 build=$1
-record="$build/installed.txt"
+record="$build/installed-by-$(id -u).txt"
+# The one record an earlier version kept for every account.
+[ -f "$record" ] || [ ! -f "$build/installed.txt" ] || record="$build/installed.txt"
 if [ ! -f "$record" ]; then
   echo "Nothing to uninstall: no make install is recorded in $build" >&2
   exit 1

@@ -1,40 +1,44 @@
 #!/bin/sh
 # SPDX-License-Identifier: MIT
-# The Ansible collection as its users get it: built by ansible-galaxy,
-# installed from the tarball into a temporary path, documented for
-# ansible-doc, clean under ansible-lint and the module validator, and the
-# example playbook run by the module's full name against a sandbox board:
-# the first run changes, the second changes nothing, --check --diff tells
-# the change and writes nothing, and a new module directory leaves exactly
-# one entry. Usage: ansible_test.sh SOURCE_DIR INSTALLER
+# The Ansible collection as its users get it and as collections are tested:
+# built by ansible-galaxy and installed from the tarball into a temporary
+# ansible_collections tree; documented for ansible-doc (both modules and
+# the role); clean under ansible-lint from the repository root; the sanity
+# tests that run without the network, and the module validator straight
+# from ansible-core; then, in the installed tree, ansible-test units and
+# ansible-test integration --local (the module's target against a board
+# in a temporary directory, the twenty-board play of the role), or plain
+# pytest and ansible-playbook where ansible-test cannot run them.
+# Usage: ansible_test.sh SOURCE_DIR INSTALLER
 set -eu
-src=$1
-installer=$2
+src=$(cd "$1" && pwd)
+installer=$(cd "$(dirname "$2")" && pwd)/$(basename "$2")
 collection="$src/contrib/ansible"
+strict() {
+  # CI has every tool (scripts/deps.sh test): there a missing one is a failure.
+  if [ "${CI:-}" = true ]; then exit 1; fi
+}
 for tool in ansible-playbook ansible-galaxy ansible-doc; do
   if ! command -v $tool >/dev/null 2>&1; then
     echo "$tool not found: apt-get install ansible-core"
-    # CI has it (scripts/deps.sh test): there a missing one is a failure.
-    [ "${CI:-}" = true ] && exit 1
+    strict
     exit 77
   fi
 done
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-mkdir -p "$work/lord" "$work/orvek" "$work/orvek2" "$work/home"
-printf 'OTHER.EXE * C:\\LORD\\\r\n`2Other\r\n' >"$work/lord/3RDPARTY.DAT"
-printf 'The board opened.\r\n' >"$work/lord/LOGNOW.TXT"
-: >"$work/orvek/ORVEKCFG.EXE"
-: >"$work/orvek2/ORVEKCFG.EXE"
-
+mkdir -p "$work/home"
+python=/usr/bin/python3
+pyversion=$($python -c 'import sys; print("%d.%d" % sys.version_info[:2])')
 export HOME="$work/home" ANSIBLE_LOCAL_TEMP="$work/home/tmp" ANSIBLE_NOCOLOR=1
-export ANSIBLE_PYTHON_INTERPRETER=/usr/bin/python3 ANSIBLE_DEPRECATION_WARNINGS=0
+export ANSIBLE_PYTHON_INTERPRETER=$python ANSIBLE_DEPRECATION_WARNINGS=0
 export ANSIBLE_COLLECTIONS_PATH="$work/collections" ANSIBLE_STDOUT_CALLBACK=default
 
 fail() {
   echo "FAIL: $*"
-  cat "$work/out.txt" "$work/err.txt" 2>/dev/null | tail -40
+  tail -60 "$work/out.txt" 2>/dev/null
+  cat "$work/err.txt" 2>/dev/null
   exit 1
 }
 
@@ -42,111 +46,111 @@ fail() {
 ansible-galaxy collection build "$collection" --output-path "$work/built" >"$work/out.txt" 2>&1 ||
   fail "ansible-galaxy collection build"
 tarball=$(ls "$work"/built/quorix-orvek-*.tar.gz)
+version=$(basename "$tarball" .tar.gz | sed 's/^quorix-orvek-//')
 ansible-galaxy collection install --offline -p "$work/collections" "$tarball" >"$work/out.txt" 2>&1 ||
   fail "ansible-galaxy collection install"
 installed="$work/collections/ansible_collections/quorix/orvek"
-[ -f "$installed/plugins/modules/orvek_install.py" ] || fail "the module is not in the installed collection"
-
-# What ansible-doc shows of it.
-ansible-doc quorix.orvek.orvek_install >"$work/out.txt" 2>"$work/err.txt" || fail "ansible-doc"
-for shown in "AUTHOR:" "ATTRIBUTES:" "check_mode:" "diff_mode:" "EXAMPLES:" "RETURN VALUES:" \
-  "= lord_dir" "= module_dir" "- sysop" "- bbs" "- state" "- backup" "- binary"; do
-  grep -q -- "$shown" "$work/out.txt" || fail "ansible-doc shows no '$shown'"
+for file in plugins/modules/orvek_install.py plugins/modules/orvek_install_info.py \
+  plugins/module_utils/orvek.py roles/board/meta/argument_specs.yml playbooks/install.yml \
+  changelogs/changelog.yaml; do
+  [ -f "$installed/$file" ] || fail "$file is not in the installed collection"
 done
-if [ -s "$work/err.txt" ]; then fail "ansible-doc warned"; fi
 
-# ansible-lint, where it is installed (Debian's: apt-get install ansible-lint).
+# What ansible-doc shows of it: every part of each module's page, every
+# option of the role's entry point, and no warning.
+doc() {
+  type=$1 name=$2
+  shift 2
+  ansible-doc -t "$type" "quorix.orvek.$name" >"$work/out.txt" 2>"$work/err.txt" || fail "ansible-doc -t $type $name"
+  for shown in "$@"; do
+    grep -q -- "$shown" "$work/out.txt" || fail "ansible-doc -t $type $name shows no '$shown'"
+  done
+  if [ -s "$work/err.txt" ]; then
+    cat "$work/err.txt" >>"$work/out.txt"
+    fail "ansible-doc -t $type $name warned"
+  fi
+}
+doc module orvek_install "AUTHOR:" "ATTRIBUTES:" "check_mode:" "diff_mode:" "EXAMPLES:" "RETURN VALUES:" \
+  "- lord_dir" "- module_dir" "- sysop" "- bbs" "- state" "- backup" "- drives" "- dosbox_conf" "- binary" \
+  "- result" "- settings_changed" "- diff" "- before_header" "- backup_file" "- rc"
+doc module orvek_install_info "AUTHOR:" "ATTRIBUTES:" "check_mode:" "EXAMPLES:" "RETURN VALUES:" \
+  "= module_dir" "- drives" "- dosbox_conf" "- binary" "- status" "- ansible_facts" "- orvek_install" \
+  "- stale_entries" "- recovered"
+doc role board "ENTRY POINT: main" "board_state" "board_module_dir" "board_lord_dir" "board_sysop" \
+  "board_bbs" "board_drives" "board_dosbox_conf" "board_backup" "board_binary" "choices: \[present, absent\]"
+
+# ansible-lint (Debian's: apt-get install ansible-lint) from the
+# repository's root, the collection installed as a user has it.
 if command -v ansible-lint >/dev/null 2>&1; then
-  (cd "$collection" && ansible-lint --offline --nocolor .) >"$work/out.txt" 2>&1 ||
-    fail "ansible-lint found something"
+  (cd "$src" && ansible-lint --offline --nocolor) >"$work/out.txt" 2>&1 || fail "ansible-lint found something"
+  grep -q ' 0 failure(s), 0 warning(s) on ' "$work/out.txt" || fail "ansible-lint warned"
 else
   echo "ansible-lint not found: not run"
-  if [ "${CI:-}" = true ]; then exit 1; fi
+  strict
 fi
 
-# The module validator: ansible-test's sanity test where it can run (it
-# builds a virtual environment, from the network unless one is cached),
-# otherwise its validator run straight from the installed ansible-core,
-# where its one requirement, voluptuous, is. The codes the collection's
-# ignore file lists are the ones it accepts.
-sanity=no
-if command -v ansible-test >/dev/null 2>&1; then
-  if (cd "$installed" && timeout 300 ansible-test sanity --test validate-modules \
-    --python "$(/usr/bin/python3 -c 'import sys; print("%d.%d" % sys.version_info[:2])')") \
-    >"$work/sanity.txt" 2>&1; then
-    sanity=yes
-  elif ! grep -q -e 'Download failed' -e 'does not have pip' -e 'Name or service not known' \
-    "$work/sanity.txt"; then
-    cp "$work/sanity.txt" "$work/out.txt"
-    fail "ansible-test sanity --test validate-modules"
-  fi
-fi
-validate=$(/usr/bin/python3 -c 'import ansible_test, os; print(os.path.dirname(ansible_test.__file__))' \
+# ansible-test's sanity tests that need no virtual environment of their
+# own (those build it from the network); of the others, the module
+# validator runs straight from the installed ansible-core, where its one
+# requirement, voluptuous, is. The ignore file holds what the sanity tests
+# accept: the GPL header the validator asks for, which this MIT collection
+# does not carry.
+venv_tests="ansible-doc import pep8 pslint pylint runtime-metadata validate-modules yamllint changelog"
+skips=$(for t in $venv_tests; do printf -- ' --skip-test %s' "$t"; done)
+(cd "$installed" && ansible-test sanity --local --python "$pyversion" --python-interpreter "$python" \
+  $skips) >"$work/out.txt" 2>&1 || fail "ansible-test sanity"
+validate=$($python -c 'import ansible_test, os; print(os.path.dirname(ansible_test.__file__))' \
   2>/dev/null)/_util/controller/sanity/validate-modules
-if [ $sanity = yes ]; then
-  :
-elif /usr/bin/python3 -c 'import voluptuous' 2>/dev/null && [ -f "$validate/validate.py" ]; then
+if $python -c 'import voluptuous' 2>/dev/null && [ -f "$validate/validate.py" ]; then
   (cd "$installed" &&
-    PYTHONPATH="$work/collections:$validate" /usr/bin/python3 "$validate/validate.py" \
-      --arg-spec --collection ansible_collections/quorix/orvek --collection-version 1.0.0 \
-      plugins/modules/orvek_install.py) >"$work/validate.txt" 2>&1 || true
-  ignored=$(sed -n 's/^plugins\/modules\/orvek_install.py validate-modules:\(.*\)$/\1/p' \
-    "$collection/tests/sanity/ignore-2.14.txt")
-  for code in $ignored; do
-    grep -v ": E$code " "$work/validate.txt" >"$work/kept.txt" || true
+    PYTHONPATH="$work/collections:$validate" $python "$validate/validate.py" \
+      --arg-spec --collection ansible_collections/quorix/orvek --collection-version "$version" \
+      plugins/modules/orvek_install.py plugins/modules/orvek_install_info.py) >"$work/validate.txt" 2>&1 ||
+    true
+  sed -n 's/^\(plugins\/modules\/[a-z_]*.py\) validate-modules:\(.*\)$/\1 \2/p' \
+    "$collection/tests/sanity/ignore-2.14.txt" >"$work/ignored.txt"
+  while read -r file code; do
+    grep -v "^$file:.*: E$code " "$work/validate.txt" >"$work/kept.txt" || true
     mv "$work/kept.txt" "$work/validate.txt"
-  done
+  done <"$work/ignored.txt"
   if [ -s "$work/validate.txt" ]; then
     cp "$work/validate.txt" "$work/out.txt"
     fail "the module validator found something"
   fi
 else
   echo "the module validator needs python3-voluptuous: not run"
-  if [ "${CI:-}" = true ]; then exit 1; fi
+  strict
 fi
 
-# Runs the playbook with extra arguments; prints "changed=N failures=N"
-# from its recap.
-play() {
-  module_dir=$1
-  shift
-  ansible-playbook -i localhost, -c local "$collection/playbook.yml" \
-    -e "lord_dir=$work/lord/ module_dir=$module_dir sysop=Jo bbs=Board" \
-    -e "orvek_binary=$installer" "$@" >"$work/out.txt" 2>"$work/err.txt" || true
-  awk '/^localhost *:/ {
-    for (i = 1; i <= NF; i++) { split($i, kv, "="); n[kv[1]] = kv[2] }
-    print "changed=" n["changed"] " failures=" n["unreachable"] + n["failed"]
-  }' "$work/out.txt"
-}
+# The unit tests: by ansible-test where its pytest plugins are there
+# (python3-pytest-xdist, -forked, -mock and python3-mock), by plain pytest
+# otherwise.
+units_by=
+if $python -c 'import xdist, pytest_forked, pytest_mock, mock' 2>/dev/null; then
+  (cd "$installed" && ansible-test units --local --python "$pyversion" --python-interpreter "$python" \
+    --num-workers 4) >"$work/out.txt" 2>&1 || fail "ansible-test units"
+  units_by="ansible-test units"
+elif $python -c 'import pytest' 2>/dev/null; then
+  (cd "$installed" && PYTHONPATH="$work/collections" $python -m pytest -q -p no:cacheprovider tests/unit) \
+    >"$work/out.txt" 2>&1 || fail "pytest tests/unit"
+  units_by="pytest"
+else
+  echo "the unit tests need python3-pytest: not run"
+  strict
+fi
+if [ -n "$units_by" ]; then
+  passed=$(sed -n 's/.* \([0-9][0-9]*\) passed.*/\1/p' "$work/out.txt" | awk '{ n += $1 } END { print n + 0 }')
+  [ "$passed" -gt 0 ] || fail "$units_by ran no test"
+fi
 
-entries() { grep -c 'ORVEK.EXE \* ' "$work/lord/3RDPARTY.DAT" || true; }
+# The integration targets, given the installer to test.
+printf 'orvek_binary: %s\n' "$installer" >"$installed/tests/integration/integration_config.yml"
+targets="$installed/tests/integration/targets"
+(cd "$installed" && ansible-test integration --local --python "$pyversion" --python-interpreter "$python") \
+  >"$work/out.txt" 2>&1 || fail "ansible-test integration --local"
+grep -q '^testhost .* failed=0 ' "$work/out.txt" || fail "the orvek_install target did not run"
+grep -q '^ok: the second run: changed=0 failed=0 hosts=20$' "$work/out.txt" ||
+  fail "the twenty-board play did not converge"
 
-[ "$(play "$work/orvek/")" = "changed=1 failures=0" ] || fail "first run did not report changed"
-[ "$(entries)" = 1 ] || fail "first run left $(entries) entries"
-[ "$(play "$work/orvek/")" = "changed=0 failures=0" ] || fail "second run reported a change"
-
-before=$(cat "$work/lord/3RDPARTY.DAT" "$work/lord/LOGNOW.TXT" "$work/orvek/ORVEK.DAT" | cksum)
-[ "$(play "$work/orvek2/" --check --diff)" = "changed=1 failures=0" ] ||
-  fail "--check --diff with a new module directory did not report the change"
-grep -q "^+++ after: $work/lord/3RDPARTY.DAT" "$work/out.txt" || fail "--diff showed no change of 3RDPARTY.DAT"
-grep -q "^+$work/orvek2/ORVEK.EXE \\* $work/lord/\$" "$work/out.txt" ||
-  fail "--diff did not show the new entry line as a line"
-if grep -q '\\r' "$work/out.txt"; then fail "--diff shows a literal \\r"; fi
-after=$(cat "$work/lord/3RDPARTY.DAT" "$work/lord/LOGNOW.TXT" "$work/orvek/ORVEK.DAT" | cksum)
-[ "$before" = "$after" ] || fail "--check --diff changed a file"
-[ ! -e "$work/orvek2/ORVEK.DAT" ] || fail "--check --diff wrote the settings"
-
-[ "$(play "$work/orvek2/")" = "changed=1 failures=0" ] || fail "a new module directory did not change"
-[ "$(entries)" = 1 ] || fail "a new module directory left $(entries) entries"
-grep -q "orvek2/ORVEK.EXE \\* " "$work/lord/3RDPARTY.DAT" || fail "the entry does not name the new directory"
-
-[ "$(play "$work/orvek2/" -e orvek_state=absent)" = "changed=1 failures=0" ] || fail "absent did not change"
-[ "$(entries)" = 0 ] || fail "absent left $(entries) entries"
-grep -q 'OTHER.EXE' "$work/lord/3RDPARTY.DAT" || fail "absent took another program's entry"
-
-# A failed run fails the task, and says whether it changed anything.
-rm "$work/lord/LOGNOW.TXT"
-[ "$(play "$work/orvek2/")" = "changed=0 failures=1" ] || fail "a missing LOGNOW.TXT did not fail the task"
-grep -q '"changed": false' "$work/out.txt" || fail "the failed task does not say changed"
-
-echo "ansible: collection built, installed, documented and checked; 7 playbook runs, 0 unexpected"
+echo "ansible: collection $version built, installed, documented and linted; $units_by: $passed passed;" \
+  "integration: $(ls "$targets" | wc -l) targets, the twenty boards converged"

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "support/build_paths.h"
 #include "support/command_run.h"
 #include "version.h"
 
@@ -26,7 +27,7 @@ using Result = CommandResult;
 Result run(const std::vector<std::string>& args, const char* out_path = nullptr) {
   CommandOptions options;
   options.stdout_path = out_path;
-  return run_command(ORVEK_INSTALLER_PATH, args, options);
+  return run_command(kInstallerPath, args, options);
 }
 
 TEST(CommandLine, HelpSaysWhatWhereKeysFilesAndStatuses) {
@@ -35,7 +36,10 @@ TEST(CommandLine, HelpSaysWhatWhereKeysFilesAndStatuses) {
     const Result r = run({option});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
-    EXPECT_EQ(r.out.rfind("Usage: orvek-install [OPTION]\n", 0), 0u) << r.out;
+    EXPECT_EQ(
+        r.out.rfind("Usage: orvek-install [--drive X:=DIR]... [--dosbox-conf FILE] [OPTION]\n", 0),
+        0u)
+        << r.out;
     for (const char* needle :
          {"Install the Quorix Orvek IGM into LORD",
           "module's directory",
@@ -78,13 +82,16 @@ TEST(CommandLine, VersionLeadsWithNameAndVersion) {
   EXPECT_EQ(r.out.rfind(std::string("orvek-install ") + ORVEK_VERSION + "\n", 0), 0u) << r.out;
 }
 
-// With --json, the version is one JSON object too.
+// With --json, the version is one JSON object too, with the keys every
+// result holds.
 TEST(CommandLine, VersionAsJson) {
   const Result r = run({"--version", "--json"});
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, std::string("{\"command\":null,\"changed\":false,\"check\":false,"
-                               "\"failed\":false,\"recovered\":false,\"version\":\"") +
-                       ORVEK_VERSION + "\"}\n");
+  EXPECT_EQ(r.out, std::string("{\"command\":null,\"schema\":1,\"version\":\"") + ORVEK_VERSION +
+                       "\",\"changed\":false,\"check\":false,\"failed\":false,"
+                       "\"recovered\":false,\"drives\":{},\"warnings\":[],\"message\":null,"
+                       "\"dos_error\":null,\"file\":null,\"signal\":null,\"finished\":null,"
+                       "\"taken_back\":null}\n");
 }
 
 // A usage error's JSON names the command as it was typed, known or not.
@@ -218,6 +225,31 @@ INSTANTIATE_TEST_SUITE_P(
                   Subcommand::Install,
                   "extra operand 'status'"},
         ParseCase{"ACommandAfterEndOfOptions", {"--", "status"}, A::Run, Subcommand::Status},
+        // The drive map: for the menus and every command alike.
+        ParseCase{"TheMenusWithADriveMap",
+                  {"--drive", "C:=/srv/bbs", "--drive=d=/mnt", "--dosbox-conf", "dosbox.conf"},
+                  A::Screens},
+        ParseCase{"TheMenusTakeNoOtherOption",
+                  {"--drive", "C:=/srv/bbs", "--json"},
+                  A::UsageError,
+                  Subcommand::None,
+                  "missing command: configure, install, uninstall or status"},
+        ParseCase{"ADriveForACommand", {"status", "--drive", "c:=bbs"}, A::Run, Subcommand::Status},
+        ParseCase{"OneLetterTwice",
+                  {"install", "--drive", "C:=/a", "--drive", "c:=/b"},
+                  A::UsageError,
+                  Subcommand::Install,
+                  "option '--drive': drive C: given twice"},
+        ParseCase{"ADriveWithoutItsLetter",
+                  {"install", "--drive", "/srv/bbs"},
+                  A::UsageError,
+                  Subcommand::Install,
+                  "option '--drive': '/srv/bbs' is not X:=DIR, a drive letter and a directory"},
+        ParseCase{"ADriveWithoutItsDirectory",
+                  {"--drive", "C:="},
+                  A::UsageError,
+                  Subcommand::None,
+                  "option '--drive': 'C:=' names no directory"},
         // As GNU programs read them: short options together, long ones
         // shortened while they stay unambiguous.
         ParseCase{"ShortOptionsTogether", {"status", "-qh"}, A::Help, Subcommand::Status},

@@ -23,6 +23,8 @@
 #include "support/child_process.h"
 #include "support/in_process_command.h"
 #include "support/lord_bytes.h"
+#include "support/result_schema.h"
+#include "support/stored_form.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -327,6 +329,126 @@ TEST_F(Commands, AnEntryAfterACtrlZIsHiddenAndNoneIsWrittenThere) {
   EXPECT_EQ(read_file(lord() + "3RDPARTY.DAT"), registry);
 }
 
+// An install refused for a Ctrl-Z LORD stops at changes nothing, the
+// settings it was given included, and the dry run says the same.
+TEST_F(Commands, ARefusedInstallSavesNoSettings) {
+  install();
+  const std::string settings = read_file("ORVEK.DAT");
+  const std::string registry = kOther + "\x1a" + std::string(200, '-') + "\r\n";
+  write_file(lord() + "3RDPARTY.DAT", registry);
+  for (const char* check : {"--check", ""}) {
+    SCOPED_TRACE(check);
+    std::vector<std::string> args = {"install", "--sysop", "New"};
+    if (*check != 0) args.push_back(check);
+    const Outcome o = run(args);
+    EXPECT_EQ(o.status, 1) << o.json.dump();
+    EXPECT_EQ(o.json["entry"], "refused");
+    EXPECT_EQ(o.json["changed"], false) << o.json.dump();
+    EXPECT_EQ(o.json["settings_changed"], false) << o.json.dump();
+    EXPECT_EQ(o.json["file"], lord() + "3RDPARTY.DAT");
+    EXPECT_EQ(read_file("ORVEK.DAT"), settings);
+    EXPECT_EQ(read_file(lord() + "3RDPARTY.DAT"), registry);
+    EXPECT_EQ(names_in(igm()), (std::vector<std::string>{"ORVEK.DAT", "ORVEKCFG.EXE"}));
+  }
+}
+
+// Stored settings cut short at every length: an install either refuses
+// (status 1, nothing written) or writes an entry it finds again, so that a
+// second install changes nothing and status says it is installed.
+TEST_F(Commands, StoredSettingsCutShortAreCheckedAsTypedOnes) {
+  install();
+  const std::string settings = read_file("ORVEK.DAT");
+  const std::string registry = read_file(lord() + "3RDPARTY.DAT");
+  const std::string log = read_file(lord() + "LOGNOW.TXT");
+  int refused = 0;
+  for (std::size_t n = 0; n < settings.size(); ++n) {
+    SCOPED_TRACE(n);
+    write_file("ORVEK.DAT", settings.substr(0, n));
+    write_file(lord() + "3RDPARTY.DAT", kOther);
+    write_file(lord() + "LOGNOW.TXT", log);
+    Outcome o = run({"install"});
+    if (o.status == 1) {
+      ++refused;
+      EXPECT_EQ(read_file(lord() + "3RDPARTY.DAT"), kOther);
+      EXPECT_EQ(read_file(lord() + "LOGNOW.TXT"), log);
+      EXPECT_EQ(read_file("ORVEK.DAT"), settings.substr(0, n));
+      continue;
+    }
+    ASSERT_EQ(o.status, 0) << o.json.dump();
+    const std::string installed = read_file(lord() + "3RDPARTY.DAT");
+    o = run({"install"});
+    EXPECT_EQ(o.status, 0) << o.json.dump();
+    EXPECT_EQ(o.json["changed"], false) << o.json.dump();
+    EXPECT_EQ(read_file(lord() + "3RDPARTY.DAT"), installed);
+    o = run({"status"});
+    EXPECT_EQ(o.json["installed"], true) << o.json.dump();
+    EXPECT_EQ(o.json["entries"], 1) << o.json.dump();
+  }
+  EXPECT_GT(refused, 0);
+  write_file(lord() + "3RDPARTY.DAT", registry);
+}
+
+// A module directory that passes its check only by plain joining
+// ("igm" beside "igmORVEKCFG.EXE") makes an entry "igmORVEK.EXE" that
+// could never be found again: configure refuses it as given, install as
+// stored, and nothing is written.
+TEST_F(Commands, AnEntryThatWouldNotBeFoundAgainIsRefused) {
+  install();
+  const std::string settings = read_file("ORVEK.DAT");
+  const std::string registry = read_file(lord() + "3RDPARTY.DAT");
+  dir_.write("igmORVEKCFG.EXE", "MZ");
+  const std::string joined = dir_ / "igm";
+  Outcome o = run({"configure", "--module-dir", joined});
+  EXPECT_EQ(o.status, 1) << o.json.dump();
+  EXPECT_NE(o.json.value("message", "").find("would not be found again"), std::string::npos)
+      << o.json.dump();
+  EXPECT_EQ(read_file("ORVEK.DAT"), settings);
+  const std::string plain = "JO\r\nBOARD\r\n" + lord() + "\r\n" + joined + "\r\n";
+  write_file("ORVEK.DAT", stored_form(plain));
+  for (int round = 0; round < 2; ++round) {
+    o = run({"install"});
+    EXPECT_EQ(o.status, 1) << o.json.dump();
+    EXPECT_EQ(read_file(lord() + "3RDPARTY.DAT"), registry);
+  }
+}
+
+// Root run with the stored settings of the board's account (uid 4242):
+// LORD's files of a third account (4343) are not changed, by any command
+// or dry run, and nothing is made beside them; where they are the board
+// account's, or the LORD directory is given on the command line, the
+// change goes ahead.
+TEST_F(Commands, RootFollowsAnotherAccountsSettingsOnlyIntoItsOwnFiles) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root";
+  install();
+  const std::string with_entry = read_file(lord() + "3RDPARTY.DAT");
+  const auto give = [this](uid_t owner) {
+    for (const char* name : {"lord", "lord/3RDPARTY.DAT", "lord/LOGNOW.TXT"}) {
+      ASSERT_EQ(::chown((dir_ / name).c_str(), owner, owner), 0);
+    }
+  };
+  ASSERT_EQ(::chown("ORVEK.DAT", 4242, 4242), 0);
+  give(4343);
+  const std::vector<std::string> lord_files = names_in(lord());
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"uninstall", "--backup"},
+        std::vector<std::string>{"uninstall", "--check"},
+        std::vector<std::string>{"install", "--again"},
+        std::vector<std::string>{"install", "--module-dir", "IGM2/"}}) {
+    SCOPED_TRACE(args[0] + " " + args[1]);
+    const Outcome o = run(args);
+    EXPECT_EQ(o.status, 1) << o.json.dump();
+    const std::string message = o.json.value("message", "");
+    EXPECT_NE(message.find("uid 4242"), std::string::npos) << message;
+    EXPECT_NE(message.find("uid 4343"), std::string::npos) << message;
+    EXPECT_EQ(read_file(lord() + "3RDPARTY.DAT"), with_entry);
+    EXPECT_EQ(names_in(lord()), lord_files);
+  }
+  EXPECT_EQ(run({"uninstall", "--check", "--lord-dir", "LORD/"}).status, 0);
+  give(4242);
+  EXPECT_EQ(run({"uninstall"}).status, 0);
+  EXPECT_EQ(read_file(lord() + "3RDPARTY.DAT"), kOther);
+}
+
 // Line ends converted to LF: the entry is seen, and left as it stands.
 TEST_F(Commands, AnEntryWithLfLineEndsIsInstalled) {
   ASSERT_EQ(run({"configure", "--lord-dir", "LORD/", "--module-dir", "IGM/"}).status, 0);
@@ -426,9 +548,11 @@ TEST_F(Commands, ADirectoryProblemSaysWhatToMend) {
   ASSERT_EQ(run({"configure", "--lord-dir", "LORD/", "--module-dir", "IGM/"}).status, 0);
   ASSERT_EQ(::chmod(dir_.path().c_str(), 0755), 0);
   ASSERT_EQ(::chmod(igm().c_str(), 0777), 0);
-  ASSERT_EQ(::chmod((lord() + "3RDPARTY.DAT").c_str(), 0600), 0);
+  // Mode 0: none but root may read it, not even its owner.
+  ASSERT_EQ(::chmod((lord() + "3RDPARTY.DAT").c_str(), 0), 0);
   ASSERT_EQ(::chmod((igm() + "ORVEK.DAT").c_str(), 0644), 0);
-  // As an ordinary user, who cannot read 3RDPARTY.DAT.
+  // As an ordinary user (root's tests become one), who cannot read
+  // 3RDPARTY.DAT.
   const int status = run_in_child(
       [&] {
         const Outcome u = run({"uninstall", "--check"});
@@ -492,7 +616,7 @@ MainRun run_as_main(const TempDir& dir, const std::vector<std::string>& args) {
     std::fflush(nullptr);
     return s;
   });
-  MainRun r{status, Json::parse(read_file(out), nullptr, false), read_file(err)};
+  MainRun r{status, parsed_result(read_file(out)), read_file(err)};
   ::unlink(out.c_str());
   ::unlink(err.c_str());
   return r;

@@ -25,20 +25,27 @@ expect() {
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/lord" "$work/lore" "$work/igm"
+: >"$work/dosbox.conf"
 cd "$work" || exit 1
 
 expect "orvek-install " "configure install uninstall status"
 expect "orvek-install un" "uninstall"
-expect "orvek-install -" "--help --version"
+expect "orvek-install -" "--help --version --drive --dosbox-conf"
 expect "orvek-install install --a" "--again"
-expect "orvek-install uninstall --" "--lord-dir --module-dir --sysop --bbs --check --diff --backup --json --quiet"
-expect "orvek-install status " "--json --quiet"
+expect "orvek-install uninstall --" "--drive --dosbox-conf --lord-dir --module-dir --sysop --bbs --check --diff --backup --json --quiet"
+expect "orvek-install status " "--drive --dosbox-conf --json --quiet"
 # A value given as --opt=value, as one word or split at "=" by bash.
 expect "orvek-install configure --lord-dir=lo" "--lord-dir=lord/ --lord-dir=lore/"
 expect "orvek-install install --module-dir = i" "igm/"
 expect "orvek-install install --module-dir =" "igm/ lord/ lore/"
 # Options before the command, and their values, are not the command.
-expect "orvek-install --json status --" "--json --quiet"
+expect "orvek-install --json status --" "--drive --dosbox-conf --json --quiet"
+# The drive map: a configuration file by its name, a drive not guessed at,
+# and neither value taken for the command.
+expect "orvek-install --dosbox-conf do" "dosbox.conf"
+expect "orvek-install status --dosbox-conf=do" "--dosbox-conf=dosbox.conf"
+expect "orvek-install --drive " ""
+expect "orvek-install --drive C:=lord --dosbox-conf dosbox.conf st" "status"
 expect "orvek-install --lord-dir lord/ uninstall --b" "--bbs --backup"
 # After "--" only the command is left to complete.
 expect "orvek-install -- st" "status"

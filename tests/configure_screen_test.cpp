@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "files/dos_path.h"
 #include "rules/scrambler.h"
 #include "support/screen_texts.h"
 #include "support/scripted_console.h"
@@ -98,6 +99,37 @@ TEST_F(ConfigureScreen, AWrongModuleDirectoryIsShownInDarkGrey) {
   EXPECT_EQ(fg(1, 12), DARK_GRAY);
   EXPECT_EQ(clock.pauses, std::vector<std::uint64_t>{2000});
   EXPECT_EQ(row_text(14), kModulePrompt);
+}
+
+// With a drive map the directories are DOS paths: found beneath their
+// drive (never above it), a drive not mapped not found, and saved as typed.
+class ConfigureScreenWithDrives : public ConfigureScreen {
+ protected:
+  void SetUp() override {
+    ConfigureScreen::SetUp();
+    DriveMap map;
+    map.put('C', dir.path() + "/bbs");
+    set_drive_map(map, std::nullopt);
+  }
+  void TearDown() override {
+    set_drive_map({}, std::nullopt);
+    ConfigureScreen::TearDown();
+  }
+};
+
+TEST_F(ConfigureScreenWithDrives, ADriveNotMappedIsNotFound) {
+  keys.type("LD:\\LORD\\\r");
+  EXPECT_FALSE(visit().ended);
+  EXPECT_EQ(row_text(12), lord_miss("D:\\LORD\\"));
+  EXPECT_EQ(fg(1, 12), RED);
+  EXPECT_EQ(row_text(14), kLordPrompt);
+}
+
+TEST_F(ConfigureScreenWithDrives, DosPathsAreFoundBeneathTheirDriveAndSavedAsTyped) {
+  keys.type("Lc:\\..\\..\\LORD\\\rMC:\\orvek\\\rQ");
+  visit();
+  EXPECT_TRUE(clock.pauses.empty());
+  EXPECT_EQ(dir.read("ORVEK.DAT"), stored_form("\r\n\r\nc:\\..\\..\\LORD\\\r\nC:\\orvek\\\r\n"));
 }
 
 TEST_F(ConfigureScreen, ADirectoryWithoutItsSeparatorFailsTheProbe) {

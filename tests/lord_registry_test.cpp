@@ -72,6 +72,34 @@ INSTANTIATE_TEST_SUITE_P(
         ScanCase{"StarInTheDirectory", "/a * b/ORVEK.EXE * /lord/\r\n" + kName + "\r\n", 0, 1, 0}),
     [](const ::testing::TestParamInfo<ScanCase>& info) { return info.param.name; });
 
+// An entry in DOS form, as LORD under DOS has it: the same directories in
+// another letter case are the same to DOS, so the entry is this
+// installation's; host paths stay byte for byte.
+TEST(LordRegistry, DosPathsNameTheSameDirectoriesInAnyLetterCase) {
+  const std::string dos = expected_entry("C:\\DOORS\\ORVEK\\", "C:\\LORD\\");
+  struct Case {
+    const char* line;
+    std::size_t current, stale;
+  } cases[] = {
+      {"C:\\DOORS\\ORVEK\\ORVEK.EXE * C:\\LORD\\", 1, 0},
+      {"c:\\doors\\orvek\\orvek.exe * c:\\Lord\\", 1, 0},
+      {"C:\\DOORS\\ORVEK\\ORVEK.EXE * D:\\LORD\\", 0, 1},
+      {"C:\\DOORS\\ORVEK\\ORVEK.EXE * C:\\LORD\\X", 0, 1},
+      {"C:\\DOORS\\ORVEK\\ORVEK.EXE *  C:\\LORD\\", 0, 1},
+      {"C:/DOORS/ORVEK/ORVEK.EXE * C:/LORD/", 0, 1},
+  };
+  for (const Case& c : cases) {
+    const RegistryScan scan = scan_registry(std::string(c.line) + "\r\n" + kName + "\r\n", dos);
+    EXPECT_EQ(scan.current, c.current) << c.line;
+    EXPECT_EQ(scan.stale, c.stale) << c.line;
+  }
+  const RegistryScan host = scan_registry("/IGM/ORVEK.EXE * /LORD/\r\n" + kName + "\r\n", kEntry);
+  EXPECT_EQ(host.stale, 1u) << "a host path is not a DOS one";
+  // Installed already: kept as it stands.
+  const std::string lower = "c:\\doors\\orvek\\ORVEK.EXE * c:\\lord\\\r\n" + kName + "\r\n";
+  EXPECT_EQ(plan_install(kOther + lower, dos, false).action, EntryAction::Present);
+}
+
 TEST(LordRegistry, UninstallTakesOutEveryEntryOfThisIgmAndKeepsEveryOtherByte) {
   const std::string stale = "C:\\OLD\\ORVEK.EXE * C:\\LORD\\\n" + kName + "\n";
   const std::string b = "B.EXE * C:\\LORD\\\r\n`2B \xfa\r\n";

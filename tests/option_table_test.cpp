@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "commands/help_text.h"
+#include "support/build_paths.h"
 #include "support/command_run.h"
 #include "support/temp_dir.h"
 
@@ -24,19 +25,18 @@ namespace {
 using Names = std::set<std::string>;
 
 std::string source_file(const std::string& name) {
-  std::ifstream in(std::string(ORVEK_SOURCE_DIR) + "/" + name, std::ios::binary);
+  std::ifstream in(std::string(kSourceDir) + "/" + name, std::ios::binary);
   std::stringstream bytes;
   bytes << in.rdbuf();
   return bytes.str();
 }
 
 // The long forms of the options a command takes (Subcommand::None: the
-// program's own options).
+// program's own options and the menus').
 Names options_of(Subcommand c) {
   Names out;
   for (const OptionRow& row : option_rows()) {
-    const bool own =
-        c == Subcommand::None ? row.commands == 0 : (row.commands & command_bit(c)) != 0;
+    const bool own = row.commands == 0 ? c == Subcommand::None : option_applies(row, c);
     if (own) out.insert(long_form(row));
   }
   return out;
@@ -91,8 +91,10 @@ TEST(OptionTable, TheParserTakesEachOptionWhereTheTableSaysAndNowhereElse) {
     for (const OptionRow& row : option_rows()) {
       SCOPED_TRACE(std::string(command.name) + " " + long_form(row));
       const std::string option = long_form(row);
+      // A drive's value names its letter too.
+      const std::string value = row.list != nullptr ? "C:=/some/value/" : "/some/value/";
       std::vector<std::string_view> args = {command.name, option};
-      if (row.value != nullptr) args.emplace_back("/some/value/");
+      if (row.value != nullptr) args.emplace_back(value);
       const CommandLine line = parse_command_line(args);
       if (row.commands == 0) continue;  // --help and --version win over the command
       if (!option_applies(row, command.command)) {
@@ -102,8 +104,10 @@ TEST(OptionTable, TheParserTakesEachOptionWhereTheTableSaysAndNowhereElse) {
       }
       ASSERT_EQ(line.action, CommandLine::Action::Run) << line.error;
       EXPECT_EQ(line.command, command.command);
-      if (row.value != nullptr) {
-        EXPECT_EQ(line.*row.slot, "/some/value/");
+      if (row.list != nullptr) {
+        EXPECT_EQ(line.*row.list, std::vector<std::string>{value});
+      } else if (row.value != nullptr) {
+        EXPECT_EQ(line.*row.slot, value);
       } else {
         EXPECT_TRUE(line.*row.flag);
       }
@@ -187,7 +191,7 @@ TEST(OptionTable, TheManualPageGivesEachCommandItsOptionsAndNamesNoOther) {
 // What the completion offers for a line: `words`, the last of them the
 // one being completed.
 Names completion(const std::vector<std::string>& words, const std::string& cwd) {
-  std::string script = ". '" + std::string(ORVEK_SOURCE_DIR) + "/completion/orvek-install'\n";
+  std::string script = ". '" + std::string(kSourceDir) + "/completion/orvek-install'\n";
   script += "COMP_WORDS=(";
   for (const std::string& w : words) script += " '" + w + "'";
   script += " )\nCOMP_CWORD=" + std::to_string(words.size() - 1) + "\n";
@@ -207,6 +211,7 @@ Names completion(const std::vector<std::string>& words, const std::string& cwd) 
 TEST(OptionTable, TheCompletionOffersEachCommandItsOptionsAndEachValueItsKind) {
   TempDir dir;
   dir.mkdir("lord");
+  dir.write("dosbox.conf", "");
   EXPECT_EQ(completion({"orvek-install", ""}, dir.path()), every_command());
   EXPECT_EQ(completion({"orvek-install", "-"}, dir.path()), options_of(Subcommand::None));
   for (const CommandRow& command : command_rows()) {
@@ -216,9 +221,12 @@ TEST(OptionTable, TheCompletionOffersEachCommandItsOptionsAndEachValueItsKind) {
     for (const OptionRow& row : option_rows()) {
       if (row.value == nullptr || !option_applies(row, command.command)) continue;
       SCOPED_TRACE(long_form(row));
-      // A directory is completed with its trailing slash; a name is not
-      // guessed at.
-      const Names dirs = std::string(row.value) == "DIR" ? Names{"lord/"} : Names{};
+      // A directory is completed with its trailing slash, a file by its
+      // name; a name or a drive is not guessed at.
+      const std::string kind = row.value;
+      const Names dirs = kind == "DIR"    ? Names{"lord/"}
+                         : kind == "FILE" ? Names{"dosbox.conf", "lord/"}
+                                          : Names{};
       EXPECT_EQ(completion({"orvek-install", command.name, long_form(row), ""}, dir.path()), dirs);
     }
   }

@@ -15,10 +15,12 @@
 #                        (pedantic, informational and experimental ones
 #                        included, overridden ones shown)
 #   autopkgtest CHANGES  the package's own tests (debian/tests) pass against
-#                        it installed on this machine, the null runner's
-#                        testbed (root only); it is removed again afterwards
-#                        unless it was installed before
-# Exit status 0 passed, 1 failed, 77 skipped (a tool missing, or not root).
+#                        it installed in a testbed of its own, unpacked for
+#                        the run from the base tarball scripts/testbed.sh
+#                        makes once (root: a chroot in namespaces of its
+#                        own; others: autopkgtest's unshare runner); the
+#                        machine's own packages are never touched
+# Exit status 0 passed, 1 failed, 77 skipped (a tool missing, no testbed).
 set -u
 check=${1:-}
 [ $# -ge 2 ] || { echo "usage: $0 contents|lintian|autopkgtest CHANGES | identical DIR DIR" >&2; exit 2; }
@@ -139,24 +141,59 @@ lintian_check() {
 }
 
 autopkgtest_check() {
-  need autopkgtest dpkg-query flock
-  [ "$(id -u)" = 0 ] || { echo "skipped: the null runner installs the package, which needs root"; exit 77; }
+  need autopkgtest
   deb=$(deb_of "$1" orvek-install) || exit 1
   version=$(dpkg-deb -f "$deb" Version)
   tree="$(dirname "$1")/src/orvek-install-$version"
   [ -f "$tree/debian/tests/control" ] || fail "no source tree with debian/tests beside $1"
-  # The package goes onto this machine: one such test at a time, whichever
-  # tree it comes from. The lock lives in /run, where only root may make a
-  # name, so that no one can put a link in its place.
-  exec 9>>/run/orvek-install-autopkgtest.lock || fail "cannot open the autopkgtest lock"
-  flock 9 || fail "cannot take the autopkgtest lock"
-  was_installed=$(dpkg-query -W -f='${Status}' orvek-install 2>/dev/null | grep -c 'install ok installed')
-  autopkgtest --no-built-binaries "$deb" "$tree/" -- null >"$work/autopkgtest" 2>&1
-  status=$?
-  if [ "$was_installed" = 0 ] &&
-    dpkg-query -W -f='${Status}' orvek-install 2>/dev/null | grep -q 'install ok installed'; then
-    DEBIAN_FRONTEND=noninteractive dpkg --purge orvek-install >/dev/null ||
-      echo "could not remove orvek-install again: remove it by hand"
+  # The testbed: a system of its own, unpacked from the base tarball for
+  # this run and thrown away after it; nothing reaches this machine's own
+  # packages.
+  tarball=$("$(dirname "$0")/../scripts/testbed.sh" 2>"$work/testbed") || {
+    status=$?
+    cat "$work/testbed"
+    [ "$status" = 77 ] && { echo "skipped: $(tail -n 1 "$work/testbed")"; exit 77; }
+    fail "the testbed could not be made"
+  }
+  cat "$work/testbed"
+  if [ "$(id -u)" = 0 ]; then
+    # Root: a chroot on a copy of the tarball, in mount and process
+    # namespaces of its own, with a /dev of the few devices the tests use
+    # and a terminal instance of its own; the mounts go with the namespace.
+    testbed=$work/testbed-root
+    mkdir "$testbed"
+    tar -xf "$tarball" -C "$testbed" --exclude=./dev || fail "cannot unpack $tarball"
+    unshare --mount --pid --fork --propagation private sh -c '
+      set -e
+      tb=$1
+      shift
+      mkdir -p "$tb/dev" "$tb/proc" "$tb/sys"
+      mount -t tmpfs -o mode=0755,nosuid tmpfs "$tb/dev"
+      for f in null zero full random urandom tty; do
+        touch "$tb/dev/$f"
+        mount --bind "/dev/$f" "$tb/dev/$f"
+      done
+      mkdir "$tb/dev/pts" "$tb/dev/shm"
+      mount -t devpts -o newinstance,gid=5,mode=620,ptmxmode=666 devpts "$tb/dev/pts"
+      ln -s pts/ptmx "$tb/dev/ptmx"
+      ln -s /proc/self/fd "$tb/dev/fd"
+      mount -t tmpfs tmpfs "$tb/dev/shm"
+      mount -t proc proc "$tb/proc"
+      exec "$@" -- chroot "$tb"
+    ' sh "$testbed" autopkgtest --no-built-binaries "$deb" "$tree/" >"$work/autopkgtest" 2>&1
+    status=$?
+  else
+    command -v newuidmap >/dev/null 2>&1 || {
+      echo "skipped: the unshare runner needs newuidmap (the package uidmap), which is not installed"
+      exit 77
+    }
+    grep -q "^$(id -un):" /etc/subuid 2>/dev/null || {
+      echo "skipped: $(id -un) has no subordinate ids in /etc/subuid, which the unshare runner maps the testbed's users to"
+      exit 77
+    }
+    autopkgtest --no-built-binaries "$deb" "$tree/" -- unshare --release bookworm \
+      --tarball "$tarball" >"$work/autopkgtest" 2>&1
+    status=$?
   fi
   # The tests' own output and the summary; apt's chatter is in no one's way.
   sed -n '/: test [a-z]*: \[-*$/,/: test [a-z]*: -*\]$/p; /@@@@ summary/,/resetting testbed/p' "$work/autopkgtest"

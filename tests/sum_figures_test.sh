@@ -5,7 +5,8 @@
 # with each word once and sorted, keys in the order first met, a hostile
 # byte kept in the escaped form the tests print it in, prose around them
 # ignored, a missing file adding nothing and a figure that is no key=value
-# refused; make test's summary shows them below its preset. The JUnit
+# refused; make test's summary names the file that holds them, below a
+# line of their preset's. The JUnit
 # files are ctest's own, from a small project whose tests print figures.
 set -u
 here=$(dirname "$0")
@@ -49,7 +50,8 @@ if python3 "$here/sum_figures.py" "$work/bad.xml" >/dev/null 2>"$work/err"; then
   fail "a prose figure was taken for a key=value"
 fi
 grep -q 'bad: not a key=value figure' "$work/err" || { cat "$work/err"; fail "no case named"; }
-# make test's summary shows a preset's figures, summed, from its JUnit file.
+# make test's summary names the file of the presets' figures, summed from
+# their JUnit files.
 mkdir "$work/logs"
 cp "$work/good.xml" "$work/logs/default.xml"
 echo 'default|preset|default preset' >"$work/logs/steps"
@@ -59,6 +61,11 @@ python3 "$here/../scripts/test_summary.py" "$work/logs" >"$work/summary" ||
   { cat "$work/summary"; fail "the summary failed"; }
 grep -qx 'default preset: 3 passed, 0 failed, 0 skipped, of 3 tests, built in 1 s, tested in 2 s' \
   "$work/summary" || { cat "$work/summary"; fail "no totals"; }
-grep -qx '  e2e.runs=5' "$work/summary" || { cat "$work/summary"; fail "no figures in the summary"; }
-grep -qx '  fault_sweep.runs=10' "$work/summary" || { cat "$work/summary"; fail "a figure missing"; }
+grep -qxF "The tests' figures (4, each preset's): $work/logs/figures.txt" "$work/summary" ||
+  { cat "$work/summary"; fail "the summary names no file of figures"; }
+! grep -q 'runs=' "$work/summary" || { cat "$work/summary"; fail "figures in the summary itself"; }
+head -n 1 "$work/logs/figures.txt" | grep -qx '== default preset' &&
+  grep -qx 'e2e.runs=5' "$work/logs/figures.txt" &&
+  grep -qx 'fault_sweep.runs=10' "$work/logs/figures.txt" ||
+  { cat "$work/logs/figures.txt"; fail "the figures' file does not hold the preset's figures"; }
 echo "figures sum ok"

@@ -3,6 +3,9 @@
 
 #include <getopt.h>
 
+#include <algorithm>
+
+#include "commands/drive_options.h"
 #include "commands/option_table.h"
 
 namespace {
@@ -99,7 +102,9 @@ struct Parser {
   }
 
   void take(const OptionRow& row, const char* value) {
-    if (row.slot != nullptr) {
+    if (row.list != nullptr) {
+      (out.*row.list).emplace_back(value);
+    } else if (row.slot != nullptr) {
       out.*row.slot = std::string(value);
     } else {
       out.*row.flag = true;
@@ -150,17 +155,41 @@ struct Parser {
       out.action = out.help ? CommandLine::Action::Help : CommandLine::Action::Version;
       return out;
     }
-    if (out.command == Subcommand::None) {
+    // The menus take the drive map, and no other option.
+    const bool menus_alone =
+        out.command == Subcommand::None && out.command_word.empty() && !given.empty() &&
+        std::all_of(given.begin(), given.end(),
+                    [](const OptionRow* row) { return option_applies(*row, Subcommand::None); });
+    if (out.command == Subcommand::None && !menus_alone) {
       problem("missing command: " + command_names(EVERY_COMMAND, "or"));
     }
+    check_drives();
     for (const OptionRow* row : given) {
       if (!option_applies(*row, out.command)) {
         problem("option '" + long_form(*row) + "' does not apply to '" + command_name(out.command) +
                 "'");
       }
     }
-    out.action = out.error.empty() ? CommandLine::Action::Run : CommandLine::Action::UsageError;
+    out.action = !out.error.empty() ? CommandLine::Action::UsageError
+                 : menus_alone      ? CommandLine::Action::Screens
+                                    : CommandLine::Action::Run;
     return out;
+  }
+
+  // Each --drive is X:=DIR, and no letter is given twice.
+  void check_drives() {
+    std::string letters;
+    for (const std::string& value : out.drives) {
+      std::string why;
+      const std::optional<DriveOption> d = drive_option(value, &why);
+      if (!d) {
+        problem("option '--drive': " + why);
+      } else if (letters.find(d->letter) != std::string::npos) {
+        problem(std::string("option '--drive': drive ") + d->letter + ": given twice");
+      } else {
+        letters += d->letter;
+      }
+    }
   }
 };
 

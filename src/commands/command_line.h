@@ -24,6 +24,10 @@ struct CommandLine {
   std::optional<std::string> module_dir;
   std::optional<std::string> sysop;
   std::optional<std::string> bbs;
+  // Every command and the menus: DOS drives mapped to host directories,
+  // "X:=DIR" each, and a DOSBox configuration whose mounts map more.
+  std::vector<std::string> drives;
+  std::optional<std::string> dosbox_conf;
   bool check = false;    // change nothing, say what would change
   bool diff = false;     // as check, showing the change
   bool again = false;    // install: append even when the entry is there
@@ -33,6 +37,9 @@ struct CommandLine {
   bool help = false;     // --help was given: it wins over everything else
   bool version = false;  // --version was given: it wins over all but --help
   std::string error;     // what is wrong with a command line that is a usage error
+
+  // Nothing is to be written: --check, or --diff.
+  bool dry_run() const { return check || diff; }
 };
 
 CommandLine parse_command_line(const std::vector<std::string_view>& args);

@@ -12,12 +12,12 @@
 #include "commands/option_table.h"
 #include "files/dos_error.h"
 #include "process/exit_status.h"
+#include "process/problem_line.h"
 #include "version.h"
 
 namespace {
 
 constexpr std::string_view kHead =
-    "Usage: orvek-install [OPTION]\n"
     "  or:  orvek-install COMMAND [OPTION]...\n"
     "Install the Quorix Orvek IGM into LORD, the BBS door game.\n"
     "\n"
@@ -34,7 +34,9 @@ constexpr std::string_view kKeys =
     "  I  install: append the IGM's entry to LORD's 3RDPARTY.DAT and an\n"
     "     announcement to LORD's LOGNOW.TXT\n"
     "  Q  quit (asks to confirm with Y)\n"
-    "Directories are typed with their trailing slash, as in /bbs/lord/.\n"
+    "Directories are typed with their trailing slash, as in /bbs/lord/; with\n"
+    "a drive map, as DOS sees them, as in C:\\LORD\\ (LORD reads the paths\n"
+    "written from DOS).\n"
     "Ctrl-C ends the program at once.\n"
     "\n"
     "Commands, for scripts:\n";
@@ -99,7 +101,7 @@ std::string beside(std::string head, std::size_t column, std::string_view text) 
 std::string option_list(const std::vector<const OptionRow*>& rows) {
   auto head = [](const OptionRow& row) {
     return (row.letter != 0 ? std::string("  -") + row.letter + ", " : std::string(6, ' ')) +
-           long_form(row);
+           long_form(row) + (row.value != nullptr ? std::string(" ") + row.value : "");
   };
   std::size_t column = 0;
   for (const OptionRow* row : rows) column = std::max(column, head(*row).size() + 2);
@@ -114,6 +116,26 @@ std::vector<const OptionRow*> options_where(bool (*keep)(const OptionRow&)) {
     if (keep(row)) out.push_back(&row);
   }
   return out;
+}
+
+// The program's own options, and those of the menus and every command
+// alike: listed first.
+bool everywhere(const OptionRow& row) {
+  return row.commands == 0 || option_applies(row, Subcommand::None);
+}
+
+// "Usage: orvek-install [--drive X:=DIR]... [OPTION]": the values the
+// menus take.
+std::string usage_line() {
+  std::string out = "Usage: orvek-install";
+  for (const OptionRow& row : option_rows()) {
+    if (row.commands == 0 || row.value == nullptr || !option_applies(row, Subcommand::None)) {
+      continue;
+    }
+    out += " [" + long_form(row) + " " + row.value + "]";
+    if (row.list != nullptr) out += "...";
+  }
+  return out + " [OPTION]\n";
 }
 
 // A flag of several commands: listed once, after them all.
@@ -131,7 +153,7 @@ std::string command_list() {
     std::string head = std::string("  ") + c.name;
     std::vector<const OptionRow*> own;
     for (const OptionRow& row : option_rows()) {
-      if (row.commands == 0 || !option_applies(row, c.command)) continue;
+      if (everywhere(row) || !option_applies(row, c.command)) continue;
       if (row.value != nullptr) {
         head += " [" + long_form(row) + " " + row.value + "]";
       } else if (!shared_flag(row)) {
@@ -224,8 +246,9 @@ std::string status_text() {
 }  // namespace
 
 std::string help_text() {
-  std::string out(kHead);
-  out += option_list(options_where([](const OptionRow& row) { return row.commands == 0; }));
+  std::string out = usage_line();
+  out += kHead;
+  out += option_list(options_where(everywhere));
   out += kKeys;
   out += command_list();
   out += kFiles;
@@ -239,6 +262,6 @@ std::string version_text() {
 }
 
 std::string usage_error_text(std::string_view error) {
-  return "orvek-install: " + std::string(error) +
-         "\nTry 'orvek-install --help' for more information.\n";
+  return problem_line(error) + "Try '" + std::string(PROGRAM_NAME) +
+         " --help' for more information.\n";
 }

@@ -36,28 +36,36 @@ constexpr CommandRow kCommands[] = {
 static_assert(TYPED_TEXT_MAX_LENGTH == 126);
 
 constexpr OptionRow kOptions[] = {
-    {"help", 'h', nullptr, 0, &CommandLine::help, nullptr, "display this help and exit\n"},
-    {"version", 0, nullptr, 0, &CommandLine::version, nullptr,
+    {"help", 'h', nullptr, 0, &CommandLine::help, nullptr, nullptr, "display this help and exit\n"},
+    {"version", 0, nullptr, 0, &CommandLine::version, nullptr, nullptr,
      "output version information and exit\n"},
-    {"lord-dir", 0, "DIR", kWriters, nullptr, &CommandLine::lord_dir, nullptr},
-    {"module-dir", 0, "DIR", kWriters, nullptr, &CommandLine::module_dir, nullptr},
-    {"sysop", 0, "NAME", kWriters, nullptr, &CommandLine::sysop, nullptr},
-    {"bbs", 0, "NAME", kWriters, nullptr, &CommandLine::bbs, nullptr},
-    {"again", 0, nullptr, command_bit(Subcommand::Install), &CommandLine::again, nullptr,
+    {"drive", 0, "X:=DIR", EVERYWHERE, nullptr, nullptr, &CommandLine::drives,
+     "map DOS drive X to the directory DIR, as a DOS\n"
+     "emulator mounts it: a path typed as X:\\... is found\n"
+     "beneath DIR and written as typed (may be repeated)\n"},
+    {"dosbox-conf", 0, "FILE", EVERYWHERE, nullptr, &CommandLine::dosbox_conf, nullptr,
+     "map the drives that the mount lines of the\n"
+     "[autoexec] section of this DOSBox configuration\n"
+     "mount (a --drive of the same letter wins)\n"},
+    {"lord-dir", 0, "DIR", kWriters, nullptr, &CommandLine::lord_dir, nullptr, nullptr},
+    {"module-dir", 0, "DIR", kWriters, nullptr, &CommandLine::module_dir, nullptr, nullptr},
+    {"sysop", 0, "NAME", kWriters, nullptr, &CommandLine::sysop, nullptr, nullptr},
+    {"bbs", 0, "NAME", kWriters, nullptr, &CommandLine::bbs, nullptr, nullptr},
+    {"again", 0, nullptr, command_bit(Subcommand::Install), &CommandLine::again, nullptr, nullptr,
      "append them all the same\n"},
-    {"check", 0, nullptr, kWriters, &CommandLine::check, nullptr,
+    {"check", 0, nullptr, kWriters, &CommandLine::check, nullptr, nullptr,
      "change nothing; say what would change\n"},
-    {"diff", 0, nullptr, kWriters, &CommandLine::diff, nullptr,
+    {"diff", 0, nullptr, kWriters, &CommandLine::diff, nullptr, nullptr,
      "change nothing; show each part of a file that would\n"
      "change, with \\r, \\n and \\xNN for bytes outside\n"
      "printable ASCII\n"},
-    {"backup", 0, nullptr, kLordWriters, &CommandLine::backup, nullptr,
+    {"backup", 0, nullptr, kLordWriters, &CommandLine::backup, nullptr, nullptr,
      "before 3RDPARTY.DAT is rewritten, keep its old bytes in a new\n"
      "file beside it, 3RDPARTY.DAT.~N~\n"},
-    {"json", 0, nullptr, EVERY_COMMAND, &CommandLine::json, nullptr,
+    {"json", 0, nullptr, EVERY_COMMAND, &CommandLine::json, nullptr, nullptr,
      "print the results as one JSON object, also on a\n"
      "failure (any command)\n"},
-    {"quiet", 'q', nullptr, EVERY_COMMAND, &CommandLine::quiet, nullptr,
+    {"quiet", 'q', nullptr, EVERY_COMMAND, &CommandLine::quiet, nullptr, nullptr,
      "print nothing on standard output (any command)\n"},
 };
 

@@ -24,15 +24,19 @@ constexpr unsigned command_bit(Subcommand c) {
 inline constexpr unsigned EVERY_COMMAND =
     command_bit(Subcommand::Configure) | command_bit(Subcommand::Install) |
     command_bit(Subcommand::Uninstall) | command_bit(Subcommand::Status);
+// Every command and the menus (no command given).
+inline constexpr unsigned EVERYWHERE = EVERY_COMMAND | command_bit(Subcommand::None);
 
 struct OptionRow {
   const char* name;   // the long form, without its dashes
   char letter;        // the short form, or 0
   const char* value;  // what its value is called, or null for an option without one
   unsigned commands;  // the commands that take it; 0: the program's own, taken anywhere
-  // Where the parser records it: a flag, or a value.
+  // Where the parser records it: a flag, a value, or one value more of
+  // an option that may be given again.
   bool CommandLine::*flag;
   std::optional<std::string> CommandLine::*slot;
+  std::vector<std::string> CommandLine::*list;
   const char* help;  // its lines, each ended by '\n'
 };
 
@@ -51,7 +55,8 @@ const char* command_name(Subcommand c);
 // and c" (`last` the word before the last one).
 std::string command_names(unsigned commands, std::string_view last);
 
-// True when `row` may stand on a command line of `command`.
+// True when `row` may stand on a command line of `command` (None: the
+// menus').
 bool option_applies(const OptionRow& row, Subcommand command);
 
 // "--name": the option as the messages name it.

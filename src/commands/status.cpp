@@ -5,6 +5,7 @@
 #include <string>
 
 #include "commands/board_files.h"
+#include "commands/drive_options.h"
 #include "files/file_exists.h"
 #include "process/exit_status.h"
 #include "rules/lord_files.h"
@@ -100,6 +101,14 @@ int status_command(Report& report) {
   f.stored = settings_stored();
   // Read without a copy on the disk: status writes nothing.
   if (f.stored) f.s = read_settings();
+  if (f.stored) {
+    tell_dos_names(f.s, true, report);
+    for (const std::string* dir : {&f.s.lord_dir, &f.s.module_dir}) {
+      if (const std::string unmapped = unmapped_drive_problem(*dir); !unmapped.empty()) {
+        report.note("'" + printable_in_locale(*dir) + "': " + unmapped);
+      }
+    }
+  }
   f.lord_ok = f.stored && directory_passes(LORD_DIR_PROBE, f.s.lord_dir);
   f.module_ok = f.stored && directory_passes(MODULE_DIR_PROBE, f.s.module_dir);
   const bool registry_found = f.stored && file_exists(registry_name(f.s));

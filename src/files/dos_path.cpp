@@ -1,15 +1,26 @@
 // SPDX-License-Identifier: MIT
 #include "files/dos_path.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <vector>
 
+#include "files/disk_io.h"
 #include "files/dos_error.h"
 #include "files/file_failure.h"
 #include "text/ascii_case.h"
 #include "text/locale_charset.h"
 
 namespace {
+
+// A directory opened only to be looked at.
+#ifdef O_PATH
+constexpr int kLookOnly = O_PATH | O_DIRECTORY | O_CLOEXEC;
+#else
+constexpr int kLookOnly = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+#endif
 
 bool is_separator(char c) {
   return c == '/' || c == '\\';
@@ -34,10 +45,102 @@ PathName part_of(const std::string& part) {
   return name;
 }
 
+struct MapInEffect {
+  DriveMap map;
+  std::optional<char> current;
+};
+
+MapInEffect& in_effect() {
+  static MapInEffect m;
+  return m;
+}
+
+// A name through the drive map: a drive's directory as it is spelled on
+// the host, the names beneath it in their DOS spellings.
+std::optional<PathNames> mapped_names(std::string_view name, int* cause) {
+  const DosPlace place = resolve_dos_place(name, in_effect().map, in_effect().current);
+  PathNames out;
+  out.ends_in_separator = place.ends_in_separator;
+  switch (place.from) {
+    case DosPlace::From::Unmapped:
+      *cause = CAUSE_UNMAPPED_DRIVE;
+      return std::nullopt;
+    case DosPlace::From::Drive:
+      out = exact_names(place.dir);
+      out.ends_in_separator = place.ends_in_separator || place.parts.empty();
+      break;
+    case DosPlace::From::HostRoot:
+      out.from_root = true;
+      break;
+    case DosPlace::From::CurrentDirectory:
+      break;
+  }
+  for (const std::string& part : place.parts) out.names.push_back(part_of(part));
+  return out;
+}
+
 }  // namespace
 
-std::optional<PathNames> dos_path_names(std::string_view name) {
-  if (name.find('\0') != std::string_view::npos) return std::nullopt;
+void set_drive_map(DriveMap map, std::optional<char> current) {
+  in_effect() = MapInEffect{std::move(map), current};
+}
+
+std::optional<char> drive_of_current_directory(const DriveMap& map) {
+  if (map.empty()) return std::nullopt;  // nothing to look at
+  struct Place {
+    char letter;
+    dev_t dev;
+    ino_t ino;
+  };
+  std::vector<Place> places;
+  for (const Drive& d : map.drives) {
+    const SafeOpen dir = safe_open(exact_names(d.dir), kLookOnly, 0);
+    if (dir.fd < 0) continue;
+    places.push_back({d.letter, dir.st.st_dev, dir.st.st_ino});
+    io_close(dir.fd);  // only looked at
+  }
+  int fd;
+  if (io_open_at(AT_FDCWD, ".", kLookOnly, 0, &fd) != 0) return std::nullopt;
+  std::optional<char> found;
+  struct stat here {};
+  // No directory tree is deeper than this; a loop of mounts cannot keep it going.
+  for (int depth = 0; depth < 4096 && io_stat(fd, &here) == 0; ++depth) {
+    for (const Place& p : places) {
+      if (p.dev == here.st_dev && p.ino == here.st_ino) {
+        found = p.letter;
+        break;
+      }
+    }
+    int up;
+    if (found || io_open_at(fd, "..", kLookOnly, 0, &up) != 0) break;
+    struct stat above {};
+    const bool root =
+        io_stat(up, &above) != 0 || (above.st_dev == here.st_dev && above.st_ino == here.st_ino);
+    io_close(fd);
+    fd = up;
+    if (root) break;
+  }
+  io_close(fd);
+  return found;
+}
+
+const DriveMap& drive_map() {
+  return in_effect().map;
+}
+
+std::optional<char> unmapped_drive(std::string_view name) {
+  if (in_effect().map.empty()) return std::nullopt;
+  const DosPlace place = resolve_dos_place(name, in_effect().map, in_effect().current);
+  if (place.from != DosPlace::From::Unmapped) return std::nullopt;
+  return place.drive;
+}
+
+std::optional<PathNames> dos_path_names(std::string_view name, int* cause) {
+  if (name.find('\0') != std::string_view::npos) {
+    *cause = CAUSE_NUL_IN_NAME;
+    return std::nullopt;
+  }
+  if (!in_effect().map.empty()) return mapped_names(name, cause);
   PathNames out;
   std::string_view rest = name;
   if (rest.size() >= 2 && rest[1] == ':' && is_ascii_letter(rest[0])) {
@@ -69,11 +172,12 @@ int walk_error_code(const SafeOpen& failed) {
 
 HostName resolve_dos_name(std::string_view name) {
   HostName out;
-  const std::optional<PathNames> names = dos_path_names(name);
+  int cause = 0;
+  const std::optional<PathNames> names = dos_path_names(name, &cause);
   if (!names) {
     out.path.assign(name);
     out.dos_error = ERROR_PATH_NOT_FOUND;
-    out.cause = CAUSE_NUL_IN_NAME;
+    out.cause = cause;
     return out;
   }
   if (names->names.empty() && !names->from_root) return out;  // "": for the open to answer

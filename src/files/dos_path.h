@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "files/drive_map.h"
 #include "files/safe_path.h"
 
 struct HostName {
@@ -23,16 +24,38 @@ struct HostName {
 // in upper case, then in lower case, and only then among its directory's
 // entries in any case of the ASCII letters a-z (among several, the first
 // in byte order), so that a directory that may be searched but not listed
-// still yields the usual spellings. "." and ".." are themselves. Nothing
-// when the name holds a NUL byte, which the host would cut short and so
-// reach another file.
-std::optional<PathNames> dos_path_names(std::string_view name);
+// still yields the usual spellings. "." and ".." are themselves. With a
+// drive map in effect, the name is a DOS path found through it (see
+// files/drive_map.h): a drive's directory is walked as it is spelled, the
+// names beneath it as above. Nothing when the name holds a NUL byte, which
+// the host would cut short and so reach another file (*cause
+// CAUSE_NUL_IN_NAME), or lies on a drive the map lacks
+// (CAUSE_UNMAPPED_DRIVE).
+std::optional<PathNames> dos_path_names(std::string_view name, int* cause);
+
+// The drive map every DOS name of this run is found through, and the
+// current drive (see files/drive_map.h). Set once, before the first name
+// is looked for; without it (or with an empty map) a drive letter names
+// the host's root.
+void set_drive_map(DriveMap map, std::optional<char> current);
+const DriveMap& drive_map();
+
+// The drive whose directory holds the current directory: of the current
+// directory and the directories above it, the nearest that is a drive's
+// directory (the same directory, by device and inode, so that no link or
+// spelling misleads it; of several drives of one directory, the first
+// letter). None when none is, or a directory on the way cannot be looked
+// at.
+std::optional<char> drive_of_current_directory(const DriveMap& map);
+
+// The drive `name` lies on when the map in effect lacks it, else none.
+std::optional<char> unmapped_drive(std::string_view name);
 
 // The host name of a DOS name, found by that walk without opening it. A
 // final part that is not there keeps the spelling it was given, so that a
 // new file is created under that name. A directory on the way that is
 // missing, or is no directory, is path not found (3), as is a name holding
-// a NUL byte; a walk the host refuses otherwise gives that error.
+// a NUL byte or on a drive not mapped; a walk the host refuses otherwise gives that error.
 HostName resolve_dos_name(std::string_view name);
 
 // The runtime error of a walk that failed: path not found (3) for a

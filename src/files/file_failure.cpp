@@ -22,6 +22,8 @@ std::string reason(int code, int cause) {
     case CAUSE_UNSAFE_PATH:
       return "unsafe path: a link or a second name in a directory of another user leads to a "
              "file that user does not own";
+    case CAUSE_UNMAPPED_DRIVE:
+      return "its drive is not mapped to a directory (--drive)";
     default:
       break;
   }

@@ -16,6 +16,8 @@ inline constexpr int CAUSE_LOCK_BUSY = -3;    // another program kept its lock
 // A link, or a file of several names, in a directory another user owns,
 // leads to a file that user does not own (see safe_path.h).
 inline constexpr int CAUSE_UNSAFE_PATH = -4;
+// A DOS path on a drive the drive map lacks (see files/drive_map.h).
+inline constexpr int CAUSE_UNMAPPED_DRIVE = -5;
 
 // Why an operation failed, in a few words ("read-only file system"), from
 // its runtime error number and its cause (a host errno, or one of the

@@ -390,12 +390,12 @@ bool goes_ahead_unjournaled(int error, bool only_appends) {
   return only_appends && (error == EACCES || error == EPERM);
 }
 
-void journaled_change(const JournalPlace& place, std::vector<FileEdit> edits, Site where,
+bool journaled_change(const JournalPlace& place, std::vector<FileEdit> edits, Site where,
                       const std::function<void()>& written) {
   std::erase_if(edits, [](const FileEdit& e) { return !e.changes(); });
   if (edits.empty()) {
     if (written) written();
-    return;
+    return false;
   }
   Change c = change_of(std::move(edits));
   try {
@@ -410,6 +410,7 @@ void journaled_change(const JournalPlace& place, std::vector<FileEdit> edits, Si
   // keeps them (the next run finds the journal and has nothing to do).
   if (written) written();
   remove_journal(place, c, where);
+  return c.unjournaled;
 }
 
 bool journal_present(const JournalPlace& place, Site where) {

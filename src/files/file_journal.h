@@ -80,7 +80,8 @@ bool goes_ahead_unjournaled(int error, bool only_appends);
 // `written`, when given, is called once every file holds its new bytes on
 // the disk, before the journal is removed: where a change beside these
 // files is made final, so that no failure after the change parts them.
-void journaled_change(const JournalPlace& place, std::vector<FileEdit> edits,
+// True when the change was made without a journal (the caller says so).
+bool journaled_change(const JournalPlace& place, std::vector<FileEdit> edits,
                       Site where = Site::current(), const std::function<void()>& written = {});
 
 // Whether anything stands under the journal's name. A journal that is

@@ -31,10 +31,9 @@ int open_directory(const std::string& path, int* fd) {
 }  // namespace
 
 int open_regular(std::string_view name, int flags, int* code, int* cause) {
-  const std::optional<PathNames> names = dos_path_names(name);
+  const std::optional<PathNames> names = dos_path_names(name, cause);
   if (!names) {
     *code = ERROR_PATH_NOT_FOUND;
-    *cause = CAUSE_NUL_IN_NAME;
     return -1;
   }
   const SafeOpen opened = safe_open(*names, flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);

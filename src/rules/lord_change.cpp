@@ -211,8 +211,8 @@ LordChangeMade change_lord_files(const LordChangeRequest& request, const LordDec
   if (made.change.registry_edits && request.before_rewrite) {
     request.before_rewrite(made.seen.registry);
   }
-  journaled_change(*place, edits_of(files, made.seen, made.change), Site::current(),
-                   request.once_written);
+  made.unjournaled = journaled_change(*place, edits_of(files, made.seen, made.change),
+                                      Site::current(), request.once_written);
   close_lord_files(files);
   return made;
 }

@@ -62,6 +62,10 @@ struct LordChangeMade {
   // 3RDPARTY.DAT's bytes on to the file layer: seen.registry is then empty.
   LordFilesSeen seen;
   LordChange change;  // what was written (or, dry, would be); empty: nothing
+  // The appends were made without a journal: the LORD directory lets this
+  // user write the files but create no name beside them (a dry run: would
+  // be).
+  bool unjournaled = false;
 };
 
 using LordDecision = std::function<LordChange(const LordFilesSeen&)>;

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "files/drive_map.h"
 #include "files/end_mark.h"
 #include "text/ascii_case.h"
 
@@ -83,6 +84,13 @@ std::size_t program_star(std::string_view bytes, std::size_t lf) {
   return npos;
 }
 
+// Two directories the same: byte for byte, or, both DOS paths with their
+// drive, in any case of the ASCII letters, as DOS finds them.
+bool same_directory(std::string_view a, std::string_view b) {
+  if (a == b) return true;
+  return dos_drive_letter(a) && dos_drive_letter(b) && same_ignoring_case(a, b);
+}
+
 // The first line of `entry`, without its end.
 std::string_view first_line(std::string_view entry) {
   return without_line_end(entry.substr(0, entry.find('\n') + 1));
@@ -113,11 +121,13 @@ RegistryScan scan_registry(std::string_view bytes, std::string_view entry) {
     // The program's name in the letter case this program writes it.
     const std::string_view program_line = without_line_end(bytes.substr(start, name - start));
     const std::size_t at = star - start - MODULE_PROGRAM.size();
+    const std::size_t after = at + MODULE_PROGRAM.size() + ENTRY_SEPARATOR.size();
     found.current = program_line.size() == wanted.size() &&
-                    program_line.substr(0, at) == wanted.substr(0, at) &&
+                    same_directory(program_line.substr(0, at), wanted.substr(0, at)) &&
                     same_ignoring_case(wanted.substr(at, MODULE_PROGRAM.size()), MODULE_PROGRAM) &&
-                    program_line.substr(at + MODULE_PROGRAM.size()) ==
-                        wanted.substr(at + MODULE_PROGRAM.size());
+                    program_line.substr(at + MODULE_PROGRAM.size(), ENTRY_SEPARATOR.size()) ==
+                        wanted.substr(at + MODULE_PROGRAM.size(), ENTRY_SEPARATOR.size()) &&
+                    same_directory(program_line.substr(after), wanted.substr(after));
     found.hidden = scan.end_mark < found.end;
     if (found.hidden) {
       ++scan.hidden;
@@ -130,6 +140,13 @@ RegistryScan scan_registry(std::string_view bytes, std::string_view entry) {
     from = found.end;
   }
   return scan;
+}
+
+bool entry_recognised(const Settings& s) {
+  const std::string entry = lord_entry(s);
+  const RegistryScan scan = scan_registry(entry, entry);
+  return scan.current == 1 && scan.entries.size() == 1 && scan.entries[0].start == 0 &&
+         scan.entries[0].end == entry.size();
 }
 
 ByteEdit append_edit(std::string_view tail, std::string_view text) {

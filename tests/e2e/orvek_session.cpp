@@ -15,7 +15,7 @@ namespace {
 // The program's own process id comes from an inner shell that then execs it.
 std::string wrapper(bool stderr_to_terminal) {
   return std::string("stty -g >\"$OUT/before\"\n") +
-         "sh -c 'echo $$ >\"$OUT/pid\"; exec \"$0\"' \"$BIN\"" +
+         "sh -c 'echo $$ >\"$OUT/pid\"; exec \"$0\" \"$@\"' \"$BIN\" \"$@\"" +
          (stderr_to_terminal ? "" : " 2>\"$OUT/stderr\"") +
          "\n"
          "echo $? >\"$OUT/status\"\n"
@@ -38,6 +38,7 @@ OrvekSession::OrvekSession(const SessionOptions& options) {
   }
   PtyOptions pty;
   pty.argv = {"/bin/sh", dir_ / "out/run.sh"};
+  pty.argv.insert(pty.argv.end(), options.args.begin(), options.args.end());
   pty.env = env_;
   pty.cwd = work_dir();
   pty.cols = options.cols;

@@ -19,6 +19,7 @@ struct SessionOptions {
   int cols = 80, rows = 25;
   bool stderr_to_terminal = false;         // else standard error goes to a file
   std::vector<std::string> extra_env;      // more "NAME=value" for the program
+  std::vector<std::string> args;           // the program's arguments (none: the menus)
   bool alternate_screen = true;            // the emulated terminal keeps one
   std::string background;                  // its answer to the colour question, if any
   bool white = false;                      // black on white whatever it answers

@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "e2e/pty_terminal.h"
+#include "support/build_paths.h"
 #include "support/screen_texts.h"
 
 namespace fs = std::filesystem;
@@ -190,7 +191,7 @@ RunOutcome Sandbox::run(Script script, const Fault& fault, const std::string& sy
              "LC_ALL=C.UTF-8",
              "OUT=" + out,
              "BIN=" + orvek_binary(),
-             std::string("PRELOAD=") + FAULT_PRELOAD,
+             std::string("PRELOAD=") + kFaultPreload,
              "ORVEK_FAULT_DIR=" + root(),
              "ORVEK_FAULT_NTH=" + std::to_string(fault.nth),
              "ORVEK_FAULT_ERRNO=" + std::to_string(fault.error),

@@ -7,7 +7,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
+
+#include "support/result_schema.h"
 
 namespace {
 
@@ -49,11 +54,15 @@ StartedCommand start_command(const std::string& binary, const std::vector<std::s
     ::setenv("LC_ALL", "C.UTF-8", 1);
     ::unsetenv("TERM");
     ::execv(argv[0], argv.data());
+    // Said where the test shows the program's errors, beside the 127.
+    const std::string why = "cannot run " + binary + ": " + std::strerror(errno) + "\n";
+    [[maybe_unused]] const ssize_t n = ::write(2, why.data(), why.size());
     ::_exit(127);
   }
   ::close(out[1]);
   ::close(err[1]);
-  return {pid, out[0], err[0]};
+  const bool json = std::find(args.begin(), args.end(), "--json") != args.end();
+  return {pid, out[0], err[0], json};
 }
 
 CommandResult finish_command(const StartedCommand& started) {
@@ -63,6 +72,7 @@ CommandResult finish_command(const StartedCommand& started) {
   int st = 0;
   ::waitpid(started.pid, &st, 0);
   r.status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+  if (started.json) parsed_result(r.out);
   return r;
 }
 

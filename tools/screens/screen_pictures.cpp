@@ -16,6 +16,7 @@
 
 #include "e2e/pty_terminal.h"
 #include "screens/screen_svg.h"
+#include "support/screen_texts.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -127,8 +128,8 @@ void visit(const std::string& out_dir) {
   v.wait("the main menu after saving", menu);
 
   t.send("I");
-  v.wait("the installed message",
-         [&] { return t.row_text(1) == "Quorix Orvek IGM successfully installed ..."; });
+  v.wait("the installed message, \"" + kInstalled + "\" on row 1",
+         [&] { return t.row_text(1) == kInstalled; });
   v.picture("installed", "The message after an install");
   v.wait("the main menu after installing", menu);
 
