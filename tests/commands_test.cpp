@@ -46,11 +46,6 @@ class WatchingDisk : public HostDisk {
   int refused() const { return refused_; }
   int opened_for_writing() const { return opened_for_writing_; }
 
-  int open(const char* path, int flags, mode_t mode) override {
-    opened_for_writing_ += writes(flags) ? 1 : 0;
-    if (read_only_ && writes(flags)) return refuse();
-    return named(HostDisk::open(path, flags, mode), path);
-  }
   // Names are opened a directory at a time: the last part names the file.
   int openat(int dir, const char* path, int flags, mode_t mode) override {
     opened_for_writing_ += writes(flags) ? 1 : 0;
@@ -75,10 +70,6 @@ class WatchingDisk : public HostDisk {
   int faccess(int fd, int mode) override {
     return read_only_ && (mode & W_OK) != 0 ? refuse() : HostDisk::faccess(fd, mode);
   }
-  int rename(const char* from, const char* to) override {
-    return read_only_ ? refuse() : HostDisk::rename(from, to);
-  }
-  int unlink(const char* path) override { return read_only_ ? refuse() : HostDisk::unlink(path); }
   int renameat(int dir, const char* from, const char* to) override {
     return read_only_ ? refuse() : HostDisk::renameat(dir, from, to);
   }
@@ -584,9 +575,6 @@ namespace {
 // journal is put in place beside LORD's files: before either file changes.
 class KilledAtTheJournal : public HostDisk {
  public:
-  int rename(const char* from, const char* to) override {
-    return killed_after(HostDisk::rename(from, to), to);
-  }
   int renameat(int dir, const char* from, const char* to) override {
     return killed_after(HostDisk::renameat(dir, from, to), to);
   }

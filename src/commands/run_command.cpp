@@ -19,6 +19,7 @@
 #include "commands/option_table.h"
 #include "commands/report.h"
 #include "commands/status.h"
+#include "files/directory_handle.h"
 #include "files/dos_error.h"
 #include "files/dos_path.h"
 #include "process/exit_status.h"
@@ -42,6 +43,9 @@ int print_text(const std::string& text) {
 }  // namespace
 
 int run_command(const CommandLine& line, bool utf8, Report& report) {
+  // Each directory the command works in is walked once, and every name in
+  // it reached beneath the handle then opened.
+  const DirectoriesHeld directories;
   // Every DOS name of the run is found through the drive map it asks for
   // (none without --drive or --dosbox-conf).
   std::string problem;
