@@ -222,6 +222,13 @@ TEST(DriveMapEndToEnd, DosPathsFoundBeneathTheirDriveAndSaidWhereTheyCannotBe) {
   r = cli_board::run_in(module, {"uninstall", "--drive", drive, "-q"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(read_file(dir / "lord/3RDPARTY.DAT"), registry);
+
+  // The stored directories on a drive this run lacks: status says so.
+  r = cli_board::run_in(module, {"status", "--drive", "D:=" + dir.path(), "-q"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err,
+            "orvek-install: 'C:\\LORD\\': drive C: is not mapped; give --drive C:=DIR\n"
+            "orvek-install: 'C:\\DOORS\\ORVEK\\': drive C: is not mapped; give --drive C:=DIR\n");
 }
 
 }  // namespace
