@@ -80,10 +80,15 @@ doc role board "ENTRY POINT: main" "board_state" "board_module_dir" "board_lord_
   "board_bbs" "board_drives" "board_dosbox_conf" "board_backup" "board_binary" "choices: \[present, absent\]"
 
 # ansible-lint (Debian's: apt-get install ansible-lint) from the
-# repository's root, the collection installed as a user has it.
+# repository's root, the collection installed as a user has it. The path
+# is given down to its ansible_collections directory: ansible-lint 6.13
+# looks for the modules it checks the options of in the directory above
+# the one it is given (Ansible takes either form).
 if command -v ansible-lint >/dev/null 2>&1; then
-  (cd "$src" && ansible-lint --offline --nocolor) >"$work/out.txt" 2>&1 || fail "ansible-lint found something"
+  (cd "$src" && ANSIBLE_COLLECTIONS_PATH="$work/collections/ansible_collections" \
+    ansible-lint --offline --nocolor) >"$work/out.txt" 2>&1 || fail "ansible-lint found something"
   grep -q ' 0 failure(s), 0 warning(s) on ' "$work/out.txt" || fail "ansible-lint warned"
+  if grep -q 'WARNING' "$work/out.txt"; then fail "ansible-lint warned"; fi
 else
   echo "ansible-lint not found: not run"
   strict
