@@ -152,6 +152,7 @@ fi
 # (python3-pytest-xdist, -forked, -mock and python3-mock), by plain pytest
 # otherwise.
 units_by=
+passed=0
 if $python -c 'import xdist, pytest_forked, pytest_mock, mock' 2>/dev/null; then
   (cd "$installed" && ansible-test units --local --python "$pyversion" --python-interpreter "$python" \
     --num-workers 4) >"$work/out.txt" 2>&1 || fail "ansible-test units"
