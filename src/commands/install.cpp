@@ -211,7 +211,12 @@ int install_command(const CommandLine& line, bool utf8, Report& report) {
   // name before LORD's files change, and take the settings file's place
   // only once they have; a change that fails drops them.
   std::optional<SettingsSave> save;
-  if (saves && !request.dry_run) save.emplace(s);
+  if (saves && !request.dry_run) {
+    save.emplace(s);
+    // Journaled with LORD's files: a kill anywhere leaves both old or both
+    // new once the next run has finished the change.
+    request.replaced.push_back(save->replaced());
+  }
   Backup backup;
   InstallPlan plan;
   LordChange decided;
