@@ -93,6 +93,14 @@ void finish_earlier_change(const std::string& lord_dir) {
   if (finished && told != nullptr) told(lord_dir, false);
 }
 
+// A journal a killed run was still writing, found under the locks of
+// LORD's files (no run writes one then): it was never put in place, so
+// nothing it says was begun, and it goes.
+void clear_unfinished_journal(const std::string& lord_dir) {
+  const std::string copy = lord_dir + LORD_JOURNAL_TEMPORARY;
+  if (file_exists(copy, UnsafeProbe::AnswersNotFound)) file_clear_stale(copy);
+}
+
 // Opens LORD's files as open_lord_files does, and `place`, their journal's,
 // with no journal there: one found under their locks is a killed run's,
 // and is finished first.
@@ -103,10 +111,7 @@ void open_without_journal(LordFiles& files, std::optional<JournalPlace>& place,
     open_lord_files(files, lord_dir, with_log, change, rewrite);
     place.emplace(lord_dir + LORD_REGISTRY_FILE, LORD_JOURNAL_FILE, LORD_JOURNAL_TEMPORARY);
     if (!journal_present(*place)) {
-      // A journal a killed run was still writing: under these locks no run
-      // is, and it was never put in place, so nothing it says was begun.
-      const std::string copy = lord_dir + LORD_JOURNAL_TEMPORARY;
-      if (file_exists(copy, UnsafeProbe::AnswersNotFound)) file_clear_stale(copy);
+      clear_unfinished_journal(lord_dir);
       return;
     }
     if (found == kMostJournals) {
@@ -231,7 +236,10 @@ std::vector<FileEdit> edits_of(const LordFiles& files, LordFilesSeen& seen,
 
 void finish_earlier_change_in(const std::string& lord_dir, bool dry_run) {
   if (!dry_run) {
-    finish_earlier_change(lord_dir);
+    LordFiles files;
+    std::optional<JournalPlace> place;
+    open_without_journal(files, place, lord_dir, false, false);
+    close_lord_files(files);
     return;
   }
   if (!journal_present(lord_journal_place(lord_dir))) return;
