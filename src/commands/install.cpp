@@ -235,21 +235,7 @@ int install_command(const CommandLine& line, bool utf8, Report& report) {
     tell_lord_files();
     if (backup.name) out["backup"] = cp437_json(*backup.name);
     // A refused entry changes nothing, the settings included.
-    if (!save || plan.action == EntryAction::Refused) return;
-    // A commit that fails once the new settings are in place (the
-    // directory's sync) has changed the settings file all the same.
-    auto tell_saved = [&] {
-      if (!save->in_place()) return;
-      out["settings_changed"] = true;
-      out["changed"] = true;
-    };
-    try {
-      save->commit();
-    } catch (...) {
-      tell_saved();
-      throw;
-    }
-    tell_saved();
+    if (save && plan.action != EntryAction::Refused) commit_settings(*save, report);
   });
   LordChangeMade made = change_lord_files(request, [&](const LordFilesSeen& seen) {
     plan = plan_install(seen.registry, entry, line.again);

@@ -54,13 +54,8 @@ struct SettingsSave::Write {
       file_fail(e, true, file.failed_verb(), kEncodeCopy);
     }
   }
-  bool in_place = false;
-
   void commit() {
-    const int e = file.commit();
-    // Only a failed rename leaves the old settings under the name.
-    in_place = e == 0 || std::string_view(file.failed_verb()) != "rename";
-    if (e != 0) file_fail(e, true, file.failed_verb(), SETTINGS_FILE);
+    if (const int e = file.commit(); e != 0) file_fail(e, true, file.failed_verb(), SETTINGS_FILE);
   }
 };
 
@@ -100,7 +95,7 @@ void SettingsSave::commit() {
 }
 
 bool SettingsSave::in_place() const {
-  return write_->in_place;
+  return write_->file.in_place();
 }
 
 ReplacedFile SettingsSave::replaced() const {

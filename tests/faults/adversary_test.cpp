@@ -110,6 +110,55 @@ TEST(SettingsOfAFailedInstall, AreSaidChangedExactlyWhenTheyChanged) {
   EXPECT_GT(failures_after_the_save, 0) << "no failure came after the settings were saved";
 }
 
+// A disk that fails the rename putting the new settings in place, once.
+class SettingsRenameFails : public HostDisk {
+ public:
+  int renameat(int dir, const char* from, const char* to) override {
+    if (!failed_ && std::string(to) == "ORVEK.DAT") {
+      failed_ = true;
+      errno = EIO;
+      return -1;
+    }
+    return HostDisk::renameat(dir, from, to);
+  }
+  bool failed() const { return failed_; }
+
+ private:
+  bool failed_ = false;
+};
+
+// An install of a new module directory whose settings cannot be put in
+// place (EIO at their rename), once LORD's entry is rewritten: the next
+// run, status included, puts them in place from the change's journal, so
+// that the settings and the entry agree, and nothing is left.
+TEST(SettingsOfAFailedInstall, ArePutInPlaceByTheNextRun) {
+  Board b;
+  b.configure();
+  ASSERT_EQ(b.run({"install"}).status, 0);
+  const std::string moved = b.lord() + "../igm2/";
+  fs::create_directories(moved);
+  write_file(moved + "ORVEKCFG.EXE", "MZ");
+  const fs::path here = fs::current_path();
+  fs::current_path(b.work());
+  SettingsRenameFails disk;
+  InProcessOutcome o;
+  {
+    const DiskInUse use(disk);
+    o = run_in_process({"install", "--module-dir", moved});
+  }
+  ASSERT_TRUE(disk.failed());
+  EXPECT_GE(o.status, 1000);
+  EXPECT_EQ(o.json["settings_changed"], false) << o.json.dump();
+  const Json j = parsed_result(b.run({"status", "--json"}).out);
+  EXPECT_EQ(j["recovered"], true) << j.dump();
+  EXPECT_EQ(j["installed"], true) << j.dump();
+  EXPECT_EQ(j["settings"]["module_dir"], moved) << j.dump();
+  EXPECT_EQ(b.registry(), cli_board::kOtherEntry + expected_entry(moved, b.lord()));
+  EXPECT_EQ(names_in(b.lord()), (std::vector<std::string>{"3RDPARTY.DAT", "LOGNOW.TXT"}));
+  EXPECT_EQ(names_in(b.work()), (std::vector<std::string>{"ORVEK.DAT", "ORVEKCFG.EXE"}));
+  fs::current_path(here);
+}
+
 // An uninstall, with --backup and without, each of its syncs, renames and
 // removals failing in turn: whenever 3RDPARTY.DAT lost the entry, the JSON
 // says "changed": true and "removed": 1, and names the copy left beside
