@@ -92,10 +92,11 @@ compile() {
 # leaves the path in -ffile-prefix-map out of what it compares: another
 # clone finds them too.
 debian() {
-  DEB_BUILD_MAINT_OPTIONS=hardening=+all ${werror:+DEB_CXXFLAGS_APPEND=-Werror} \
+  env DEB_BUILD_MAINT_OPTIONS=hardening=+all ${werror:+DEB_CXXFLAGS_APPEND=-Werror} \
     dpkg-buildflags --get "$1"
 }
 cxxflags="$(debian CXXFLAGS) $(debian CPPFLAGS)"
+[ -n "$(debian CXXFLAGS)" ] || { echo "dpkg-buildflags gave no CXXFLAGS" >&2; exit 1; }
 ldflags=$(debian LDFLAGS)
 
 # PRESET: its tests, their results in ctest's JUnit file, with enough of
@@ -131,6 +132,8 @@ package() {
   (sleep 3 && umask 002 && export TZ=Pacific/Kiritimati DEB_BUILD_OPTIONS=nocheck &&
     step package-again deb build/deb-again/elsewhere "$cache_home/ccache-package-again") &
   again=$!
+  # After the default preset's build, whose compiles it finds in the cache.
+  while [ ! -f "$logs/default-build.status" ]; do sleep 1; done
   step package-build deb build/deb "$(ccache -k cache_dir 2>/dev/null)"
   step package-contents sh tests/package_test.sh contents "$changes" &
   step package-lintian sh tests/package_test.sh lintian "$changes" &
