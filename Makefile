@@ -73,6 +73,7 @@ bench:
 	cmake --build build/bench
 	build/bench/bench/orvek_terminal_bench
 	build/bench/bench/orvek_files_bench build/bench/orvek-install build/bench/files-data
+	bench/file_calls_bench.sh build/bench/orvek-install
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')

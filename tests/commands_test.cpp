@@ -23,6 +23,8 @@
 #include "support/child_process.h"
 #include "support/in_process_command.h"
 #include "support/lord_bytes.h"
+#include "support/result_schema.h"
+#include "support/stored_form.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -44,11 +46,6 @@ class WatchingDisk : public HostDisk {
   int refused() const { return refused_; }
   int opened_for_writing() const { return opened_for_writing_; }
 
-  int open(const char* path, int flags, mode_t mode) override {
-    opened_for_writing_ += writes(flags) ? 1 : 0;
-    if (read_only_ && writes(flags)) return refuse();
-    return named(HostDisk::open(path, flags, mode), path);
-  }
   // Names are opened a directory at a time: the last part names the file.
   int openat(int dir, const char* path, int flags, mode_t mode) override {
     opened_for_writing_ += writes(flags) ? 1 : 0;
@@ -73,10 +70,6 @@ class WatchingDisk : public HostDisk {
   int faccess(int fd, int mode) override {
     return read_only_ && (mode & W_OK) != 0 ? refuse() : HostDisk::faccess(fd, mode);
   }
-  int rename(const char* from, const char* to) override {
-    return read_only_ ? refuse() : HostDisk::rename(from, to);
-  }
-  int unlink(const char* path) override { return read_only_ ? refuse() : HostDisk::unlink(path); }
   int renameat(int dir, const char* from, const char* to) override {
     return read_only_ ? refuse() : HostDisk::renameat(dir, from, to);
   }
@@ -327,6 +320,126 @@ TEST_F(Commands, AnEntryAfterACtrlZIsHiddenAndNoneIsWrittenThere) {
   EXPECT_EQ(read_file(lord() + "3RDPARTY.DAT"), registry);
 }
 
+// An install refused for a Ctrl-Z LORD stops at changes nothing, the
+// settings it was given included, and the dry run says the same.
+TEST_F(Commands, ARefusedInstallSavesNoSettings) {
+  install();
+  const std::string settings = read_file("ORVEK.DAT");
+  const std::string registry = kOther + "\x1a" + std::string(200, '-') + "\r\n";
+  write_file(lord() + "3RDPARTY.DAT", registry);
+  for (const char* check : {"--check", ""}) {
+    SCOPED_TRACE(check);
+    std::vector<std::string> args = {"install", "--sysop", "New"};
+    if (*check != 0) args.push_back(check);
+    const Outcome o = run(args);
+    EXPECT_EQ(o.status, 1) << o.json.dump();
+    EXPECT_EQ(o.json["entry"], "refused");
+    EXPECT_EQ(o.json["changed"], false) << o.json.dump();
+    EXPECT_EQ(o.json["settings_changed"], false) << o.json.dump();
+    EXPECT_EQ(o.json["file"], lord() + "3RDPARTY.DAT");
+    EXPECT_EQ(read_file("ORVEK.DAT"), settings);
+    EXPECT_EQ(read_file(lord() + "3RDPARTY.DAT"), registry);
+    EXPECT_EQ(names_in(igm()), (std::vector<std::string>{"ORVEK.DAT", "ORVEKCFG.EXE"}));
+  }
+}
+
+// Stored settings cut short at every length: an install either refuses
+// (status 1, nothing written) or writes an entry it finds again, so that a
+// second install changes nothing and status says it is installed.
+TEST_F(Commands, StoredSettingsCutShortAreCheckedAsTypedOnes) {
+  install();
+  const std::string settings = read_file("ORVEK.DAT");
+  const std::string registry = read_file(lord() + "3RDPARTY.DAT");
+  const std::string log = read_file(lord() + "LOGNOW.TXT");
+  int refused = 0;
+  for (std::size_t n = 0; n < settings.size(); ++n) {
+    SCOPED_TRACE(n);
+    write_file("ORVEK.DAT", settings.substr(0, n));
+    write_file(lord() + "3RDPARTY.DAT", kOther);
+    write_file(lord() + "LOGNOW.TXT", log);
+    Outcome o = run({"install"});
+    if (o.status == 1) {
+      ++refused;
+      EXPECT_EQ(read_file(lord() + "3RDPARTY.DAT"), kOther);
+      EXPECT_EQ(read_file(lord() + "LOGNOW.TXT"), log);
+      EXPECT_EQ(read_file("ORVEK.DAT"), settings.substr(0, n));
+      continue;
+    }
+    ASSERT_EQ(o.status, 0) << o.json.dump();
+    const std::string installed = read_file(lord() + "3RDPARTY.DAT");
+    o = run({"install"});
+    EXPECT_EQ(o.status, 0) << o.json.dump();
+    EXPECT_EQ(o.json["changed"], false) << o.json.dump();
+    EXPECT_EQ(read_file(lord() + "3RDPARTY.DAT"), installed);
+    o = run({"status"});
+    EXPECT_EQ(o.json["installed"], true) << o.json.dump();
+    EXPECT_EQ(o.json["entries"], 1) << o.json.dump();
+  }
+  EXPECT_GT(refused, 0);
+  write_file(lord() + "3RDPARTY.DAT", registry);
+}
+
+// A module directory that passes its check only by plain joining
+// ("igm" beside "igmORVEKCFG.EXE") makes an entry "igmORVEK.EXE" that
+// could never be found again: configure refuses it as given, install as
+// stored, and nothing is written.
+TEST_F(Commands, AnEntryThatWouldNotBeFoundAgainIsRefused) {
+  install();
+  const std::string settings = read_file("ORVEK.DAT");
+  const std::string registry = read_file(lord() + "3RDPARTY.DAT");
+  dir_.write("igmORVEKCFG.EXE", "MZ");
+  const std::string joined = dir_ / "igm";
+  Outcome o = run({"configure", "--module-dir", joined});
+  EXPECT_EQ(o.status, 1) << o.json.dump();
+  EXPECT_NE(o.json.value("message", "").find("would not be found again"), std::string::npos)
+      << o.json.dump();
+  EXPECT_EQ(read_file("ORVEK.DAT"), settings);
+  const std::string plain = "JO\r\nBOARD\r\n" + lord() + "\r\n" + joined + "\r\n";
+  write_file("ORVEK.DAT", stored_form(plain));
+  for (int round = 0; round < 2; ++round) {
+    o = run({"install"});
+    EXPECT_EQ(o.status, 1) << o.json.dump();
+    EXPECT_EQ(read_file(lord() + "3RDPARTY.DAT"), registry);
+  }
+}
+
+// Root run with the stored settings of the board's account (uid 4242):
+// LORD's files of a third account (4343) are not changed, by any command
+// or dry run, and nothing is made beside them; where they are the board
+// account's, or the LORD directory is given on the command line, the
+// change goes ahead.
+TEST_F(Commands, RootFollowsAnotherAccountsSettingsOnlyIntoItsOwnFiles) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root";
+  install();
+  const std::string with_entry = read_file(lord() + "3RDPARTY.DAT");
+  const auto give = [this](uid_t owner) {
+    for (const char* name : {"lord", "lord/3RDPARTY.DAT", "lord/LOGNOW.TXT"}) {
+      ASSERT_EQ(::chown((dir_ / name).c_str(), owner, owner), 0);
+    }
+  };
+  ASSERT_EQ(::chown("ORVEK.DAT", 4242, 4242), 0);
+  give(4343);
+  const std::vector<std::string> lord_files = names_in(lord());
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"uninstall", "--backup"},
+        std::vector<std::string>{"uninstall", "--check"},
+        std::vector<std::string>{"install", "--again"},
+        std::vector<std::string>{"install", "--module-dir", "IGM2/"}}) {
+    SCOPED_TRACE(args[0] + " " + args[1]);
+    const Outcome o = run(args);
+    EXPECT_EQ(o.status, 1) << o.json.dump();
+    const std::string message = o.json.value("message", "");
+    EXPECT_NE(message.find("uid 4242"), std::string::npos) << message;
+    EXPECT_NE(message.find("uid 4343"), std::string::npos) << message;
+    EXPECT_EQ(read_file(lord() + "3RDPARTY.DAT"), with_entry);
+    EXPECT_EQ(names_in(lord()), lord_files);
+  }
+  EXPECT_EQ(run({"uninstall", "--check", "--lord-dir", "LORD/"}).status, 0);
+  give(4242);
+  EXPECT_EQ(run({"uninstall"}).status, 0);
+  EXPECT_EQ(read_file(lord() + "3RDPARTY.DAT"), kOther);
+}
+
 // Line ends converted to LF: the entry is seen, and left as it stands.
 TEST_F(Commands, AnEntryWithLfLineEndsIsInstalled) {
   ASSERT_EQ(run({"configure", "--lord-dir", "LORD/", "--module-dir", "IGM/"}).status, 0);
@@ -462,9 +575,6 @@ namespace {
 // journal is put in place beside LORD's files: before either file changes.
 class KilledAtTheJournal : public HostDisk {
  public:
-  int rename(const char* from, const char* to) override {
-    return killed_after(HostDisk::rename(from, to), to);
-  }
   int renameat(int dir, const char* from, const char* to) override {
     return killed_after(HostDisk::renameat(dir, from, to), to);
   }
@@ -494,10 +604,23 @@ MainRun run_as_main(const TempDir& dir, const std::vector<std::string>& args) {
     std::fflush(nullptr);
     return s;
   });
-  MainRun r{status, Json::parse(read_file(out), nullptr, false), read_file(err)};
+  MainRun r{status, parsed_result(read_file(out)), read_file(err)};
   ::unlink(out.c_str());
   ::unlink(err.c_str());
   return r;
+}
+
+// A command (an install unless said) killed once its journal is in
+// place, before it wrote a byte of LORD's files: the change is left for the
+// next run.
+void kill_at_its_journal(const char* command = "install") {
+  const int killed = run_in_child([&] {
+    KilledAtTheJournal disk;
+    const DiskInUse in_use(disk);
+    run_in_process({command});
+    return 0;
+  });
+  ASSERT_EQ(killed, 137);
 }
 
 // A run that finds a change a killed run left, and finishes it, has
@@ -506,33 +629,104 @@ MainRun run_as_main(const TempDir& dir, const std::vector<std::string>& args) {
 TEST_F(Commands, AChangeAKilledRunLeftIsFinishedAndSaid) {
   ASSERT_EQ(run({"configure", "--lord-dir", "LORD/", "--module-dir", "IGM/"}).status, 0);
   for (const std::vector<std::string>& args :
-       {std::vector<std::string>{"status", "--json"},
-        std::vector<std::string>{"install", "--check", "--json"}}) {
+       {std::vector<std::string>{"status", "--json"}, std::vector<std::string>{"install", "--json"},
+        std::vector<std::string>{"uninstall", "--json"}}) {
     SCOPED_TRACE(args[0]);
     write_file(lord() + "3RDPARTY.DAT", kOther + "\x1a");
-    const int killed = run_in_child([&] {
-      KilledAtTheJournal disk;
-      const DiskInUse in_use(disk);
-      run({"install"});
-      return 0;
-    });
-    ASSERT_EQ(killed, 137);
+    kill_at_its_journal();
     ASSERT_TRUE(dir_.exists("lord/ORVEK.JNL"));
 
     MainRun r = run_as_main(dir_, args);
     EXPECT_EQ(r.json["recovered"], true) << r.json.dump();
+    // Also where the command's own work then changes nothing more.
     EXPECT_EQ(r.json["changed"], true) << r.json.dump();
     EXPECT_NE(r.err.find("orvek-install: finished the change to LORD's files in '" + lord() +
                          "' that an earlier run left half made\n"),
               std::string::npos)
         << r.err;
     EXPECT_FALSE(dir_.exists("lord/ORVEK.JNL"));
-    EXPECT_EQ(read_file(lord() + "3RDPARTY.DAT"), kOther + entry(igm()));
+    EXPECT_EQ(read_file(lord() + "3RDPARTY.DAT"),
+              kOther + (args[0] == "uninstall" ? "" : entry(igm())));
 
     r = run_as_main(dir_, args);
     EXPECT_EQ(r.json["recovered"], false) << r.json.dump();
     EXPECT_EQ(r.json["changed"], false) << r.json.dump();
     EXPECT_EQ(r.err, "");
+  }
+  // An uninstall killed as it was to rewrite the registry, finished by the
+  // next uninstall, which then has nothing of its own to remove: the file
+  // changed all the same.
+  write_file(lord() + "3RDPARTY.DAT", entry(igm()) + kOther);
+  kill_at_its_journal("uninstall");
+  const MainRun r = run_as_main(dir_, {"uninstall", "--json"});
+  EXPECT_EQ(r.json["recovered"], true) << r.json.dump();
+  EXPECT_EQ(r.json["changed"], true) << r.json.dump();
+  EXPECT_EQ(r.json["removed"], 0) << r.json.dump();
+  EXPECT_EQ(read_file(lord() + "3RDPARTY.DAT"), kOther);
+}
+
+// A dry run (--check, --diff, status --check) writes nothing, a killed
+// run's change left pending included: it says that the real run will
+// finish it ("recovered", "changed"), and decides and shows its own change
+// on the files as the finishing leaves them, the finishing's bytes in the
+// diff. The real run then does what it said.
+TEST_F(Commands, ADryRunForeseesTheChangeAKilledRunLeftAndWritesNothing) {
+  ASSERT_EQ(run({"configure", "--lord-dir", "LORD/", "--module-dir", "IGM/"}).status, 0);
+  struct DryCase {
+    std::vector<std::string> args;
+    const char* key;  // of the result, and what it says after the finishing
+    Json says;
+  };
+  const std::string registry_before = kOther + "\x1a";
+  for (const DryCase& c : {DryCase{{"status", "--check", "--json"}, "installed", true},
+                           DryCase{{"install", "--check", "--json"}, "entry", "present"},
+                           DryCase{{"install", "--diff", "--json"}, "entry", "present"},
+                           DryCase{{"uninstall", "--check", "--diff", "--json"}, "removed", 1}}) {
+    SCOPED_TRACE(c.args[0] + " " + c.args[1]);
+    write_file(lord() + "3RDPARTY.DAT", registry_before);
+    const std::string log_before = read_file(lord() + "LOGNOW.TXT");
+    kill_at_its_journal();
+    const std::string journal = read_file(lord() + "ORVEK.JNL");
+    const std::vector<std::string> names = names_in(lord());
+
+    const MainRun r = run_as_main(dir_, c.args);
+    EXPECT_EQ(r.json["recovered"], true) << r.json.dump();
+    EXPECT_EQ(r.json["changed"], true) << r.json.dump();
+    EXPECT_EQ(r.json["check"], true) << r.json.dump();
+    EXPECT_EQ(r.json[c.key], c.says) << r.json.dump();
+    EXPECT_NE(r.err.find("orvek-install: would finish the change to LORD's files in '" + lord() +
+                         "' that an earlier run left half made\n"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(read_file(lord() + "3RDPARTY.DAT"), registry_before);
+    EXPECT_EQ(read_file(lord() + "LOGNOW.TXT"), log_before);
+    EXPECT_EQ(read_file(lord() + "ORVEK.JNL"), journal);
+    EXPECT_EQ(names_in(lord()), names);
+
+    if (c.args[1] == "--diff") {
+      // The diff is of the files as they stand: the finishing's bytes in it.
+      const Json& diff = r.json["diff"];
+      const std::string after_recovery = kOther + entry(igm());
+      if (c.args[0] == "install") {
+        ASSERT_EQ(diff.size(), 2u) << diff.dump();
+        EXPECT_NE(diff[0]["after"].get<std::string>().find("ORVEK.EXE * "), std::string::npos);
+        EXPECT_NE(diff[0]["before"].get<std::string>().find("\\x1A"), std::string::npos);
+        EXPECT_NE(diff[1]["after"].get<std::string>().find("A crazed old man"), std::string::npos);
+      } else {
+        // The entry the finishing appends, taken out again: the Ctrl-Z goes.
+        ASSERT_EQ(diff.size(), 1u) << diff.dump();
+        EXPECT_NE(diff[0]["before"].get<std::string>().find("\\x1A"), std::string::npos);
+        EXPECT_EQ(diff[0]["after"].get<std::string>().find("ORVEK.EXE"), std::string::npos);
+      }
+    }
+    // The real run: the change finished, and its own as the dry run said.
+    std::vector<std::string> real = {c.args[0], "--json"};
+    const MainRun done = run_as_main(dir_, real);
+    EXPECT_EQ(done.json["recovered"], true) << done.json.dump();
+    EXPECT_EQ(done.json[c.key], c.says) << done.json.dump();
+    EXPECT_FALSE(dir_.exists("lord/ORVEK.JNL"));
+    EXPECT_EQ(read_file(lord() + "3RDPARTY.DAT"),
+              c.args[0] == "uninstall" ? kOther : kOther + entry(igm()));
   }
 }
 

@@ -81,10 +81,12 @@ TEST(DiskIo, ACallCutShortBySignalsIsMadeAgain) {
 TEST(DiskIo, AnInterruptedCloseIsNotMadeAgainNorAFailure) {
   TempDir dir;
   dir.write("LOG.TXT", "first\r\n");
-  FailingDisk interrupted("close", EINTR);
+  // The first close is the current directory's, walked through to the file.
+  FailingDisk interrupted("close", EINTR, 2);
   const DiskInUse use(interrupted);
   EXPECT_EQ(end_status([] { first_line("LOG.TXT"); }), -1);
-  EXPECT_EQ(interrupted.seen("close"), 1);
+  EXPECT_EQ(interrupted.failed(), 1);
+  EXPECT_EQ(interrupted.seen("close"), 2);
 }
 
 // Ctrl-C arrives while a read waits: the read is cut short and the program

@@ -39,7 +39,7 @@ TEST_F(DosPath, FindsEachComponentInAnyLetterCase) {
       {"./bbs/./LORD/../lord/lognow.txt", "./BBS/./Lord/../Lord/LogNow.txt"},
   };
   for (const Case& c : cases) {
-    const HostName h = resolve_dos_name(c.name);
+    const FoundName h = find_dos_name(c.name);
     EXPECT_EQ(h.dos_error, 0) << c.name;
     EXPECT_EQ(h.path, c.path) << c.name;
   }
@@ -76,7 +76,7 @@ TEST_F(DosPath, NamesOutsideAsciiAreLookedUpInUtf8AndTheLocalesOwnEncoding) {
       EXPECT_FALSE(latin1) << c.locale;
       continue;
     }
-    const HostName h = resolve_dos_name(c.name);
+    const FoundName h = find_dos_name(c.name);
     EXPECT_EQ(h.dos_error, c.dos_error) << c.locale << " " << c.name;
     EXPECT_EQ(h.path, c.path) << c.locale << " " << c.name;
   }
@@ -84,7 +84,7 @@ TEST_F(DosPath, NamesOutsideAsciiAreLookedUpInUtf8AndTheLocalesOwnEncoding) {
 }
 
 TEST_F(DosPath, ANewFileKeepsTheSpellingItWasGiven) {
-  const HostName h = resolve_dos_name("bbs\\lord\\Encode.$$$");
+  const FoundName h = find_dos_name("bbs\\lord\\Encode.$$$");
   EXPECT_EQ(h.dos_error, 0);
   EXPECT_EQ(h.path, "BBS/Lord/Encode.$$$");
 }
@@ -92,13 +92,13 @@ TEST_F(DosPath, ANewFileKeepsTheSpellingItWasGiven) {
 TEST_F(DosPath, DriveLetterAndLeadingSeparatorNameTheRoot) {
   const std::string root_relative = dir.path() + "/bbs/lord/3rdparty.dat";
   for (const std::string& name : {"C:" + root_relative, "c:" + root_relative, root_relative}) {
-    const HostName h = resolve_dos_name(name);
+    const FoundName h = find_dos_name(name);
     EXPECT_EQ(h.dos_error, 0) << name;
     EXPECT_EQ(h.path, dir.path() + "/BBS/Lord/3RDPARTY.DAT") << name;
   }
   std::string backslashed = "D:" + root_relative;
   for (char& c : backslashed) c = c == '/' ? '\\' : c;
-  EXPECT_EQ(resolve_dos_name(backslashed).path, dir.path() + "/BBS/Lord/3RDPARTY.DAT");
+  EXPECT_EQ(find_dos_name(backslashed).path, dir.path() + "/BBS/Lord/3RDPARTY.DAT");
 }
 
 TEST_F(DosPath, TheExactSpellingWinsAndOtherwiseTheFirstInByteOrder) {
@@ -106,22 +106,22 @@ TEST_F(DosPath, TheExactSpellingWinsAndOtherwiseTheFirstInByteOrder) {
   dir.write("case/readme", "1");
   dir.write("case/README", "2");
   dir.write("case/ReadMe", "3");
-  EXPECT_EQ(resolve_dos_name("case/ReadMe").path, "case/ReadMe");
-  EXPECT_EQ(resolve_dos_name("case/readme").path, "case/readme");
-  EXPECT_EQ(resolve_dos_name("case/rEADME").path, "case/README");
+  EXPECT_EQ(find_dos_name("case/ReadMe").path, "case/ReadMe");
+  EXPECT_EQ(find_dos_name("case/readme").path, "case/readme");
+  EXPECT_EQ(find_dos_name("case/rEADME").path, "case/README");
 }
 
 TEST_F(DosPath, AMissingDirectoryOnTheWayIsPathNotFound) {
-  EXPECT_EQ(resolve_dos_name("nowhere/3RDPARTY.DAT").dos_error, 3);
-  EXPECT_EQ(resolve_dos_name("bbs/lord/3rdparty.dat/x").dos_error, 3) << "a file is no directory";
-  EXPECT_EQ(resolve_dos_name("bbs/lord/missing.dat").dos_error, 0) << "a missing file is for open";
+  EXPECT_EQ(find_dos_name("nowhere/3RDPARTY.DAT").dos_error, 3);
+  EXPECT_EQ(find_dos_name("bbs/lord/3rdparty.dat/x").dos_error, 3) << "a file is no directory";
+  EXPECT_EQ(find_dos_name("bbs/lord/missing.dat").dos_error, 0) << "a missing file is for open";
 }
 
 TEST_F(DosPath, LongNamesAreUsedWhole) {
   std::string deep = "a123456789/b123456789/c123456789/d123456789/e123456789/f123456789/g123456789";
   dir.mkdir(deep);
   dir.write(deep + "/3RDPARTY.DAT", "x");
-  const HostName h = resolve_dos_name(deep + "/3rdparty.dat");
+  const FoundName h = find_dos_name(deep + "/3rdparty.dat");
   EXPECT_EQ(h.dos_error, 0);
   EXPECT_EQ(h.path, deep + "/3RDPARTY.DAT");
 }
@@ -136,12 +136,12 @@ TEST_F(DosPath, AWalkTheHostRefusesGivesItsError) {
     int nth = 1;
   } cases[] = {{"open", EIO, 161},
                {"open", EACCES, 5},
-               {"open", ENOTDIR, 3, 2},  // "BBS", after "bbs" was not there
+               {"open", ENOTDIR, 3, 3},  // "BBS", after "." and "bbs", which was not there
                {"list", EIO, 161}};
   for (const Case& c : cases) {
     FailingDisk failing(c.call, c.error, c.nth);
     const DiskInUse use(failing);
-    const HostName h = resolve_dos_name("bbs/lord/3rdparty.dat");
+    const FoundName h = find_dos_name("bbs/lord/3rdparty.dat");
     EXPECT_EQ(h.dos_error, c.code) << c.call << " " << c.error;
     EXPECT_EQ(failing.failed(), 1) << c.call << " " << c.error;
   }
@@ -150,15 +150,15 @@ TEST_F(DosPath, AWalkTheHostRefusesGivesItsError) {
   // refused as the listing was.
   FailingDisk unlisted("list", EACCES, 1, 10);
   const DiskInUse use(unlisted);
-  EXPECT_EQ(resolve_dos_name("BBS/Lord/3rdparty.dat").path, "BBS/Lord/3RDPARTY.DAT");
-  EXPECT_EQ(resolve_dos_name("BBS/Lord/lognow.TXT").dos_error, 5);
+  EXPECT_EQ(find_dos_name("BBS/Lord/3rdparty.dat").path, "BBS/Lord/3RDPARTY.DAT");
+  EXPECT_EQ(find_dos_name("BBS/Lord/lognow.TXT").dos_error, 5);
   EXPECT_EQ(unlisted.failed(), 1);
 }
 
 TEST_F(DosPath, ANameHoldingANulByteIsPathNotFound) {
   FailingDisk counting("none", 0);
   const DiskInUse use(counting);
-  EXPECT_EQ(resolve_dos_name(std::string("bbs\0/lord", 10)).dos_error, 3);
+  EXPECT_EQ(find_dos_name(std::string("bbs\0/lord", 10)).dos_error, 3);
   EXPECT_EQ(counting.seen("open") + counting.seen("list"), 0) << "nothing looked up";
 }
 
@@ -166,21 +166,9 @@ TEST_F(DosPath, ANameHoldingANulByteIsPathNotFound) {
 class LookUps : public HostDisk {
  public:
   std::vector<std::string> calls;
-  int open(const char* path, int flags, mode_t mode) override {
-    calls.push_back(std::string("open ") + path);
-    return HostDisk::open(path, flags, mode);
-  }
   int openat(int dir, const char* path, int flags, mode_t mode) override {
     calls.push_back(std::string(dir == AT_FDCWD ? "openat here " : "openat ") + path);
     return HostDisk::openat(dir, path, flags, mode);
-  }
-  int stat(const char* path, struct stat* st) override {
-    calls.push_back(std::string("stat ") + path);
-    return HostDisk::stat(path, st);
-  }
-  int lstat(const char* path, struct stat* st) override {
-    calls.push_back(std::string("lstat ") + path);
-    return HostDisk::lstat(path, st);
   }
   int fstat(int fd, struct stat* st) override {
     calls.push_back("fstat");
@@ -193,17 +181,19 @@ class LookUps : public HostDisk {
 };
 
 // One open walks its path once, a directory at a time on the descriptor of
-// the one before: each part tried as written, in upper and in lower case,
-// listed only when none of them is there, and never looked up by a path.
+// the one before, from the current directory opened as ".": each part
+// tried as written, in upper and in lower case, listed only when none of
+// them is there, and never looked up by a path.
 TEST_F(DosPath, OneOpenWalksThePathOnce) {
   struct Case {
     const char* name;
     std::vector<std::string> calls;
   } cases[] = {
-      {"BBS/Lord/3RDPARTY.DAT", {"openat here BBS", "openat Lord", "openat 3RDPARTY.DAT", "fstat"}},
+      {"BBS/Lord/3RDPARTY.DAT",
+       {"openat here .", "openat BBS", "openat Lord", "openat 3RDPARTY.DAT", "fstat"}},
       {"bbs\\lord\\3RDParty.dat",
-       {"openat here bbs", "openat here BBS", "openat lord", "openat LORD", "list", "openat Lord",
-        "openat 3RDParty.dat", "openat 3RDPARTY.DAT", "fstat"}},
+       {"openat here .", "openat bbs", "openat BBS", "openat lord", "openat LORD", "list",
+        "openat Lord", "openat 3RDParty.dat", "openat 3RDPARTY.DAT", "fstat"}},
   };
   for (const Case& c : cases) {
     LookUps seam;

@@ -111,13 +111,13 @@ TEST_F(FileFailureTest, AFailedHostCallEndsWithTheNumberOfWhatItWasDoing) {
     int error;
     int code;
   } cases[] = {
-      {"open to read", read, "open", 1, EIO, 161},
+      {"open to read", read, "open", 2, EIO, 161},
       {"read", read, "read", 1, EIO, 161},
       {"look up a name in another case", read_other_case, "list", 1, EIO, 161},
-      {"open to append", append, "open", 1, EIO, 160},
-      {"open on a read-only disk", append, "open", 1, EROFS, 150},
-      {"open on a drive not ready", append, "open", 1, ENXIO, 152},
-      {"open with too many open", append, "open", 1, EMFILE, 4},
+      {"open to append", append, "open", 2, EIO, 160},
+      {"open on a read-only disk", append, "open", 2, EROFS, 150},
+      {"open on a drive not ready", append, "open", 2, ENXIO, 152},
+      {"open with too many open", append, "open", 2, EMFILE, 4},
       {"look at the opened file", append, "fstat", 1, EIO, 161},
       {"read the size", append, "fstat", 2, EIO, 161},
       {"cut the Ctrl-Z", append, "ftruncate", 1, EIO, 160},

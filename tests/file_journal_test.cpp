@@ -13,6 +13,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -39,7 +41,6 @@ class KillingDisk : public HostDisk {
   int calls = 0;
   bool kill_after_rename = false;  // ends the process once a journal is put in place
 
-  int open(const char* p, int f, mode_t m) override { return due(), HostDisk::open(p, f, m); }
   int openat(int d, const char* p, int f, mode_t m) override {
     return due(), HostDisk::openat(d, p, f, m);
   }
@@ -256,7 +257,7 @@ TEST_F(FileJournalTest, AFailureTakesTheChangeBackKeepingLinesAppendedWithoutThe
   struct Case {
     const char* call;
     int nth;
-  } cases[] = {{"pwrite", 2}, {"ftruncate", 1}, {"fsync", 2}, {"fstat", 6}};
+  } cases[] = {{"pwrite", 2}, {"ftruncate", 1}, {"fsync", 2}, {"fstat", 5}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.call);
     lay_out(s);
@@ -269,6 +270,77 @@ TEST_F(FileJournalTest, AFailureTakesTheChangeBackKeepingLinesAppendedWithoutThe
     EXPECT_TRUE(dir.read("B.DAT") == s.b_before);
     EXPECT_FALSE(dir.exists(kJournal));
   }
+}
+
+// A disk that fills up while A.DAT grows: its write stores what fits in
+// the page it ends in, and from then on no file may grow by a byte.
+class FillingDisk : public HostDisk {
+ public:
+  bool full = false;
+  int openat(int dir, const char* path, int flags, mode_t mode) override {
+    const int fd = HostDisk::openat(dir, path, flags, mode);
+    const std::string name = path;
+    const bool a = name.size() >= 5 && name.compare(name.size() - 5, 5, "A.DAT") == 0;
+    if (fd >= 0 && a && (flags & O_ACCMODE) == O_RDWR) a_ = fd;
+    return fd;
+  }
+  ssize_t pwrite(int fd, const void* b, std::size_t n, off_t at) override {
+    return HostDisk::pwrite(fd, b, room(fd, n, at), at);
+  }
+  ssize_t write(int fd, const void* b, std::size_t n) override {
+    const off_t at = HostDisk::lseek(fd, 0, SEEK_CUR);
+    return HostDisk::write(fd, b, room(fd, n, at));
+  }
+
+ private:
+  // How many of `n` bytes written at `at` fit; none is a full disk.
+  std::size_t room(int fd, std::size_t n, off_t at) {
+    struct stat st {};
+    HostDisk::fstat(fd, &st);
+    const off_t end = at + static_cast<off_t>(n);
+    if (end <= st.st_size) return n;
+    if (!full && fd == a_) {
+      full = true;
+      const off_t page_end = (st.st_size / 4096 + 1) * 4096;
+      return std::min(n, static_cast<std::size_t>(std::max<off_t>(page_end - at, 0)));
+    }
+    if (!full) return n;
+    const std::size_t fits = st.st_size > at ? static_cast<std::size_t>(st.st_size - at) : 0;
+    if (fits == 0) errno = ENOSPC;
+    return fits;
+  }
+  int a_ = -1;
+};
+
+// A rewrite that grows across a page on a disk that fills up is taken back
+// with no new journal and no new space: another IGM's line is never left
+// cut, nor a journal the next run cannot finish.
+TEST_F(FileJournalTest, ARewriteThatFillsTheDiskIsTakenBackInTheSpaceItHolds) {
+  // A replacing install: a longer entry, the file ending just short of a
+  // page, so that it grows across it; and an append over a Ctrl-Z.
+  std::string big = lines(3000);
+  const std::size_t page = 4096 * (1 + (3 + kEntry.size() + big.size()) / 4096);
+  big.append(page - 3 - 3 - kEntry.size() - big.size(), '-');
+  big += "\r\n";
+  const Shape s{"a replacing install across a page",
+                "X\r\n" + kEntry + big,
+                "X\r\n" + kLonger + big,
+                "news\r\n\x1a",
+                "news\r\n" + kEntry,
+                false,
+                true};
+  ASSERT_EQ(s.a_before.size() % 4096, 4096 - 1);
+  lay_out(s);
+  FillingDisk filling;
+  {
+    const DiskInUse use(filling);
+    EXPECT_EQ(quiet_end_status([&] { change(s); }), 101);
+  }
+  EXPECT_TRUE(filling.full);
+  EXPECT_TRUE(dir.read("A.DAT") == s.a_before) << dir.read("A.DAT").size();
+  EXPECT_TRUE(dir.read("B.DAT") == s.b_before);
+  EXPECT_FALSE(dir.exists(kJournal));
+  EXPECT_FALSE(dir.exists(kTemporary));
 }
 
 // What a journal found beside the files must be before it is replayed.

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "commands/board_files.h"
 
+#include <pwd.h>
+#include <unistd.h>
+
 #include "commands/drive_options.h"
 #include "files/dos_path.h"
 #include "files/drive_map.h"
@@ -10,8 +13,10 @@
 
 std::optional<Settings> stored_settings(Report& report) {
   if (!settings_stored()) {
-    report.problem(std::string(SETTINGS_FILE) +
-                   " not found here: run 'orvek-install configure' in the IGM's directory first");
+    report.problem(
+        std::string(SETTINGS_FILE) +
+            " not found here: run 'orvek-install configure' in the IGM's directory first",
+        SETTINGS_FILE);
     return std::nullopt;
   }
   return read_settings();
@@ -29,29 +34,75 @@ bool lord_files_found(const Settings& s, const std::vector<const char*>& files, 
     if (a.ok()) continue;
     if (a.missing()) {
       report.problem(
-          not_found_in(file, "the LORD directory '" + printable_in_locale(s.lord_dir) + "'"));
+          not_found_in(file, "the LORD directory '" + printable_in_locale(s.lord_dir) + "'"), name);
     } else {
-      report.problem("cannot read " + printable_in_locale(name) + ": " + a.reason);
+      report.problem("cannot read " + printable_in_locale(name) + ": " + a.reason, name);
     }
     found = false;
   }
   return found;
 }
 
-bool lord_file_writable(const std::string& name, LordWrite how, bool only_appends, Report& report) {
+namespace {
+
+// A user as messages name one: "bbs (uid 1000)", or "uid 1000".
+std::string user_named(uid_t uid) {
+  const passwd* pw = ::getpwuid(uid);
+  const std::string id = "uid " + std::to_string(uid);
+  return pw != nullptr && pw->pw_name != nullptr ? std::string(pw->pw_name) + " (" + id + ")" : id;
+}
+
+}  // namespace
+
+bool owners_agree(const Settings& s, const std::vector<const char*>& files, Report& report) {
+  if (::geteuid() != 0 || !settings_stored()) return true;
+  uid_t settings_owner = 0;
+  uid_t unused = 0;
+  if (!file_owners(SETTINGS_FILE, &settings_owner, &unused).ok() || settings_owner == 0) {
+    return true;  // an unreadable settings file fails when it is read
+  }
+  const auto trusted = [settings_owner](uid_t u) { return u == 0 || u == settings_owner; };
+  for (const char* file : files) {
+    const std::string name = s.lord_dir + file;
+    uid_t owner = 0;
+    uid_t dir_owner = 0;
+    if (!file_owners(name, &owner, &dir_owner).ok()) continue;  // said by lord_files_found
+    if (trusted(owner) && trusted(dir_owner)) continue;
+    const bool of_file = !trusted(owner);
+    report.problem("run as root with the settings of " + user_named(settings_owner) + " in " +
+                       SETTINGS_FILE + ", " +
+                       (of_file ? printable_in_locale(name)
+                                : "the directory of " + printable_in_locale(name)) +
+                       " belongs to " + user_named(of_file ? owner : dir_owner) +
+                       ": root changes LORD's files for those settings only where they are "
+                       "root's or " +
+                       user_named(settings_owner) +
+                       "'s (give --lord-dir to change them all the same); nothing written",
+                   name);
+    return false;
+  }
+  return true;
+}
+
+bool lord_file_writable(const std::string& name, LordWrite how, bool only_appends, Report& report,
+                        bool* unjournaled) {
   // The first failure the change would meet: the file opened, then its
   // journal made beside it (or, for appends where no name may be made,
   // none).
   if (const FileAnswer a = file_writable(name); !a.ok()) {
     report.problem(std::string(how == LordWrite::Append ? "cannot append to " : "cannot rewrite ") +
-                   printable_in_locale(name) + ": " + a.reason);
+                       printable_in_locale(name) + ": " + a.reason,
+                   name);
     return false;
   }
   if (const FileAnswer a = directory_writable(name);
       !a.ok() && !goes_ahead_unjournaled(a.cause, only_appends)) {
-    report.problem("cannot write the change's journal beside " + printable_in_locale(name) + ": " +
-                   a.reason);
+    report.problem(
+        "cannot write the change's journal beside " + printable_in_locale(name) + ": " + a.reason,
+        name);
     return false;
+  } else if (!a.ok()) {
+    *unjournaled = true;
   }
   return true;
 }
@@ -59,7 +110,8 @@ bool lord_file_writable(const std::string& name, LordWrite how, bool only_append
 bool settings_writable(Report& report) {
   const FileAnswer a = directory_writable(SETTINGS_FILE);
   if (a.ok()) return true;
-  report.problem(std::string("cannot save the settings in ") + SETTINGS_FILE + ": " + a.reason);
+  report.problem(std::string("cannot save the settings in ") + SETTINGS_FILE + ": " + a.reason,
+                 SETTINGS_FILE);
   return false;
 }
 

@@ -19,6 +19,15 @@ std::optional<Settings> stored_settings(Report& report);
 // standard error.
 bool lord_files_found(const Settings& s, const std::vector<const char*>& files, Report& report);
 
+// Run by root with the LORD directory of a settings file root does not
+// own (not given on the command line): true only where each of LORD's
+// `files` and the directory holding them belong to root or to the
+// settings file's owner, whose word the settings are; otherwise says
+// whose they are. One account's settings must not lead root into a third
+// account's files. Settings of root's own, and other users' runs, are
+// not asked about.
+bool owners_agree(const Settings& s, const std::vector<const char*>& files, Report& report);
+
 // With a drive map, a warning for each directory of the LORD directory
 // (and of the module directory, where `module_dir_too`) that is no DOS
 // name: LORD, under DOS, could not open the path written.
@@ -35,5 +44,7 @@ enum class LordWrite { Append, Rewrite };
 // the settings file could be replaced by a new copy in the current
 // directory. Asked without opening anything for writing: for --check,
 // which must fail where the real run would.
-bool lord_file_writable(const std::string& name, LordWrite how, bool only_appends, Report& report);
+// *unjournaled is set when the change would go ahead without its journal.
+bool lord_file_writable(const std::string& name, LordWrite how, bool only_appends, Report& report,
+                        bool* unjournaled);
 bool settings_writable(Report& report);

@@ -37,6 +37,9 @@ struct CommandLine {
   bool help = false;     // --help was given: it wins over everything else
   bool version = false;  // --version was given: it wins over all but --help
   std::string error;     // what is wrong with a command line that is a usage error
+
+  // Nothing is to be written: --check, or --diff.
+  bool dry_run() const { return check || diff; }
 };
 
 CommandLine parse_command_line(const std::vector<std::string_view>& args);

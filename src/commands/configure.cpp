@@ -11,6 +11,7 @@
 #include "files/file_exists.h"
 #include "process/exit_status.h"
 #include "rules/lord_files.h"
+#include "rules/lord_registry.h"
 #include "rules/settings_fields.h"
 #include "rules/settings_lock.h"
 #include "rules/typed_text.h"
@@ -43,6 +44,11 @@ ByteEdits settings_edits(const SettingsStep& step) {
     at = end;
   }
   return edits;
+}
+
+// The first line of an entry, without its end.
+std::string first_line_of(const std::string& entry) {
+  return entry.substr(0, entry.find('\r'));
 }
 
 // Why a directory fails its probe: its file missing (with a hint when the
@@ -79,7 +85,8 @@ bool put_given_values(const CommandLine& line, bool utf8, Settings& settings, Re
     const SettingsField& field = *given.field;
     settings.*field.member = field_value(field, *typed);
     if (field.probe != nullptr && !directory_passes(*field.probe, settings.*field.member)) {
-      report.problem(option + ": " + directory_problem(*field.probe, settings.*field.member));
+      report.problem(option + ": " + directory_problem(*field.probe, settings.*field.member),
+                     settings.*field.member + field.probe->file);
       passed = false;
     }
   }
@@ -88,9 +95,36 @@ bool put_given_values(const CommandLine& line, bool utf8, Settings& settings, Re
 
 bool entry_fits(const CommandLine& line, const Settings& s, Report& report) {
   if (!line.lord_dir && !line.module_dir && line.command != Subcommand::Install) return true;
-  if (lord_entry_fits(s)) return true;
-  report.problem(lord_entry_too_long(s) + "; nothing written");
-  return false;
+  if (!lord_entry_fits(s)) {
+    report.problem(lord_entry_too_long(s) + "; nothing written");
+    return false;
+  }
+  if (!entry_recognised(s)) {
+    report.problem("the entry '" + printable_in_locale(first_line_of(lord_entry(s))) +
+                   "' would not be found again in " + std::string(LORD_REGISTRY_FILE) + " as " +
+                   std::string(MODULE_PROGRAM) +
+                   " (it must begin its line or follow a '/' or '\\': the module directory "
+                   "ends without its separator); nothing written");
+    return false;
+  }
+  return true;
+}
+
+bool stored_directories_pass(const CommandLine& line, const SettingsStep& step, Report& report) {
+  if (!step.stored) return true;
+  bool passed = true;
+  for (const GivenValue& given : kGiven) {
+    const SettingsField& field = *given.field;
+    if (field.probe == nullptr || line.*given.value) continue;
+    const std::string& dir = step.after.*field.member;
+    if (directory_passes(*field.probe, dir)) continue;
+    report.problem(std::string("the stored ") + given.label + " in " + SETTINGS_FILE + ": " +
+                       directory_problem(*field.probe, dir) +
+                       "; run 'orvek-install configure' again; nothing written",
+                   dir + field.probe->file);
+    passed = false;
+  }
+  return passed;
 }
 
 bool values_given(const CommandLine& line) {
@@ -118,7 +152,7 @@ void tell_settings_step(const CommandLine& line, const SettingsStep& step, Repor
     return;
   }
   report.json()["changed"] = true;
-  const bool dry_run = line.check || line.diff;
+  const bool dry_run = line.dry_run();
   report.line(std::string(dry_run ? "Would save" : "Saved") + " the settings in " + SETTINGS_FILE +
               ":");
   for (const GivenValue& given : kGiven) {
@@ -144,7 +178,7 @@ int configure_command(const CommandLine& line, bool utf8, Report& report) {
   if (!step) return EXIT_CHECK_FAILED;
   tell_dos_names(step->after, true, report);
   if (!entry_fits(line, step->after, report)) return EXIT_CHECK_FAILED;
-  const bool dry_run = line.check || line.diff;
+  const bool dry_run = line.dry_run();
   if (step->changed && dry_run && !settings_writable(report)) return EXIT_CHECK_FAILED;
   if (step->changed && !dry_run) {
     SettingsSave save(step->after);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <optional>
+#include <string_view>
 
 #include "commands/command_line.h"
 #include "commands/report.h"
@@ -32,15 +33,25 @@ struct SettingsStep {
 std::optional<SettingsStep> settings_step(const CommandLine& line, bool utf8, Report& report);
 
 // False, said on standard error, when the directories of `s` make an
-// entry line too long for LORD (see lord_entry_fits): for install always,
-// for configure when it is given a directory.
+// entry line too long for LORD (see lord_entry_fits), or one this program
+// would not find again (entry_recognised): for install always, for
+// configure when it is given a directory.
 bool entry_fits(const CommandLine& line, const Settings& s, Report& report);
+
+// True when each directory the step keeps from the stored settings (one
+// the command line does not give) passes its check as a typed one would;
+// otherwise each problem is said. A settings file cut short, or written
+// by hand, may name directories the configuration never accepted.
+bool stored_directories_pass(const CommandLine& line, const SettingsStep& step, Report& report);
 
 // Tells what the step changes, once it is saved (or, with --check or
 // --diff, would be): lines, the JSON's "settings_changed" and "changed",
 // and with --diff the file's part in `diff`.
 void tell_settings_step(const CommandLine& line, const SettingsStep& step, Report& report,
                         Json& diff);
+
+// The keys configure adds to the JSON result, in its order.
+inline constexpr std::string_view CONFIGURE_KEYS[] = {"settings_changed", "diff"};
 
 // The exit status: 0 saved (or already held), 1 a check failed and nothing
 // was changed.

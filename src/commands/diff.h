@@ -3,7 +3,9 @@
 // lines, never the whole file. The lines a change takes away are marked
 // "- ", the ones it puts in "+ ", and one kept line on either side "  ";
 // each part is headed by the byte it starts at, so that none needs the
-// line numbers of a large file. It is not shaped like a patch: `patch`
+// line numbers of a large file. Edits whose kept lines meet are one part
+// (two entries side by side, both taken out), so that no part keeps a
+// line another takes away. It is not shaped like a patch: `patch`
 // refuses it rather than apply half of it.
 #pragma once
 
@@ -25,6 +27,8 @@ struct FileChange {
 // Empty when there is no edit.
 std::string change_text(const FileChange& change);
 
-// The JSON form: {"file", "before", "after"}, the touched parts of the
-// file before and after the change, one after the other.
+// The JSON form: {"file", "before", "after", "parts"}: the touched parts of
+// the file before and after the change, one after the other ("...\n"
+// between them), and each part on its own with the byte it starts at
+// ({"byte", "before", "after"}).
 Json change_json(const FileChange& change);

@@ -12,6 +12,7 @@
 #include "commands/option_table.h"
 #include "files/dos_error.h"
 #include "process/exit_status.h"
+#include "process/problem_line.h"
 #include "version.h"
 
 namespace {
@@ -261,6 +262,6 @@ std::string version_text() {
 }
 
 std::string usage_error_text(std::string_view error) {
-  return "orvek-install: " + std::string(error) +
-         "\nTry 'orvek-install --help' for more information.\n";
+  return problem_line(error) + "Try '" + std::string(PROGRAM_NAME) +
+         " --help' for more information.\n";
 }

@@ -85,23 +85,39 @@ void tell_backup(const std::optional<std::string>& backup, Report& report) {
   if (backup) report.line("The old bytes are kept in " + printable_in_locale(*backup) + ".");
 }
 
+// Appends made (or, dry, to be made) without their journal: a script that
+// takes every change for one that a kill cannot part is told otherwise.
+void tell_unjournaled(const std::string& lord_dir, bool dry_run, Report& report) {
+  report.warn(std::string("the appends to LORD's files in '") + lord_dir +
+              (dry_run ? "' would be" : "' were") +
+              " made without a journal (this user may write the files but create no name beside "
+              "them): a run killed part-way there can leave one file changed without the other");
+}
+
 // With --check, the files the change would write must be writable, as the
-// real run would find them.
-bool writable(const LordChangeRequest& request, const LordChange& change, Report& report) {
-  if (!request.dry_run || change.empty()) return true;
+// real run would find them; the real run says when it went ahead without
+// its journal.
+bool writable(const LordChangeRequest& request, LordChangeMade& made, Report& report) {
+  const LordChange& change = made.change;
+  if (!request.dry_run || change.empty()) {
+    if (made.unjournaled) tell_unjournaled(request.lord_dir, false, report);
+    return true;
+  }
   bool ok = true;
+  bool& unjournaled = made.unjournaled;
   const bool only_appends = !change.registry_edits;
   if (change.registry_edits || !change.registry_append.empty()) {
     ok = lord_file_writable(request.lord_dir + LORD_REGISTRY_FILE,
                             change.registry_edits ? LordWrite::Rewrite : LordWrite::Append,
-                            only_appends, report) &&
+                            only_appends, report, &unjournaled) &&
          ok;
   }
   if (!change.log_append.empty()) {
     ok = lord_file_writable(request.lord_dir + LORD_LOG_FILE, LordWrite::Append, only_appends,
-                            report) &&
+                            report, &unjournaled) &&
          ok;
   }
+  if (ok && unjournaled) tell_unjournaled(request.lord_dir, true, report);
   return ok;
 }
 
@@ -137,6 +153,28 @@ void tell_entry(const InstallPlan& plan, bool dry_run, const std::string& regist
   }
 }
 
+// --diff of one of LORD's files: `edits` of the bytes seen (`bytes`, from
+// the file's byte `offset` on), after what finishing a change a killed run
+// left does first (`pending`, on a dry run), shown as one change of the
+// file as it stands.
+void tell_diff(const std::string& name, std::string_view bytes, std::uint64_t offset,
+               ByteEdits edits, const std::optional<PendingPart>& pending, Report& report,
+               Json& diff) {
+  if (pending) {
+    for (ByteEdit& e : edits) {
+      e.from += offset - pending->offset;
+      e.to += offset - pending->offset;
+    }
+    edits = compose_edits(pending->now, {pending->edit}, edits);
+    bytes = pending->now;
+    offset = pending->offset;
+  }
+  if (edits.empty()) return;
+  const FileChange change{name, bytes, offset, edits};
+  report.text(change_text(change));
+  diff.push_back(change_json(change));
+}
+
 }  // namespace
 
 int install_command(const CommandLine& line, bool utf8, Report& report) {
@@ -149,9 +187,13 @@ int install_command(const CommandLine& line, bool utf8, Report& report) {
   const std::optional<SettingsStep> step = settings_step(line, utf8, report);
   if (!step) return EXIT_CHECK_FAILED;
   const Settings& s = step->after;
+  if (!stored_directories_pass(line, *step, report)) return EXIT_CHECK_FAILED;
   tell_dos_names(s, true, report);
   if (!entry_fits(line, s, report)) return EXIT_CHECK_FAILED;
   if (!lord_files_found(s, {LORD_REGISTRY_FILE, LORD_LOG_FILE}, report)) return EXIT_CHECK_FAILED;
+  if (!line.lord_dir && !owners_agree(s, {LORD_REGISTRY_FILE, LORD_LOG_FILE}, report)) {
+    return EXIT_CHECK_FAILED;
+  }
   const std::string registry = registry_name(s);
   const std::string log = log_name(s);
   const std::string entry = lord_entry(s);
@@ -163,7 +205,7 @@ int install_command(const CommandLine& line, bool utf8, Report& report) {
   // is written: with the entry there nothing is opened for writing.
   LordChangeRequest request;
   request.lord_dir = s.lord_dir;
-  request.dry_run = line.check || line.diff;
+  request.dry_run = line.dry_run();
   if (saves && request.dry_run && !settings_writable(report)) return EXIT_CHECK_FAILED;
   // All or nothing: the new settings are on the disk under a temporary
   // name before LORD's files change, and take the settings file's place
@@ -187,7 +229,8 @@ int install_command(const CommandLine& line, bool utf8, Report& report) {
   keep_backup(line, registry, request, backup, [&] {
     tell_lord_files();
     if (backup.name) out["backup"] = cp437_json(*backup.name);
-    if (!save) return;
+    // A refused entry changes nothing, the settings included.
+    if (!save || plan.action == EntryAction::Refused) return;
     // A commit that fails once the new settings are in place (the
     // directory's sync) has changed the settings file all the same.
     auto tell_saved = [&] {
@@ -203,7 +246,7 @@ int install_command(const CommandLine& line, bool utf8, Report& report) {
     }
     tell_saved();
   });
-  const LordChangeMade made = change_lord_files(request, [&](const LordFilesSeen& seen) {
+  LordChangeMade made = change_lord_files(request, [&](const LordFilesSeen& seen) {
     plan = plan_install(seen.registry, entry, line.again);
     decided = LordChange{};
     if (plan.action == EntryAction::Refused) return decided;
@@ -212,13 +255,15 @@ int install_command(const CommandLine& line, bool utf8, Report& report) {
     return decided;
   });
   if (plan.action == EntryAction::Refused) {
+    tell_lord_files();
     report.problem("the entry would stand after a Ctrl-Z end mark in " +
-                   printable_in_locale(registry) +
-                   " that lies before its last 128 bytes, where LORD stops reading; nothing "
-                   "written");
+                       printable_in_locale(registry) +
+                       " that lies before its last 128 bytes, where LORD stops reading; nothing "
+                       "written",
+                   registry);
     return EXIT_CHECK_FAILED;
   }
-  if (!writable(request, made.change, report)) return EXIT_CHECK_FAILED;
+  if (!writable(request, made, report)) return EXIT_CHECK_FAILED;
   tell_lord_files();
 
   Json diff = Json::array();
@@ -227,17 +272,14 @@ int install_command(const CommandLine& line, bool utf8, Report& report) {
   tell_entry(plan, request.dry_run, registry, log, report);
   tell_backup(backup.name, report);
   if (line.diff) {
-    const FileChange reg{registry, made.seen.registry, 0, plan.edits};
-    report.text(change_text(reg));
-    if (!plan.edits.empty()) diff.push_back(change_json(reg));
+    const LordFilesSeen& seen = made.seen;
+    tell_diff(registry, seen.registry, 0, plan.edits, seen.registry_pending, report, diff);
+    ByteEdits log_edits;
     if (!made.change.log_append.empty()) {
-      const FileChange lg{log,
-                          made.seen.log_tail,
-                          made.seen.log_size - made.seen.log_tail.size(),
-                          {append_edit(made.seen.log_tail, made.change.log_append)}};
-      report.text(change_text(lg));
-      diff.push_back(change_json(lg));
+      log_edits.push_back(append_edit(seen.log_tail, made.change.log_append));
     }
+    tell_diff(log, seen.log_tail, seen.log_size - seen.log_tail.size(), log_edits, seen.log_pending,
+              report, diff);
     out["diff"] = diff;
   }
   return EXIT_DONE;
@@ -259,31 +301,33 @@ int uninstall_command(const CommandLine& line, bool utf8, Report& report) {
   }
   tell_dos_names(s, false, report);
   if (!lord_files_found(s, {LORD_REGISTRY_FILE}, report)) return EXIT_CHECK_FAILED;
+  if (!line.lord_dir && !owners_agree(s, {LORD_REGISTRY_FILE}, report)) return EXIT_CHECK_FAILED;
   const std::string registry = registry_name(s);
 
   LordChangeRequest request;
   request.lord_dir = s.lord_dir;
   request.uses_log = false;
-  request.dry_run = line.check || line.diff;
+  request.dry_run = line.dry_run();
   Backup backup;
   ByteEdits edits;
   Json& out = report.json();
   // Told as soon as the file holds its new bytes on the disk, so that a
   // failure after it (the journal's removal) still says it.
   keep_backup(line, registry, request, backup, [&] {
-    out["changed"] = !edits.empty();
+    if (!edits.empty()) out["changed"] = true;
     out["removed"] = edits.size();
     if (backup.name) out["backup"] = cp437_json(*backup.name);
   });
-  const LordChangeMade made = change_lord_files(request, [&](const LordFilesSeen& seen) {
+  LordChangeMade made = change_lord_files(request, [&](const LordFilesSeen& seen) {
     // Every entry of this IGM, whatever directories it names.
     edits = removal_edits(scan_registry(seen.registry, lord_entry(s)));
     LordChange change;
     put_registry_edits(edits, false, "", change);
     return change;
   });
-  if (!writable(request, made.change, report)) return EXIT_CHECK_FAILED;
-  out["changed"] = !edits.empty();
+  if (!writable(request, made, report)) return EXIT_CHECK_FAILED;
+  // A change an earlier run left, finished first, has changed files too.
+  if (!edits.empty()) out["changed"] = true;
   out["removed"] = edits.size();
   if (edits.empty()) {
     report.line("No entry of this IGM is in " + printable_in_locale(registry) +
@@ -294,10 +338,8 @@ int uninstall_command(const CommandLine& line, bool utf8, Report& report) {
   }
   tell_backup(backup.name, report);
   if (line.diff) {
-    const FileChange reg{registry, made.seen.registry, 0, edits};
-    report.text(change_text(reg));
     Json diff = Json::array();
-    if (!edits.empty()) diff.push_back(change_json(reg));
+    tell_diff(registry, made.seen.registry, 0, edits, made.seen.registry_pending, report, diff);
     out["diff"] = diff;
   }
   return EXIT_DONE;

@@ -3,8 +3,15 @@
 // files as I on the menu puts it, or taken out of 3RDPARTY.DAT again.
 #pragma once
 
+#include <string_view>
+
 #include "commands/command_line.h"
 #include "commands/report.h"
+
+// The keys install and uninstall add to the JSON result, in its order.
+inline constexpr std::string_view INSTALL_KEYS[] = {"settings_changed", "entry",  "announced",
+                                                    "removed",          "backup", "diff"};
+inline constexpr std::string_view UNINSTALL_KEYS[] = {"removed", "backup", "diff"};
 
 // install takes configure's values and saves them first, then puts the
 // entry in: the exit status 0 done, or nothing to do; 1 a check failed

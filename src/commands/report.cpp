@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include "process/problem_line.h"
 #include "process/write_all.h"
 #include "text/cp437.h"
 #include "text/locale_charset.h"
@@ -35,21 +36,24 @@ void Report::text(std::string_view text) {
   out(text);
 }
 
-void Report::problem(std::string_view text) {
-  write_all(STDERR_FILENO, "orvek-install: " + std::string(text) + "\n");
+void Report::problem(std::string_view text, std::string_view file) {
+  tell_problem(text);
   if (!message_.empty()) message_ += "; ";
   message_ += text;
   json_["failed"] = true;
   json_["message"] = cp437_json(message_);
+  if (!file.empty() && !json_["file"].is_string()) json_["file"] = cp437_json(file);
 }
 
 void Report::note(std::string_view text) {
-  write_all(STDERR_FILENO, "orvek-install: " + std::string(text) + "\n");
+  tell_problem(text);
 }
 
 void Report::warn(std::string_view text) {
   note(printable_in_locale(text));
-  json_["warnings"].push_back(cp437_json(text));
+  Json& warnings = json_["warnings"];
+  if (!warnings.is_array()) warnings = Json::array();
+  warnings.push_back(cp437_json(text));
 }
 
 void Report::finish() {

@@ -14,6 +14,11 @@
 
 using Json = nlohmann::ordered_json;
 
+// The version of the results' form, as every JSON object says it in its
+// "schema" key (docs/orvek-install.schema.json): raised whenever a key
+// changes its meaning or goes.
+inline constexpr int RESULT_SCHEMA = 1;
+
 // A stored name (code page 437 bytes) as a JSON string: its characters in
 // UTF-8, control bytes as \xNN (see text/printable_text.h). Names shown
 // in a line of text are text/locale_charset.h's printable_in_locale, a
@@ -29,14 +34,16 @@ class Report {
   // Results that bring their own line ends (a diff).
   void text(std::string_view text);
   // A problem, always printed on standard error; the JSON's "message"
-  // gathers them.
-  void problem(std::string_view text);
+  // gathers them, and its "file" holds the first file a problem is about
+  // (`file`, as stored: code page 437 bytes).
+  void problem(std::string_view text, std::string_view file = {});
   // Something a script should know that is no failure, on standard error
   // in the same form.
   void note(std::string_view text);
-  // Something that will not work as the sysop may think, though the run
-  // does as asked. `text` is in code page 437, as stored names are: a note
-  // that the JSON's "warnings" also lists.
+  // Something that will not work as the sysop may think, or went
+  // otherwise than a script would assume (the command ended by a signal,
+  // appends made without their journal). `text` is in code page 437, as
+  // stored names are: a note that the JSON's "warnings" also lists.
   void warn(std::string_view text);
 
   bool json_mode() const { return json_mode_; }

@@ -6,8 +6,10 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "commands/configure.h"
@@ -17,6 +19,7 @@
 #include "commands/option_table.h"
 #include "commands/report.h"
 #include "commands/status.h"
+#include "files/directory_handle.h"
 #include "files/dos_error.h"
 #include "files/dos_path.h"
 #include "process/exit_status.h"
@@ -40,6 +43,9 @@ int print_text(const std::string& text) {
 }  // namespace
 
 int run_command(const CommandLine& line, bool utf8, Report& report) {
+  // Each directory the command works in is walked once, and every name in
+  // it reached beneath the handle then opened.
+  const DirectoriesHeld directories;
   // Every DOS name of the run is found through the drive map it asks for
   // (none without --drive or --dosbox-conf).
   std::string problem;
@@ -57,11 +63,29 @@ int run_command(const CommandLine& line, bool utf8, Report& report) {
     case Subcommand::Uninstall:
       return uninstall_command(line, utf8, report);
     case Subcommand::Status:
-      return status_command(report);
+      return status_command(line, report);
     case Subcommand::None:
       break;
   }
   return EXIT_USAGE;
+}
+
+std::vector<std::string_view> command_result_keys(Subcommand c) {
+  switch (c) {
+    case Subcommand::Configure:
+      return {std::begin(CONFIGURE_KEYS), std::end(CONFIGURE_KEYS)};
+    case Subcommand::Install:
+      return {std::begin(INSTALL_KEYS), std::end(INSTALL_KEYS)};
+    case Subcommand::Uninstall:
+      return {std::begin(UNINSTALL_KEYS), std::end(UNINSTALL_KEYS)};
+    case Subcommand::Status: {
+      const auto keys = status_json_keys();
+      return {keys.begin(), keys.end()};
+    }
+    case Subcommand::None:
+      break;
+  }
+  return {};
 }
 
 namespace {
@@ -77,34 +101,10 @@ int status_of_runtime_error(int dos_error) {
   return dos_error == ERROR_LOCK_VIOLATION ? EXIT_LOCK_HELD : EXIT_FILE_FAILED;
 }
 
-// The keys a command adds to the four every result holds.
-std::vector<const char*> command_keys(Subcommand c) {
-  switch (c) {
-    case Subcommand::Configure:
-      return {"settings_changed"};
-    case Subcommand::Install:
-      return {"settings_changed", "entry", "announced", "removed", "backup"};
-    case Subcommand::Uninstall:
-      return {"removed", "backup"};
-    case Subcommand::Status: {
-      const auto keys = status_json_keys();
-      return {keys.begin(), keys.end()};
-    }
-    case Subcommand::None:
-      break;
-  }
-  return {};
-}
-
-// A command ended before it was done: "failed", and each of its keys,
-// null where it was not yet known, so that a script finds every key on
-// every end.
-void mark_failed(const CommandLine& line, Report& report) {
-  Json& j = report.json();
-  j["failed"] = true;
-  for (const char* key : command_keys(line.command)) {
-    if (!j.contains(key)) j[key] = nullptr;
-  }
+// A command ended before it was done: "failed" (its keys stay null where
+// they were not yet known).
+void mark_failed(Report& report) {
+  report.json()["failed"] = true;
 }
 
 // The one Report of the command running, for what the rules tell as they
@@ -112,18 +112,20 @@ void mark_failed(const CommandLine& line, Report& report) {
 Report* running = nullptr;
 
 // A change a killed run left half made in LORD's files, finished by this
-// one: files changed, whatever the command goes on to do.
-void tell_earlier_change_finished(const std::string& lord_dir) {
+// one (or, by a dry run, found to be finished by the real one): files
+// changed, whatever the command goes on to do.
+void tell_earlier_change_finished(const std::string& lord_dir, bool dry_run) {
   if (running == nullptr) return;
-  running->note("finished the change to LORD's files in '" + printable_in_locale(lord_dir) +
+  running->note(std::string(dry_run ? "would finish" : "finished") +
+                " the change to LORD's files in '" + printable_in_locale(lord_dir) +
                 "' that an earlier run left half made");
   running->json()["recovered"] = true;
   running->json()["changed"] = true;
 }
 
-void tell_failure(const CommandLine& line, const ProgramExit& end, Report& report) {
+void tell_failure(const ProgramExit& end, Report& report) {
   Json& j = report.json();
-  mark_failed(line, report);
+  mark_failed(report);
   j["message"] = cp437_json(runtime_error_text(end));
   j["dos_error"] = end.status;
   j["file"] = cp437_json(end.file);
@@ -131,19 +133,21 @@ void tell_failure(const CommandLine& line, const ProgramExit& end, Report& repor
 
 // A signal that asks the command to end (SIGINT, SIGTERM, SIGHUP ...):
 // what became of the change is told, then the program dies by it.
-[[noreturn]] void end_by_signal(const CommandLine& line, int sig, bool finished, Report& report) {
+[[noreturn]] void end_by_signal(int sig, bool finished, Report& report) {
   const char* abbrev = sigabbrev_np(sig);
   const std::string name = abbrev != nullptr ? std::string("SIG") + abbrev : std::to_string(sig);
   Json& j = report.json();
   // Not done as asked, whatever became of the change under way.
-  mark_failed(line, report);
+  mark_failed(report);
   j["signal"] = name;
   j["finished"] = finished;
   j["taken_back"] = !finished;
-  report.line("Ended by " + name +
-              (finished ? ": the change under way was finished."
-                        : ": the change under way was taken back; "
-                          "nothing of it stays."));
+  const std::string said = "Ended by " + name +
+                           (finished ? ": the change under way was finished."
+                                     : ": the change under way was taken back; "
+                                       "nothing of it stays.");
+  report.line(said);
+  report.warn(said);
   report.finish();
   finish_program(ProgramExit{exit_status_of_signal(sig), sig});
   std::_Exit(exit_status_of_signal(sig));  // not reached: finish_program dies by the signal
@@ -183,9 +187,9 @@ int run_command(const CommandLine& line) {
                   : end->signal != 0               ? end->signal
                   : end->status == EXIT_CTRL_BREAK ? SIGINT
                                                    : 0;
-  if (sig != 0 && !(end && end->runtime_error)) end_by_signal(line, sig, !end, report);
+  if (sig != 0 && !(end && end->runtime_error)) end_by_signal(sig, !end, report);
   if (end) {
-    tell_failure(line, *end, report);
+    tell_failure(*end, report);
     report.finish();
     finish_program(*end);
     status = status_of_runtime_error(end->status);
@@ -205,12 +209,22 @@ void start_result(const CommandLine& line, Report& report) {
   Json& j = report.json();
   // The word as typed, also when it names no command.
   j["command"] = !line.command_word.empty() ? Json(line.command_word) : Json(nullptr);
+  j["schema"] = RESULT_SCHEMA;
+  j["version"] = ORVEK_VERSION;
   j["changed"] = false;
-  j["check"] = line.check || line.diff;
+  j["check"] = line.dry_run();
   j["failed"] = false;
   j["recovered"] = false;
+  // The DOS drives of the drive map, by letter ({} without one).
   j["drives"] = Json::object();
   j["warnings"] = Json::array();
+  for (const char* key : {"message", "dos_error", "file", "signal", "finished", "taken_back"}) {
+    j[key] = nullptr;
+  }
+  // Every key of the command, null until it is known.
+  for (const std::string_view key : command_result_keys(line.command)) {
+    j[std::string(key)] = nullptr;
+  }
 }
 
 int run_command_line(const CommandLine& line) {
@@ -221,7 +235,6 @@ int run_command_line(const CommandLine& line) {
       if (line.json) {
         Report report(false, true);
         start_result(line, report);
-        report.json()["version"] = ORVEK_VERSION;
         report.finish();
         return report.written() ? 0 : 1;
       }

@@ -3,12 +3,22 @@
 // command, without a terminal.
 #pragma once
 
+#include <string_view>
+#include <vector>
+
 #include "commands/command_line.h"
 
 class Report;
 
-// Puts the keys every JSON result holds first: the command's name,
-// "changed", "check" and "failed".
+// The keys of the JSON result that belong to the command `c`, beside the
+// ones every result holds (docs/orvek-install.schema.json lists both).
+std::vector<std::string_view> command_result_keys(Subcommand c);
+
+// Puts every key of the JSON result in, in its order: the ones every
+// result holds (the command's name, "schema", "version", "changed",
+// "check", "failed", "recovered", "drives", "warnings", and the failure's
+// and signal's, null) and then the command's own, null until the command
+// says them.
 void start_result(const CommandLine& line, Report& report);
 
 // Runs the command of a parsed line (configure, install, uninstall or

@@ -4,21 +4,30 @@
 #include <cerrno>
 
 #include "files/disk_io.h"
+#include "files/dos_error.h"
 #include "files/dos_path.h"
 
 CheckedDirectory::CheckedDirectory(std::string_view beside, std::string_view verb, Site where) {
-  const HostName h = resolve_dos_name(beside);
+  const FoundName h = find_dos_name(beside);
   if (h.dos_error != 0) file_fail_with(h.dos_error, h.cause, verb, beside, "", where);
-  const auto slash = h.path.find_last_of('/');
-  dir_name_ = slash == std::string::npos ? "" : h.path.substr(0, slash + 1);
-  file_ = slash == std::string::npos ? h.path : h.path.substr(slash + 1);
-  const SafeOpen d = safe_open_directory_of(h.path);
-  if (d.fd < 0) file_fail_with(walk_error_code(d), d.error, verb, beside, "", where);
-  fd_ = d.fd;
+  if (!h.dir) file_fail(ENOENT, false, verb, beside, where);  // an empty name
+  dir_ = h.dir;
+  dir_name_ = dir_->path();
+  file_ = h.last;
+  open_reader(verb, beside, where);
 }
 
-CheckedDirectory::~CheckedDirectory() {
-  if (fd_ >= 0) io_close(fd_);  // only read: nothing to lose
+CheckedDirectory::CheckedDirectory(Directory dir, std::string file, std::string_view verb,
+                                   Site where)
+    : dir_(std::move(dir)), dir_name_(dir_->path()), file_(std::move(file)) {
+  open_reader(verb, dir_->shown(file_), where);
+}
+
+void CheckedDirectory::open_reader(std::string_view verb, std::string_view beside,
+                                   const Site& where) {
+  if (const int e = dir_->reader(&fd_); e != 0) {
+    file_fail_with(dos_error_code(e, false), e, verb, beside, "", where);
+  }
 }
 
 int directory_sync(int dir) {

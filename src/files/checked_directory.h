@@ -1,14 +1,16 @@
 // SPDX-License-Identifier: MIT
 // The directory that holds a file, opened once by the rules of safe_path.h
-// and then used by descriptor: every name this program creates, renames or
-// removes beside LORD's files or the settings goes through it, so that a
-// directory swapped for a link after the check cannot send a create
-// elsewhere.
+// (a directory_handle.h handle) and then used by descriptor: every name
+// this program creates, renames or removes beside LORD's files or the
+// settings goes through it, so that a directory swapped for a link after
+// the check cannot send a create elsewhere. It is also open for reading,
+// so that its entries can be synced.
 #pragma once
 
 #include <string>
 #include <string_view>
 
+#include "files/directory_handle.h"
 #include "files/file_failure.h"
 #include "files/safe_path.h"
 
@@ -20,18 +22,25 @@ class CheckedDirectory {
   explicit CheckedDirectory(std::string_view beside,
                             std::string_view verb = "open the directory of",
                             Site where = Site::current());
-  ~CheckedDirectory();
+  // A directory already opened, and `file`, a name in it.
+  CheckedDirectory(Directory dir, std::string file, std::string_view verb = "open the directory of",
+                   Site where = Site::current());
   CheckedDirectory(const CheckedDirectory&) = delete;
   CheckedDirectory& operator=(const CheckedDirectory&) = delete;
 
+  // Open for reading on the directory: for the *at calls and its sync.
   int fd() const { return fd_; }
+  const Directory& handle() const { return dir_; }
   // A name in the directory, as messages give it: the host path.
   std::string shown(std::string_view name) const { return dir_name_ + std::string(name); }
   // The last name of `beside`, as this host spells it.
   const std::string& file() const { return file_; }
 
  private:
-  int fd_ = -1;
+  void open_reader(std::string_view verb, std::string_view beside, const Site& where);
+
+  Directory dir_;
+  int fd_ = -1;           // the handle's own: closed with it
   std::string dir_name_;  // the directory, with its trailing slash; empty for the current one
   std::string file_;
 };

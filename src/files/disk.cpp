@@ -14,12 +14,14 @@ Disk* in_use = nullptr;
 
 }  // namespace
 
-int HostDisk::open(const char* path, int flags, mode_t mode) {
-  return ::open(path, flags, mode);
-}
-
 int HostDisk::openat(int dir, const char* path, int flags, mode_t mode) {
   return ::openat(dir, path, flags, mode);
+}
+
+int HostDisk::reopen(int fd, int flags) {
+  // The descriptor's entry in /proc leads to the very file it is open on.
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  return ::openat(AT_FDCWD, self.c_str(), flags);
 }
 
 int HostDisk::close(int fd) {
@@ -56,22 +58,6 @@ off_t HostDisk::lseek(int fd, off_t offset, int whence) {
 
 int HostDisk::fstat(int fd, struct stat* st) {
   return ::fstat(fd, st);
-}
-
-int HostDisk::stat(const char* path, struct stat* st) {
-  return ::stat(path, st);
-}
-
-int HostDisk::lstat(const char* path, struct stat* st) {
-  return ::lstat(path, st);
-}
-
-int HostDisk::rename(const char* from, const char* to) {
-  return ::rename(from, to);
-}
-
-int HostDisk::unlink(const char* path) {
-  return ::unlink(path);
 }
 
 int HostDisk::renameat(int dir, const char* from, const char* to) {

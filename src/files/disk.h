@@ -22,9 +22,14 @@ class Disk {
  public:
   virtual ~Disk() = default;
 
-  virtual int open(const char* path, int flags, mode_t mode) = 0;
-  // A name opened in the directory `dir` is open on (AT_FDCWD: the current one).
+  // A name opened in the directory `dir` is open on. The layer names no
+  // path from the current directory but "." and "/", the two places every
+  // walk starts from (files/directory_handle.h).
   virtual int openat(int dir, const char* path, int flags, mode_t mode) = 0;
+  // The file a descriptor that only names it (O_PATH) is open on, opened
+  // again with `flags`: never through its name, which may lead elsewhere
+  // by now.
+  virtual int reopen(int fd, int flags) = 0;
   virtual int close(int fd) = 0;
   virtual ssize_t read(int fd, void* buf, std::size_t n) = 0;
   virtual ssize_t pread(int fd, void* buf, std::size_t n, off_t at) = 0;
@@ -34,11 +39,6 @@ class Disk {
   virtual int ftruncate(int fd, off_t length) = 0;
   virtual off_t lseek(int fd, off_t offset, int whence) = 0;
   virtual int fstat(int fd, struct stat* st) = 0;
-  // A look at a name, following a link (stat) or not (lstat).
-  virtual int stat(const char* path, struct stat* st) = 0;
-  virtual int lstat(const char* path, struct stat* st) = 0;
-  virtual int rename(const char* from, const char* to) = 0;
-  virtual int unlink(const char* path) = 0;
   // Names in the directory `dir` is open on.
   virtual int renameat(int dir, const char* from, const char* to) = 0;
   virtual int unlinkat(int dir, const char* path) = 0;
@@ -63,8 +63,8 @@ class Disk {
 // The host's own calls.
 class HostDisk : public Disk {
  public:
-  int open(const char* path, int flags, mode_t mode) override;
   int openat(int dir, const char* path, int flags, mode_t mode) override;
+  int reopen(int fd, int flags) override;
   int close(int fd) override;
   ssize_t read(int fd, void* buf, std::size_t n) override;
   ssize_t pread(int fd, void* buf, std::size_t n, off_t at) override;
@@ -74,10 +74,6 @@ class HostDisk : public Disk {
   int ftruncate(int fd, off_t length) override;
   off_t lseek(int fd, off_t offset, int whence) override;
   int fstat(int fd, struct stat* st) override;
-  int stat(const char* path, struct stat* st) override;
-  int lstat(const char* path, struct stat* st) override;
-  int rename(const char* from, const char* to) override;
-  int unlink(const char* path) override;
   int renameat(int dir, const char* from, const char* to) override;
   int unlinkat(int dir, const char* path) override;
   int fchmod(int fd, mode_t mode) override;

@@ -42,13 +42,13 @@ OnTheWayOut::~OnTheWayOut() {
   --way_out_depth;
 }
 
-int io_open(const std::string& path, int flags, mode_t mode, int* fd) {
-  *fd = again_if_interrupted([&] { return disk().open(path.c_str(), flags, mode); });
+int io_open_at(int dir, const std::string& name, int flags, mode_t mode, int* fd) {
+  *fd = again_if_interrupted([&] { return disk().openat(dir, name.c_str(), flags, mode); });
   return outcome(*fd);
 }
 
-int io_open_at(int dir, const std::string& name, int flags, mode_t mode, int* fd) {
-  *fd = again_if_interrupted([&] { return disk().openat(dir, name.c_str(), flags, mode); });
+int io_reopen(int place, int flags, int* fd) {
+  *fd = again_if_interrupted([&] { return disk().reopen(place, flags); });
   return outcome(*fd);
 }
 
@@ -170,20 +170,6 @@ int io_size(int fd, off_t* size) {
   const int e = io_stat(fd, &st);
   *size = e == 0 ? st.st_size : -1;
   return e;
-}
-
-int io_look(const std::string& path, struct stat* st, bool follow_links) {
-  return outcome(again_if_interrupted([&] {
-    return follow_links ? disk().stat(path.c_str(), st) : disk().lstat(path.c_str(), st);
-  }));
-}
-
-int io_rename(const std::string& from, const std::string& to) {
-  return outcome(again_if_interrupted([&] { return disk().rename(from.c_str(), to.c_str()); }));
-}
-
-int io_unlink(const std::string& path) {
-  return outcome(again_if_interrupted([&] { return disk().unlink(path.c_str()); }));
 }
 
 int io_rename_at(int dir, const std::string& from, const std::string& to) {

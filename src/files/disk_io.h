@@ -18,9 +18,10 @@
 #include <string_view>
 #include <vector>
 
-int io_open(const std::string& path, int flags, mode_t mode, int* fd);
-// A name opened in the directory `dir` is open on (AT_FDCWD: the current one).
+// A name opened in the directory `dir` is open on.
 int io_open_at(int dir, const std::string& name, int flags, mode_t mode, int* fd);
+// The file the place `place` names (O_PATH), opened again with `flags`.
+int io_reopen(int place, int flags, int* fd);
 int io_close(int fd);
 
 // One read of up to `n` bytes: *got is 0 only at the end of the file.
@@ -48,10 +49,6 @@ int io_truncate(int fd, off_t length);
 
 int io_stat(int fd, struct stat* st);
 int io_size(int fd, off_t* size);
-// A look at a name: following a final link, or looking at the link itself.
-int io_look(const std::string& path, struct stat* st, bool follow_links);
-int io_rename(const std::string& from, const std::string& to);
-int io_unlink(const std::string& path);
 // Names in the directory `dir` is open on.
 int io_rename_at(int dir, const std::string& from, const std::string& to);
 int io_unlink_at(int dir, const std::string& name);
@@ -67,7 +64,7 @@ int io_clear_flags(int fd, int flags);
 int io_lock_record(int fd, bool exclusive);
 int io_lock_flock(int fd);
 
-// The names in the directory `dir` is open on (AT_FDCWD: the current one).
+// The names in the directory `dir` is open on.
 int io_list_at(int dir, std::vector<std::string>* names);
 
 // While one lives, a call cut short by a signal is only made again and

@@ -170,8 +170,8 @@ int walk_error_code(const SafeOpen& failed) {
   return dos_error_code(failed.error, false);
 }
 
-HostName resolve_dos_name(std::string_view name) {
-  HostName out;
+FoundName find_dos_name(std::string_view name) {
+  FoundName out;
   int cause = 0;
   const std::optional<PathNames> names = dos_path_names(name, &cause);
   if (!names) {
@@ -183,7 +183,10 @@ HostName resolve_dos_name(std::string_view name) {
   if (names->names.empty() && !names->from_root) return out;  // "": for the open to answer
   const SafeOpen found = safe_find(*names);
   out.path = found.path.empty() ? std::string(name) : found.path;
+  out.dir = found.dir;
+  out.last = found.last;
   if (found.error != 0) {
+    out.dir.reset();
     out.dos_error = walk_error_code(found);
     out.cause = found.error == ENOTDIR ? ENOENT : found.error;
   }

@@ -8,11 +8,16 @@
 #include <string>
 #include <string_view>
 
+#include "files/directory_handle.h"
 #include "files/drive_map.h"
 #include "files/safe_path.h"
 
-struct HostName {
-  std::string path;   // the name on this host
+// A DOS name found on this host: the directory that holds it, opened, and
+// its last name there.
+struct FoundName {
+  std::string path;   // the name on this host, as messages give it
+  Directory dir;      // the directory holding it (none on a failure)
+  std::string last;   // its last name in that directory (empty: the directory itself)
   int dos_error = 0;  // the runtime error when the name cannot be used, else 0
   int cause = 0;      // what caused it: a host errno, or a cause of file_failure.h
 };
@@ -51,12 +56,13 @@ std::optional<char> drive_of_current_directory(const DriveMap& map);
 // The drive `name` lies on when the map in effect lacks it, else none.
 std::optional<char> unmapped_drive(std::string_view name);
 
-// The host name of a DOS name, found by that walk without opening it. A
-// final part that is not there keeps the spelling it was given, so that a
-// new file is created under that name. A directory on the way that is
+// A DOS name found by that walk without opening it: its directory's
+// handle, through which the name is then opened, created or removed, and
+// its last name there. A final part that is not there keeps the spelling
+// it was given, so that a new file is created under that name. A directory on the way that is
 // missing, or is no directory, is path not found (3), as is a name holding
-// a NUL byte or on a drive not mapped; a walk the host refuses otherwise gives that error.
-HostName resolve_dos_name(std::string_view name);
+// a NUL byte; a walk the host refuses otherwise gives that error.
+FoundName find_dos_name(std::string_view name);
 
 // The runtime error of a walk that failed: path not found (3) for a
 // directory on the way that is missing or no directory, access denied (5)

@@ -144,6 +144,10 @@ std::optional<EditExtent> edit_extent(std::string_view tail, const FileEdit& edi
   return found;
 }
 
+std::size_t written_to_a_page(std::string_view tail, std::string_view after, off_t at) {
+  return written_to_a_page(common_prefix(tail, after), after.size(), at);
+}
+
 std::string cut_for_append(std::string_view bytes) {
   return std::string(bytes.substr(0, append_point(bytes)));
 }

@@ -68,6 +68,11 @@ struct EditExtent {
 };
 std::optional<EditExtent> edit_extent(std::string_view tail, const FileEdit& edit);
 
+// How many bytes of `after`, written from `at` on, `tail` holds written:
+// all of them, or as far as a page of the file begins (where a kernel
+// stops a write the program's end cuts short); 0 for none.
+std::size_t written_to_a_page(std::string_view tail, std::string_view after, off_t at);
+
 // `bytes` as an append by LORD's rule leaves them before its text: cut at
 // the first Ctrl-Z of their last 128 bytes.
 std::string cut_for_append(std::string_view bytes);

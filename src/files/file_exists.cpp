@@ -3,7 +3,9 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 
+#include "files/checked_directory.h"
 #include "files/disk_io.h"
 #include "files/dos_error.h"
 #include "files/file_failure.h"
@@ -60,6 +62,27 @@ FileAnswer directory_writable(std::string_view name) {
   int cause = 0;
   const int code = file_check_directory_writable(name, &cause);
   return answer(code, cause);
+}
+
+FileAnswer file_owners(std::string_view name, uid_t* file, uid_t* directory) {
+  int code = 0;
+  int cause = 0;
+  const int fd = open_regular(name, O_RDONLY, &code, &cause);
+  if (fd < 0 && cause == CAUSE_UNSAFE_PATH) {
+    file_fail_with(code, cause, "open", name, "for reading", Site::current());
+  }
+  if (fd < 0) return answer(code, cause);
+  struct stat st;
+  const int e = io_stat(fd, &st);
+  if (const int c = io_close(fd); c != 0) file_fail(c, false, "close", name, Site::current());
+  if (e != 0) file_fail(e, false, "look at", name, Site::current());
+  *file = st.st_uid;
+  const CheckedDirectory dir(name);
+  if (const int d = io_stat(dir.fd(), &st); d != 0) {
+    file_fail(d, false, "look at the directory of", name, Site::current());
+  }
+  *directory = st.st_uid;
+  return {};
 }
 
 FileAnswer host_directory(const std::string& path) {

@@ -3,6 +3,8 @@
 // ending the program; and the commands' probes beside it, which answer why.
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
 #include <string_view>
 
@@ -44,3 +46,9 @@ FileAnswer file_writable(std::string_view name);
 // directory, walked by the rule for unsafe paths: a drive's directory.
 FileAnswer host_directory(const std::string& path);
 FileAnswer directory_writable(std::string_view name);
+
+// Who owns the regular file behind `name`, and the directory that holds
+// it, each looked at through what was opened (by the rules of an open for
+// reading: an unsafe path ends the program). A failure answers as
+// file_readable does, the owners then unknown.
+FileAnswer file_owners(std::string_view name, uid_t* file, uid_t* directory);

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <deque>
@@ -19,6 +20,12 @@
 #include "process/runtime_error.h"
 
 namespace {
+
+std::size_t common_prefix_of(std::string_view a, std::string_view b) {
+  std::size_t k = 0;
+  while (k < a.size() && k < b.size() && a[k] == b[k]) ++k;
+  return k;
+}
 
 // How many times an edit is stated again because a program that takes no
 // lock keeps writing to the file, before the change gives up.
@@ -122,6 +129,19 @@ void remove_journal(const JournalPlace& place, const Change& c, const Site& wher
   }
 }
 
+// Where in `tail` an append of `e` begins that was written, wholly or up to
+// a page, after bytes another program appended first: its offset in
+// `tail`, or nothing when it is nowhere.
+std::optional<EditExtent> landed_later(const std::string& tail, const FileEdit& e) {
+  if (e.after.empty()) return std::nullopt;
+  for (std::size_t p = tail.find(e.after.front(), 1); p != std::string::npos;
+       p = tail.find(e.after.front(), p + 1)) {
+    const std::string_view rest = std::string_view(tail).substr(p);
+    if (written_to_a_page(rest, e.after, e.at + static_cast<off_t>(p)) > 0) return EditExtent{p};
+  }
+  return std::nullopt;
+}
+
 // How far file `i` got, and what others appended behind: the bytes
 // appended since the edit was last stated, added to c.kept. A program that
 // appended as LORD does cut the file at its Ctrl-Z first: c.cut says so,
@@ -139,6 +159,18 @@ int catch_up(Change& c, std::size_t i, std::string* tail, bool* explained) {
   const long stored = c.stored[i];
   if (e.append && stored > 0 && tail->compare(0, stored, e.after, 0, stored) == 0) {
     extent = EditExtent{static_cast<std::size_t>(stored)};
+  }
+  if (e.append && stored < 0 && extent && extent->extent == 0 && e.before.empty()) {
+    // Not begun where it was stated; but a program that takes no lock may
+    // have appended in the instant before the append, which then went to
+    // the true end behind its bytes, and the run was killed before its
+    // journal said so: the lines are found where they landed, and that
+    // program's bytes before them stay where they are.
+    if (const std::optional<EditExtent> landed = landed_later(*tail, e)) {
+      c.stated[i].at += static_cast<off_t>(landed->extent);
+      tail->erase(0, landed->extent);
+      extent = EditExtent{written_to_a_page(*tail, e.after, c.stated[i].at)};
+    }
   }
   *explained = extent.has_value();
   if (!extent) return 0;
@@ -292,6 +324,40 @@ bool cut_back(const FileEdit& e, const std::string& tail) {
   return io_sync(e.fd) == 0;
 }
 
+// Takes back a rewrite that nothing stands behind, in the room the file
+// holds and with no new journal: a file grown is cut back to its old
+// length, then its old bytes are written back over the new ones a page at
+// a time, from the last page to the first. Each instant is one the journal
+// in place accounts for (written up to where the old bytes begin again),
+// and nothing needs a byte of space the file does not hold: so a rewrite
+// that filled the disk is taken back all the same. False when that cannot
+// be done so (a file cut shorter than its old bytes).
+bool put_back_in_place(const FileEdit& e, const std::string& tail) {
+  if (e.append) return false;
+  const std::string& before = e.before;
+  const std::size_t written = common_prefix_of(tail, e.after);
+  std::size_t upto = std::min(written, before.size());
+  if (tail.size() > before.size()) {
+    if (written < tail.size()) return false;  // not the new bytes, grown
+    if (io_truncate(e.fd, e.at + static_cast<off_t>(before.size())) != 0) return false;
+  } else if (tail.size() < before.size() ||
+             tail.compare(upto, std::string::npos, before, upto, std::string::npos) != 0) {
+    return false;
+  }
+  const std::size_t from = common_prefix_of(tail, before);
+  constexpr off_t kPage = 4096;
+  while (upto > from) {
+    const off_t end = e.at + static_cast<off_t>(upto);
+    const off_t page = std::max((end - 1) / kPage * kPage, e.at + static_cast<off_t>(from));
+    const std::size_t start = static_cast<std::size_t>(page - e.at);
+    if (io_write_at(e.fd, page, std::string_view(before).substr(start, upto - start)) != 0) {
+      return false;
+    }
+    upto = start;
+  }
+  return io_sync(e.fd) == 0;
+}
+
 // Puts each file back as it was before the change, keeping what others
 // appended, on the way out of a failure: never ends the program. Should it
 // fail, the journal in place (the change's, or this take-back's) tells the
@@ -318,6 +384,7 @@ void take_back(const JournalPlace& place, Change& c) {
     const std::string target = ending(c, i, back_to_of(c, i));
     if (tail == target) continue;  // not begun
     if (c.kept[i].empty() && !c.cut[i] && cut_back(e, tail)) continue;
+    if (c.kept[i].empty() && !c.cut[i] && !c.back_to[i] && put_back_in_place(e, tail)) continue;
     back.push_back(rewrite_edit(e.fd, e.name, e.at, tail, target));
   }
   try {
@@ -337,7 +404,13 @@ void take_back(const JournalPlace& place, Change& c) {
 // host knows one.
 std::string owner_of(const JournalPlace& place) {
   struct stat st;
-  if (io_look(place.shown(place.journal()), &st, false) != 0) return "the user who owns it";
+  int fd;
+  if (io_open_at(place.dir(), place.journal(), O_PATH | O_NOFOLLOW | O_CLOEXEC, 0, &fd) != 0) {
+    return "the user who owns it";
+  }
+  const int e = io_stat(fd, &st);
+  io_close(fd);  // only looked at
+  if (e != 0) return "the user who owns it";
   if (const passwd* pw = ::getpwuid(st.st_uid); pw != nullptr && pw->pw_name != nullptr) {
     return std::string(pw->pw_name) + " (uid " + std::to_string(st.st_uid) + ")";
   }
@@ -390,12 +463,12 @@ bool goes_ahead_unjournaled(int error, bool only_appends) {
   return only_appends && (error == EACCES || error == EPERM);
 }
 
-void journaled_change(const JournalPlace& place, std::vector<FileEdit> edits, Site where,
+bool journaled_change(const JournalPlace& place, std::vector<FileEdit> edits, Site where,
                       const std::function<void()>& written) {
   std::erase_if(edits, [](const FileEdit& e) { return !e.changes(); });
   if (edits.empty()) {
     if (written) written();
-    return;
+    return false;
   }
   Change c = change_of(std::move(edits));
   try {
@@ -410,15 +483,18 @@ void journaled_change(const JournalPlace& place, std::vector<FileEdit> edits, Si
   // keeps them (the next run finds the journal and has nothing to do).
   if (written) written();
   remove_journal(place, c, where);
+  return c.unjournaled;
 }
 
 bool journal_present(const JournalPlace& place, Site where) {
   return read_journal(place, where).has_value();
 }
 
-bool journal_finish(const JournalPlace& place, const std::vector<JournalFile>& files, Site where) {
+std::optional<std::vector<FileEdit>> journal_pending(const JournalPlace& place,
+                                                     const std::vector<JournalFile>& files,
+                                                     Site where) {
   const std::optional<std::vector<FileEdit>> records = read_journal(place, where);
-  if (!records) return false;
+  if (!records) return std::nullopt;
   std::vector<FileEdit> edits;
   for (const FileEdit& r : *records) {
     const JournalFile* file = nullptr;
@@ -439,14 +515,22 @@ bool journal_finish(const JournalPlace& place, const std::vector<JournalFile>& f
     }
     if (!explained) refuse(place, file->name + " has been changed since by another program", where);
     // What is left to write is written over the file from the edit's
-    // offset, whatever way the edit was first written.
-    edits.push_back(rewrite_edit(file->fd, file->name, r.at, tail, ending(found, 0, r.after)));
+    // offset (where it landed, for an append), whatever way the edit was
+    // first written.
+    edits.push_back(
+        rewrite_edit(file->fd, file->name, found.stated[0].at, tail, ending(found, 0, r.after)));
   }
+  std::erase_if(edits, [](const FileEdit& e) { return !e.changes(); });
+  return edits;
+}
+
+bool journal_finish(const JournalPlace& place, const std::vector<JournalFile>& files, Site where) {
+  std::optional<std::vector<FileEdit>> edits = journal_pending(place, files, where);
+  if (!edits) return false;
   // Finished as any change is made, journaled (the new journal takes the
   // old one's place in one step), but never taken back: on a failure the
   // journal in place still leads to the finished change.
-  std::erase_if(edits, [](const FileEdit& e) { return !e.changes(); });
-  Change c = change_of(std::move(edits));
+  Change c = change_of(std::move(*edits));
   c.journaled = true;  // the old one, until the new one takes its place
   if (!c.stated.empty()) write_edits(place, c, where);
   remove_journal(place, c, where);

@@ -23,6 +23,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -80,7 +81,8 @@ bool goes_ahead_unjournaled(int error, bool only_appends);
 // `written`, when given, is called once every file holds its new bytes on
 // the disk, before the journal is removed: where a change beside these
 // files is made final, so that no failure after the change parts them.
-void journaled_change(const JournalPlace& place, std::vector<FileEdit> edits,
+// True when the change was made without a journal (the caller says so).
+bool journaled_change(const JournalPlace& place, std::vector<FileEdit> edits,
                       Site where = Site::current(), const std::function<void()>& written = {});
 
 // Whether anything stands under the journal's name. A journal that is
@@ -92,6 +94,16 @@ struct JournalFile {
   int fd = -1;
   std::string name;
 };
+
+// What finishing the change of the journal found in `place` would write,
+// without writing anything: each file's rewrite from its offset (its bytes
+// there as they stand, and what they become; a file already as the change
+// leaves it has none), or nothing when there is no journal. The files may
+// be open only for reading, under shared locks. A journal journal_finish
+// would refuse ends the program here as there.
+std::optional<std::vector<FileEdit>> journal_pending(const JournalPlace& place,
+                                                     const std::vector<JournalFile>& files,
+                                                     Site where = Site::current());
 
 // Finishes the change of the journal found in `place`, if there is one,
 // and removes it: true when there was one. Each file named must be among

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 
+#include "files/directory_handle.h"
 #include "files/disk_io.h"
 #include "files/dos_error.h"
 #include "files/dos_path.h"
@@ -15,17 +16,28 @@
 
 namespace {
 
-// The host name behind a DOS name; a name that cannot be used ends the program.
-std::string host_path(std::string_view name, std::string_view verb, const Site& where) {
-  const HostName h = resolve_dos_name(name);
+// The DOS name found, its directory open; a name that cannot be used ends
+// the program.
+FoundName found_name(std::string_view name, std::string_view verb, const Site& where) {
+  FoundName h = find_dos_name(name);
   if (h.dos_error != 0) file_fail_with(h.dos_error, h.cause, verb, name, "", where);
-  return h.path;
+  if (!h.dir) file_fail(ENOENT, true, verb, name, where);  // an empty name
+  return h;
 }
 
-// Opens a directory, only ever to be read (synced or locked), so that its
-// close has nothing to lose and goes unchecked.
-int open_directory(const std::string& path, int* fd) {
-  return io_open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0, fd);
+}  // namespace
+
+namespace {
+
+// Whether `name` in `dir` is a regular file, looked at through the name
+// as the open that failed followed it.
+bool is_regular(const DirectoryHandle& dir, const std::string& name) {
+  int fd;
+  if (io_open_at(dir.fd(), name, O_PATH | O_CLOEXEC, 0, &fd) != 0) return true;
+  struct stat st;
+  const int e = io_stat(fd, &st);
+  io_close(fd);  // only looked at
+  return e != 0 || S_ISREG(st.st_mode);
 }
 
 }  // namespace
@@ -54,8 +66,7 @@ int open_regular(std::string_view name, int flags, int* code, int* cause) {
     *code = walk_error_code(opened);
   } else if (opened.stage == OpenStage::Look || opened.fd >= 0) {
     *code = dos_error_code(problem, false);
-  } else if (struct stat st;
-             problem == ENXIO && io_look(opened.path, &st, true) == 0 && !S_ISREG(st.st_mode)) {
+  } else if (problem == ENXIO && opened.dir && !is_regular(*opened.dir, opened.last)) {
     // A FIFO without a reader refuses a writer with ENXIO.
     *code = ERROR_ACCESS_DENIED;
     *cause = CAUSE_NOT_REGULAR;
@@ -77,38 +88,41 @@ int file_check_writable(std::string_view name, int* cause) {
 }
 
 int file_check_directory_writable(std::string_view name, int* cause) {
-  const HostName h = resolve_dos_name(name);
+  const FoundName h = find_dos_name(name);
   if (h.dos_error != 0) {
     *cause = h.cause;
     return h.dos_error;
   }
-  const SafeOpen dir = safe_open_directory_of(h.path);
-  if (dir.fd < 0) {
-    *cause = dir.error;
-    return dir.error < 0 ? ERROR_ACCESS_DENIED : dos_error_code(dir.error, false);
+  int fd = -1;
+  int e = h.dir ? h.dir->reader(&fd) : ENOENT;
+  if (e != 0) {
+    *cause = e;
+    return dos_error_code(e, false);
   }
-  const int e = io_access(dir.fd, W_OK | X_OK);
-  io_close(dir.fd);
+  e = io_access(fd, W_OK | X_OK);
   *cause = e;
   return e == 0 ? 0 : dos_error_code(e, true);
 }
 
 void file_erase(std::string_view name, Site where) {
-  const std::string path = host_path(name, "erase", where);
-  if (const int e = io_unlink(path); e != 0) file_fail(e, true, "erase", name, where);
+  const FoundName h = found_name(name, "erase", where);
+  if (const int e = io_unlink_at(h.dir->fd(), h.last); e != 0) {
+    file_fail(e, true, "erase", name, where);
+  }
 }
 
 void file_discard(std::string_view name) {
   const OnTheWayOut way_out;
-  const HostName h = resolve_dos_name(name);
-  if (h.dos_error == 0) io_unlink(h.path);
+  const FoundName h = find_dos_name(name);
+  if (h.dos_error == 0 && h.dir) io_unlink_at(h.dir->fd(), h.last);
 }
 
 void file_clear_stale(std::string_view name, Site where) {
-  const HostName h = resolve_dos_name(name);
+  const FoundName h = find_dos_name(name);
   if (h.dos_error != 0 && h.cause == ENOENT) return;  // no directory, so none there
   if (h.dos_error != 0) file_fail_with(h.dos_error, h.cause, "erase", name, "", where);
-  if (const int e = io_unlink(h.path); e != 0 && e != ENOENT) {
+  if (!h.dir) return;  // an empty name: nothing there
+  if (const int e = io_unlink_at(h.dir->fd(), h.last); e != 0 && e != ENOENT) {
     file_fail(e, true, "erase", name, where);
   }
 }
@@ -116,10 +130,20 @@ void file_clear_stale(std::string_view name, Site where) {
 int file_lock_directory(std::string_view dir, Site where) {
   const std::string name =
       dir == "." ? "the current directory" : "the directory " + std::string(dir);
-  const HostName h = resolve_dos_name(dir);
-  if (h.dos_error != 0) file_fail_with(h.dos_error, h.cause, "lock", name, "", where);
+  int cause = 0;
+  const std::optional<PathNames> names = dos_path_names(dir, &cause);
+  if (!names) file_fail_with(ERROR_PATH_NOT_FOUND, cause, "lock", name, "", where);
+  PathNames whole = *names;
+  whole.ends_in_separator = true;  // the directory itself
+  if (whole.names.size() == 1 && whole.names.front().spellings.front() == ".") whole.names.clear();
+  SafeOpen failed;
+  const Directory d = DirectoryHandle::open(whole, &failed);
+  if (!d) file_fail_with(walk_error_code(failed), failed.error, "lock", name, "", where);
+  // A descriptor of its own, open for reading: the lock goes with it.
   int fd;
-  if (const int e = open_directory(h.path, &fd); e != 0) file_fail(e, false, "lock", name, where);
+  if (const int e = io_open_at(d->fd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0, &fd); e != 0) {
+    file_fail(e, false, "lock", name, where);
+  }
   switch (lock_exclusive(fd)) {
     case LockResult::Held:
       return fd;

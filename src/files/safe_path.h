@@ -15,16 +15,20 @@
 // A path is walked once, one directory at a time from the root (or the
 // current directory) on, each opened without following a link on the
 // descriptor of the one before, so that the rule holds for every link on
-// the way and not only the last. Each name is found there as it is
-// spelled, or where the path allows it in another spelling: nothing is
-// looked up by a path again.
+// the way and not only the last; the directory reached is a handle
+// (directory_handle.h), and the last name is opened beneath it. Each name
+// is found as it is spelled, or where the path allows it in another
+// spelling: nothing is looked up by a path again.
 #pragma once
 
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <memory>
 #include <string>
 #include <vector>
+
+class DirectoryHandle;
 
 // One name of a path as the walk looks for it in the directory reached so
 // far: each of `spellings` in turn, and then, where `any_case`, among the
@@ -57,9 +61,12 @@ struct SafeOpen {
   // The host path of what the walk found, spelled as on the disk, as far
   // as it got: the name a failure is about.
   std::string path;
-  // safe_find: the last name as found in its directory, or as first
-  // spelled where it is not there; safe_open_directory_of: as first spelled.
+  // The last name as found in its directory, or as first spelled where it
+  // is not there.
   std::string last;
+  // The directory that holds it, once the walk got there: names beside it
+  // are reached through this handle, never by the path again.
+  std::shared_ptr<const DirectoryHandle> dir;
 };
 
 // A host path taken as it is spelled: every name exactly, "/" separating.
@@ -68,12 +75,6 @@ PathNames exact_names(const std::string& path);
 // Opens `path` with `flags` (and `mode`, for a file it creates) by the
 // rule above. On a failure fd is -1 and error and stage say why.
 SafeOpen safe_open(const PathNames& path, int flags, mode_t mode);
-SafeOpen safe_open(const std::string& path, int flags, mode_t mode);
-
-// The directory that holds the last name of `path`, opened for reading by
-// the same rule (to sync it, or to open names in it through io_open_at).
-SafeOpen safe_open_directory_of(const PathNames& path);
-SafeOpen safe_open_directory_of(const std::string& path);
 
 // Walks `path` by the same rule and finds its last name without opening
 // it: its host path, with fd -1. A last name that is not there is no

@@ -113,13 +113,15 @@ void text_create(TextFile& f, Site where) {
 }
 
 void text_create_fresh(TextFile& f, mode_t mode, Site where) {
-  const HostName h = resolve_dos_name(f.name);
+  const FoundName h = find_dos_name(f.name);
   if (h.dos_error != 0) file_fail_with(h.dos_error, h.cause, "create", f.name, "", where);
-  if (const int e = io_unlink(h.path); e != 0 && e != ENOENT) {
+  if (!h.dir) file_fail(ENOENT, true, "create", f.name, where);  // an empty name
+  if (const int e = io_unlink_at(h.dir->fd(), h.last); e != 0 && e != ENOENT) {
     file_fail(e, true, "create", f.name, where);
   }
   int fd;
-  const int e = io_open(h.path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode, &fd);
+  const int e = io_open_at(h.dir->fd(), h.last,
+                           O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode, &fd);
   if (e != 0) file_fail(e, true, "create", f.name, where);
   attach(f, fd, FileMode::Write);
 }

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 
+#include "process/problem_line.h"
 #include "process/write_all.h"
 #include "text/printable_text.h"
 
@@ -41,10 +42,7 @@ std::string format_runtime_error(int code, ErrorLocation location) {
 }
 
 void runtime_note(std::string_view detail) {
-  std::string line = "orvek-install: ";
-  line.append(printable_ascii(detail));
-  line.push_back('\n');
-  write_all(STDERR_FILENO, line);
+  tell_problem(printable_ascii(detail));
 }
 
 std::string runtime_error_text(const ProgramExit& end) {
@@ -58,7 +56,7 @@ std::string runtime_error_text(const ProgramExit& end) {
 void tell_runtime_error(const ProgramExit& end) {
   if (!end.runtime_error) return;
   if (report_kind == RuntimeErrorReport::OneErrorLine) {
-    write_all(STDERR_FILENO, "orvek-install: " + runtime_error_text(end) + "\n");
+    tell_problem(runtime_error_text(end));
     return;
   }
   // Standard output may be a pipe whose reader has gone: the write then

@@ -142,6 +142,13 @@ RegistryScan scan_registry(std::string_view bytes, std::string_view entry) {
   return scan;
 }
 
+bool entry_recognised(const Settings& s) {
+  const std::string entry = lord_entry(s);
+  const RegistryScan scan = scan_registry(entry, entry);
+  return scan.current == 1 && scan.entries.size() == 1 && scan.entries[0].start == 0 &&
+         scan.entries[0].end == entry.size();
+}
+
 ByteEdit append_edit(std::string_view tail, std::string_view text) {
   ByteEdit edit;
   edit.from = append_point(tail);

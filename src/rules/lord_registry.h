@@ -39,6 +39,12 @@ struct RegistryScan {
 // (both lines, see lord_entry), which tells the current ones.
 RegistryScan scan_registry(std::string_view bytes, std::string_view entry);
 
+// True when scan_registry takes the entry of `s` (lord_entry) for this
+// IGM's current entry. One it does not (a module directory that ends
+// without its separator makes "xORVEK.EXE") could never be found again:
+// each install would append it anew, and uninstall leave it.
+bool entry_recognised(const Settings& s);
+
 // The append of `text` to a file whose last bytes are `tail` (at least its
 // window, see end_mark.h, or the whole file): a Ctrl-Z within the last 128
 // bytes is overwritten, the file cut at the first one there, and a last

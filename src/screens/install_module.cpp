@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "screens/install_module.h"
 
+#include "files/directory_handle.h"
 #include "files/file_exists.h"
 #include "rules/lord_files.h"
 #include "rules/settings_file.h"
@@ -13,8 +14,10 @@ enum class Outcome { NoSettings, TooLong, Installed };
 
 // Probe, load and append, under the lock that keeps a second installer
 // out. The lock is let go before the screen waits, so that another run
-// need not wait on a key or a pause.
+// need not wait on a key or a pause. The current directory and LORD's are
+// each walked once for all of it.
 Outcome install_under_lock() {
+  const DirectoriesHeld directories;
   const SettingsLock lock;
   if (!file_exists(SETTINGS_FILE)) return Outcome::NoSettings;
   return append_to_lord(load_settings()) ? Outcome::Installed : Outcome::TooLong;

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "screens/run_screens.h"
 
-#include <cstdio>
 #include <string>
 
 #include "process/cleanup.h"
 #include "process/exit_status.h"
+#include "process/problem_line.h"
 #include "process/program_exit.h"
 #include "process/signals.h"
 #include "screens/main_menu.h"
@@ -17,7 +17,7 @@ int run_screens() {
   std::string problem;
   auto terminal = open_terminal(&problem);
   if (!terminal) {
-    std::fprintf(stderr, "orvek-install: %s\n", problem.c_str());
+    tell_problem(problem);
     return EXIT_NO_TERMINAL;
   }
   // The console registers the terminal's restore: every way out below puts

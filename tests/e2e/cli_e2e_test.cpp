@@ -307,7 +307,7 @@ INSTANTIATE_TEST_SUITE_P(
         FailedCheck{"InstallWithout3rdparty",
                     [](const Board& b) { fs::remove(b.lord() + "3RDPARTY.DAT"); },
                     {"install", "--check"},
-                    "3RDPARTY.DAT not found in the LORD directory"},
+                    "the stored LORD directory in ORVEK.DAT: 3RDParty.DAT not found in"},
         FailedCheck{"UninstallWithoutSettings", kNoSettings, {"uninstall"}, "ORVEK.DAT not found"},
         FailedCheck{"UninstallWithout3rdparty",
                     [](const Board& b) { fs::remove(b.lord() + "3RDPARTY.DAT"); },

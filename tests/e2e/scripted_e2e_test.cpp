@@ -17,6 +17,7 @@
 #include "e2e/cli_board.h"
 #include "support/child_process.h"
 #include "support/command_run.h"
+#include "support/result_schema.h"
 
 namespace {
 
@@ -107,6 +108,11 @@ TEST(CommandsEndToEnd, ASignalEndsACommandAsTheShellSeesIt) {
     // keys, null where nothing was known yet.
     EXPECT_NE(r.out.find("\"failed\":true"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("\"entry\":null,\"announced\":null"), std::string::npos) << r.out;
+    // The end is a warning too, in the JSON and on standard error.
+    const std::string said = std::string("Ended by SIG") + sigabbrev_np(sig) +
+                             ": the change under way was taken back; nothing of it stays.";
+    EXPECT_EQ(parsed_result(r.out)["warnings"], Json::array({said})) << r.out;
+    EXPECT_NE(r.err.find("orvek-install: " + said + "\n"), std::string::npos) << r.err;
     EXPECT_EQ(b.snapshot(), before);
   }
   const Started plain = start_in(b.work(), {"uninstall"});
@@ -115,6 +121,9 @@ TEST(CommandsEndToEnd, ASignalEndsACommandAsTheShellSeesIt) {
   const Result r = finish_command(plain);
   EXPECT_EQ(r.status, 128 + SIGINT) << "not the screens' 255";
   EXPECT_EQ(r.out, "Ended by SIGINT: the change under way was taken back; nothing of it stays.\n");
+  EXPECT_EQ(r.err,
+            "orvek-install: Ended by SIGINT: the change under way was taken back; nothing of it "
+            "stays.\n");
 
   // Started with SIGINT ignored, as a shell starts "cmd &": the command
   // waits out the lock and ends by itself.
@@ -167,37 +176,44 @@ TEST(CommandsEndToEnd, AnInstallThatCannotSaveChangesNoFileAndTheCheckForetellsI
 }
 
 // One JSON object on standard output, whatever happens, and "changed" tells
-// a change from none, also where -q would say nothing.
+// a change from none, also where -q would say nothing. Every object holds
+// every key of its command (the schema's check, in finish_command, sees
+// to the rest).
 TEST(CommandsEndToEnd, JsonTellsChangedFromUnchanged) {
   Board b;
   Result r = b.run({"install", "--json", "-q", "--lord-dir", b.lord(), "--module-dir", b.work(),
                     "--sysop", "jo", "--bbs", "board"});
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out.rfind("{\"command\":\"install\",\"changed\":true,\"check\":false,", 0), 0u)
-      << r.out;
-  EXPECT_EQ(r.out.back(), '\n');
+  EXPECT_EQ(r.out.rfind("{\"command\":\"install\",\"schema\":1,", 0), 0u) << r.out;
   EXPECT_EQ(r.out.find('\n'), r.out.size() - 1) << "one object, one line";
-  r = b.run({"install", "--json"});
-  EXPECT_EQ(r.out.rfind("{\"command\":\"install\",\"changed\":false,", 0), 0u) << r.out;
+  Json j = parsed_result(r.out);
+  EXPECT_EQ(j["changed"], true);
+  EXPECT_EQ(j["entry"], "added");
+  EXPECT_EQ(j["diff"], nullptr);
+  j = parsed_result(b.run({"install", "--json"}).out);
+  EXPECT_EQ(j["changed"], false);
+  EXPECT_EQ(j["entry"], "present");
   r = b.run({"status", "--json"});
   EXPECT_EQ(r.status, 0);
-  EXPECT_NE(r.out.find("\"entries\":1,\"stale_entries\":0,\"hidden_entries\":0,\"installed\":true"),
-            std::string::npos)
-      << r.out;
-  // A failed check and a usage error are objects too.
+  j = parsed_result(r.out);
+  EXPECT_EQ(j["entries"], 1);
+  EXPECT_EQ(j["stale_entries"], 0);
+  EXPECT_EQ(j["hidden_entries"], 0);
+  EXPECT_EQ(j["installed"], true);
+  // A failed check and a usage error are objects too, with the command's
+  // keys (null) and the file a check failed on.
   r = b.run({"configure", "--json", "--lord-dir", b.work()});
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.out.find("\"failed\":true,\"recovered\":false,\"drives\":{},\"warnings\":[],"
-                       "\"message\":\"--lord-dir: 3RDParty.DAT "
-                       "not found in "),
-            std::string::npos)
-      << r.out;
+  j = parsed_result(r.out);
+  EXPECT_EQ(j["failed"], true);
+  EXPECT_EQ(j["settings_changed"], nullptr);
+  EXPECT_EQ(j["file"], b.work() + "3RDParty.dat");
+  EXPECT_EQ(j.value("message", "").rfind("--lord-dir: 3RDParty.DAT not found in ", 0), 0u) << r.out;
   r = b.run({"status", "--json", "--again"});
   EXPECT_EQ(r.status, 2);
-  EXPECT_NE(r.out.find("\"failed\":true,\"recovered\":false,\"drives\":{},\"warnings\":[],"
-                       "\"message\":\"option '--again' does not apply"),
-            std::string::npos)
-      << r.out;
+  j = parsed_result(r.out);
+  EXPECT_EQ(j["failed"], true);
+  EXPECT_EQ(j.value("message", "").rfind("option '--again' does not apply", 0), 0u) << r.out;
 }
 
 // --diff is not a patch: patch refuses it, and leaves the files alone.

@@ -27,6 +27,7 @@
 #include "support/child_process.h"
 #include "support/failing_disk.h"
 #include "support/in_process_command.h"
+#include "support/result_schema.h"
 #include "support/rewritten_at_the_write.h"
 #include "support/temp_dir.h"
 
@@ -217,9 +218,20 @@ TEST_F(DirectoryOfRoots, TheDryRunSaysWhatTheRealRunThenDoes) {
   std::vector<std::string> check = install;
   check.push_back("--check");
   std::string said;
+  // Both say that the appends go without a journal, in "warnings" and on
+  // standard error.
+  const auto warned = [&said](const char* how) {
+    const Json json = parsed_result(said.substr(0, said.find('\n') + 1));
+    ASSERT_EQ(json["warnings"].size(), 1u) << said;
+    const std::string warning = json["warnings"][0];
+    EXPECT_NE(warning.find(std::string(how) + " made without a journal"), std::string::npos);
+    EXPECT_NE(said.find("\norvek-install: " + warning + "\n"), std::string::npos) << said;
+  };
   EXPECT_EQ(run_as_other(check, &said), 0) << said;
+  warned("would be");
   EXPECT_EQ(b.registry(), cli_board::kOldRegistry);
   EXPECT_EQ(run_as_other(install, &said), 0) << said;
+  warned("were");
   EXPECT_EQ(b.registry(), cli_board::kOtherEntry + b.entry());
 
   EXPECT_NE(run_as_other({"uninstall", "--check", "--json"}, &said), 0) << said;
@@ -241,7 +253,7 @@ TEST_F(DirectoryOfRoots, APendingJournalOfRootsIsNamedAsTheFile) {
   ::chmod((b.lord() + "ORVEK.JNL").c_str(), 0600);
   std::string said;
   EXPECT_NE(run_as_other({"status", "--json"}, &said), 0);
-  const Json json = Json::parse(said.substr(0, said.find('\n')));
+  const Json json = parsed_result(said.substr(0, said.find('\n') + 1));
   EXPECT_EQ(json["failed"], true);
   EXPECT_EQ(json["file"], b.lord() + "ORVEK.JNL") << said;
   EXPECT_NE(said.find("run the installer as root"), std::string::npos) << said;

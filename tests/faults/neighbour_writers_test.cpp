@@ -226,9 +226,6 @@ class SwappedAtTheBackup : public HostDisk {
     }
     return HostDisk::openat(dir, path, flags, mode);
   }
-  int open(const char* path, int flags, mode_t mode) override {
-    return openat(AT_FDCWD, path, flags, mode);
-  }
   bool swapped_ = false;
 
  private:

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <functional>
@@ -256,7 +257,15 @@ class SeamFaultSweep : public ::testing::TestWithParam<ErrorKind> {
       if (failed) {
         EXPECT_TRUE(is_look(r, *failed)) << where << ": success after a failed call";
       }
-      EXPECT_EQ(r.err, "") << where;
+      // Refused the journal's name for want of permission, the appends go
+      // without it, and say so.
+      const bool unjournaled = r.err.find("were made without a journal") != std::string::npos;
+      if (unjournaled) {
+        EXPECT_NE(where.find("ORVEKJNL.$$$"), std::string::npos) << where << "\n" << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+      } else {
+        EXPECT_EQ(r.err, "") << where;
+      }
       expect_files(c, true, false, where);
     } else if (r.status == 1) {
       // A file looked for and not found, or found and not readable: the

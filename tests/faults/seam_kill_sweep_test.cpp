@@ -17,6 +17,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <random>
 #include <string>
 #include <thread>
@@ -160,6 +161,46 @@ class SeamKillSweep : public ::testing::Test {
     }
   }
 
+  // A program that takes no lock appends a line of its own to LOGNOW.TXT
+  // just before call `k`, and the run is killed `later` calls after it:
+  // for every k in turn. Then run again: its line must be there once and
+  // whole, and the files, that line set aside, old or new.
+  void beside_a_lockless_append(const Case& c, int later) {
+    const std::string log = board_.log_file();
+    for (int k = 1;; ++k) {
+      board_.reset(c.registry, c.log, stored_form(plain_));
+      const std::string line = "  `2LOCKLESS" + std::to_string(++lines_) + "\r\n";
+      SeamFault fault;
+      fault.nth = k + later;
+      fault.kill = true;
+      int calls = 0;
+      fault.before_each = [&](const char*) {
+        if (++calls != k) return;
+        const int fd = ::open(log.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+        if (fd < 0 || ::write(fd, line.data(), line.size()) != static_cast<ssize_t>(line.size())) {
+          std::_Exit(121);
+        }
+        ::close(fd);
+      };
+      const SeamRun run = board_.command(c.args, fault);
+      const SeamCall* at = run.failed_call();
+      const std::string where = c.args[0] + " appended to before call " + std::to_string(k) +
+                                ", killed " + std::to_string(later) + " calls later" +
+                                (at ? " (" + at->call + " " + at->name + ")" : "");
+      ++runs_;
+      if (at != nullptr) {
+        EXPECT_EQ(run.status, kKilled) << where;
+        ++killed_;
+      } else {
+        EXPECT_EQ(run.status, 0) << where << "\n" << run.err;
+      }
+      const bool appended = board_.read(log).value_or("").find(line) != std::string::npos;
+      if (appended) written_.push_back(line);
+      check(c, where);
+      if (at == nullptr || HasFatalFailure()) return;
+    }
+  }
+
   // Killed at a random instant of a run, nodes appending all the while.
   // `seed` picks the instants: cases that split one sweep between them,
   // to run side by side, each take their own.
@@ -245,6 +286,12 @@ TEST_F(SeamKillSweep, UninstallAtEveryCall) {
 }
 TEST_F(SeamKillSweep, ConfigureAtEveryCall) {
   at_every_call(configure());
+}
+// The instant a line was once written twice at: appended to
+// between the install's last look and its append, killed before its
+// journal says where the append landed.
+TEST_F(SeamKillSweep, InstallBesideALocklessAppendAtEveryCall) {
+  for (const int later : {1, 3, 6}) beside_a_lockless_append(install(), later);
 }
 TEST_F(SeamKillSweep, InstallAtRandomInstants) {
   at_random_instants(install(), 60);

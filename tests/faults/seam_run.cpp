@@ -54,15 +54,16 @@ class SeamDisk : public HostDisk {
  public:
   SeamDisk(const SeamFault& fault, int log) : fault_(fault), log_(log) {}
 
-  int open(const char* path, int flags, mode_t mode) override {
-    const std::string name = absolute(AT_FDCWD, path);
-    if (due("open", opens_for_writing(flags), name)) return fail();
-    return opened(HostDisk::open(path, flags, mode), name, flags);
-  }
   int openat(int dir, const char* path, int flags, mode_t mode) override {
     const std::string name = absolute(dir, path);
     if (due("openat", opens_for_writing(flags), name)) return fail();
     return opened(HostDisk::openat(dir, path, flags, mode), name, flags);
+  }
+  int reopen(int fd, int flags) override {
+    const auto it = files_.find(fd);
+    const std::string name = it == files_.end() ? "fd " + std::to_string(fd) : it->second.name;
+    if (due("reopen", opens_for_writing(flags), name)) return fail();
+    return opened(HostDisk::reopen(fd, flags), name, flags);
   }
   // The close of a place is logged apart: a descriptor opened on a
   // directory (to walk a path, sync its entries or lock it) is only ever
@@ -99,18 +100,6 @@ class SeamDisk : public HostDisk {
   }
   int fstat(int fd, struct stat* st) override {
     return due_fd("fstat", fd) ? fail() : HostDisk::fstat(fd, st);
-  }
-  int stat(const char* path, struct stat* st) override {
-    return due("stat", false, absolute(AT_FDCWD, path)) ? fail() : HostDisk::stat(path, st);
-  }
-  int lstat(const char* path, struct stat* st) override {
-    return due("lstat", false, absolute(AT_FDCWD, path)) ? fail() : HostDisk::lstat(path, st);
-  }
-  int rename(const char* from, const char* to) override {
-    return due("rename", true, absolute(AT_FDCWD, to)) ? fail() : HostDisk::rename(from, to);
-  }
-  int unlink(const char* path) override {
-    return due("unlink", true, absolute(AT_FDCWD, path)) ? fail() : HostDisk::unlink(path);
   }
   int renameat(int dir, const char* from, const char* to) override {
     return due("renameat", true, absolute(dir, to)) ? fail() : HostDisk::renameat(dir, from, to);
@@ -162,6 +151,7 @@ class SeamDisk : public HostDisk {
 
   // Logs the call; true when it is the one to fail. A kill happens here.
   bool due(const char* call, bool writing, const std::string& name) {
+    if (fault_.before_each) fault_.before_each(call);
     const bool named = name.size() >= fault_.name_ends.size() &&
                        name.compare(name.size() - fault_.name_ends.size(), std::string::npos,
                                     fault_.name_ends) == 0;

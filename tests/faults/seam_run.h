@@ -34,6 +34,9 @@ struct SeamFault {
   std::function<void()> before;
   // The chosen call is then made all the same: `before` only.
   bool only_before = false;
+  // Run in the child just before every call, given its name: another
+  // program that keeps acting while the run goes on.
+  std::function<void(const char* call)> before_each;
 };
 
 // One call the file layer made, as the disk saw it (its call: the Disk

@@ -7,9 +7,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+
+#include "support/result_schema.h"
 
 namespace {
 
@@ -58,7 +61,8 @@ StartedCommand start_command(const std::string& binary, const std::vector<std::s
   }
   ::close(out[1]);
   ::close(err[1]);
-  return {pid, out[0], err[0]};
+  const bool json = std::find(args.begin(), args.end(), "--json") != args.end();
+  return {pid, out[0], err[0], json};
 }
 
 CommandResult finish_command(const StartedCommand& started) {
@@ -68,6 +72,7 @@ CommandResult finish_command(const StartedCommand& started) {
   int st = 0;
   ::waitpid(started.pid, &st, 0);
   r.status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+  if (started.json) parsed_result(r.out);
   return r;
 }
 

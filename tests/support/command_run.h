@@ -28,11 +28,14 @@ struct StartedCommand {
   pid_t pid;
   int out;
   int err;
+  bool json = false;  // --json given: what it prints is checked against the results' schema
 };
 
 StartedCommand start_command(const std::string& binary, const std::vector<std::string>& args,
                              const CommandOptions& options = {});
-// Reads both streams to their end and waits for the program.
+// Reads both streams to their end and waits for the program. With --json,
+// a result printed is one object that fits the results' schema
+// (support/result_schema.h), or the test fails.
 CommandResult finish_command(const StartedCommand& started);
 CommandResult run_command(const std::string& binary, const std::vector<std::string>& args,
                           const CommandOptions& options = {});

@@ -15,9 +15,9 @@
 class FailingDisk : public HostDisk {
  public:
   // `call` is a name of the seam's: "open", "read", "pread", "write",
-  // "pwrite", "fsync", "ftruncate", "lseek", "fstat", "stat", "lstat",
-  // "rename", "unlink", "close", "fchmod", "list" (an openat counts as an open,
-  // a renameat and an unlinkat as a rename and an unlink).
+  // "pwrite", "fsync", "ftruncate", "lseek", "fstat", "rename", "unlink",
+  // "close", "fchmod", "list" (an openat and a reopen count as an open, a
+  // renameat and an unlinkat as a rename and an unlink).
   FailingDisk(std::string call, int error, int nth = 1, int times = 1)
       : call_(std::move(call)), error_(error), nth_(nth), times_(times) {}
 
@@ -32,12 +32,11 @@ class FailingDisk : public HostDisk {
   // at that instant (appending a line without the lock, say).
   std::function<void()> before_failing;
 
-  int open(const char* path, int flags, mode_t mode) override {
-    return due("open") ? fail() : HostDisk::open(path, flags, mode);
-  }
-  // Counted as opens: the host's open is an openat too.
   int openat(int dir, const char* path, int flags, mode_t mode) override {
     return due("open") ? fail() : HostDisk::openat(dir, path, flags, mode);
+  }
+  int reopen(int fd, int flags) override {
+    return due("open") ? fail() : HostDisk::reopen(fd, flags);
   }
   int close(int fd) override {
     if (due("close")) {
@@ -70,16 +69,6 @@ class FailingDisk : public HostDisk {
   int fstat(int fd, struct stat* st) override {
     return due("fstat") ? fail() : HostDisk::fstat(fd, st);
   }
-  int stat(const char* path, struct stat* st) override {
-    return due("stat") ? fail() : HostDisk::stat(path, st);
-  }
-  int lstat(const char* path, struct stat* st) override {
-    return due("lstat") ? fail() : HostDisk::lstat(path, st);
-  }
-  int rename(const char* from, const char* to) override {
-    return due("rename") ? fail() : HostDisk::rename(from, to);
-  }
-  int unlink(const char* path) override { return due("unlink") ? fail() : HostDisk::unlink(path); }
   int renameat(int dir, const char* from, const char* to) override {
     return due("rename") ? fail() : HostDisk::renameat(dir, from, to);
   }

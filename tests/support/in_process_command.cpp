@@ -8,6 +8,7 @@
 #include "commands/command_line.h"
 #include "commands/run_command.h"
 #include "process/program_exit.h"
+#include "support/result_schema.h"
 
 InProcessOutcome run_in_process(const std::vector<std::string>& args) {
   const std::vector<std::string_view> words(args.begin(), args.end());
@@ -23,5 +24,6 @@ InProcessOutcome run_in_process(const std::vector<std::string>& args) {
     out.detail = end.detail;
   }
   out.json = report.json();
+  expect_valid_result(out.json);
   return out;
 }

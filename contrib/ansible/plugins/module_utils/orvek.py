@@ -180,11 +180,16 @@ def board_directory(module, binary, drive_args, module_dir):
     as it is, a DOS path found through the drive map the program reports
     for the module's drive options. Fails the task where there is none."""
     if drive_args and DOS_PATH.match(module_dir):
-        rc, out, err = run(module, status_arguments(binary, drive_args), module.tmpdir)
+        # The map as the program reads it, from a status run in an empty
+        # directory of the module's own: no settings there, so it names no
+        # LORD directory and touches nothing.
+        args = [binary, "status", "--json"] + drive_args
+        rc, out, err = run(module, args, module.tmpdir)
         report = parse(out)
-        if report is None or not isinstance(report.get("drives"), dict):
-            module.fail_json(msg=failure_message(rc, report, err, binary), changed=False, rc=rc)
-        found = host_directory(module_dir, report["drives"])
+        if rc not in (0, 1) or report is None or not isinstance(report.get("drives"), dict):
+            module.fail_json(msg=failure_message(rc, report, err, binary), changed=False, rc=rc,
+                             cmd=args)
+        found = host_directory(module_dir, report["drives"]) if report["drives"] else None
         if found is None:
             module.fail_json(msg="module_dir %s is not found through the drive map %s"
                              % (module_dir, json.dumps(report["drives"])), changed=False)

@@ -31,7 +31,7 @@ expect() {
   echo "ok: $what: $got"
 }
 
-expect "$(play setup.yml "$@")" "changed=60 failed=0 hosts=20" "the boards made"
+expect "$(play setup.yml "$@")" "changed=61 failed=0 hosts=20" "the boards made"
 playbook=quorix.orvek.install
 expect "$(play "$playbook" --check "$@")" "changed=20 failed=0 hosts=20" "check mode"
 expect "$(play installed.yml "$@")" "changed=0 failed=20 hosts=20" "no board installed by check mode"
