@@ -14,6 +14,7 @@
 
 #include "files/disk_io.h"
 #include "files/dos_error.h"
+#include "files/dos_path.h"
 #include "files/durable_file.h"
 #include "files/end_mark.h"
 #include "files/journal_record.h"
@@ -400,6 +401,42 @@ void take_back(const JournalPlace& place, Change& c) {
   }
 }
 
+// Ends the change where the name of the file `e` was written to no longer
+// leads to it: a program that writes as editors do put a new file in its
+// place, and the lines written went into a file no name leads to any more.
+// A failed look is a read's failure.
+void refuse_if_replaced(const FileEdit& e, const Site& where) {
+  struct stat written;
+  if (const int error = io_stat(e.fd, &written); error != 0) {
+    file_fail(error, false, "look at", e.name, where);
+  }
+  bool named = false;
+  if (written.st_nlink > 0) {
+    // Looked up through a place only (O_PATH): closing another descriptor
+    // of a file open for reading would let go of the locks held on it.
+    const FoundName found = find_dos_name(e.name);
+    if (found.dos_error != 0)
+      file_fail_with(found.dos_error, found.cause, "open", e.name, "", where);
+    int fd = -1;
+    const int error =
+        found.dir ? io_open_at(found.dir->fd(), found.last, O_PATH | O_CLOEXEC, 0, &fd) : ENOENT;
+    if (error != 0 && error != ENOENT) file_fail(error, false, "look at", e.name, where);
+    if (fd >= 0) {
+      struct stat now;
+      const int looked = io_stat(fd, &now);
+      io_close(fd);  // only a place: nothing to lose
+      if (looked != 0) file_fail(looked, false, "look at", e.name, where);
+      named = now.st_dev == written.st_dev && now.st_ino == written.st_ino;
+    }
+  }
+  if (named) return;
+  runtime_error(ERROR_LOCK_VIOLATION,
+                "cannot write " + e.name +
+                    ": another program put a new file in its place while the change was made "
+                    "(without taking its lock); nothing of the change is kept",
+                where);
+}
+
 // The user who owns the journal this user cannot read, as a name if the
 // host knows one.
 std::string owner_of(const JournalPlace& place) {
@@ -473,6 +510,7 @@ bool journaled_change(const JournalPlace& place, std::vector<FileEdit> edits, Si
   Change c = change_of(std::move(edits));
   try {
     write_edits(place, c, where);
+    for (const FileEdit& e : c.stated) refuse_if_replaced(e, where);
   } catch (...) {
     // Until the journal is in place the files are as they were, unless the
     // directory holds none.

@@ -174,6 +174,41 @@ TEST(AFileRewrittenToTheSameLength, KeepsTheNewLinesOnLinesOfTheirOwn) {
   }
 }
 
+// Each of LORD's files replaced at the install's write by a new file
+// renamed over its name, as editors and sed -i write: the lines written
+// into the file that lost its name are no change at all, and are not said
+// to be one. The change is taken back from the other file and fails; what
+// the other program wrote stays.
+TEST(AFileRenamedOverAtTheWrite, IsNeverReportedAsChanged) {
+  for (const bool registry : {true, false}) {
+    SCOPED_TRACE(registry ? "3RDPARTY.DAT" : "LOGNOW.TXT");
+    Board b;
+    write_file(b.lord() + "3RDPARTY.DAT", cli_board::kOtherEntry);
+    const std::string file = b.lord() + (registry ? "3RDPARTY.DAT" : "LOGNOW.TXT");
+    const std::string other = b.lord() + (registry ? "LOGNOW.TXT" : "3RDPARTY.DAT");
+    const std::string other_before = read_file(other);
+    const std::string rewritten = read_file(file) + "  `2Written by an editor.\r\n";
+    const fs::path here = fs::current_path();
+    fs::current_path(b.work());
+    RewrittenAtTheWrite disk(file, rewritten, true);
+    InProcessOutcome o;
+    {
+      const DiskInUse use(disk);
+      o = run_in_process({"install", "--lord-dir", b.lord(), "--module-dir", b.work(), "--sysop",
+                          "Jo", "--bbs", "Board"});
+    }
+    fs::current_path(here);
+    ASSERT_TRUE(disk.done());
+    EXPECT_EQ(o.status, 1000 + 33) << o.json.dump();
+    EXPECT_NE(o.detail.find("put a new file in its place"), std::string::npos) << o.detail;
+    EXPECT_NE(o.json["entry"], "added") << o.json.dump();
+    EXPECT_EQ(o.json["changed"], false) << o.json.dump();
+    EXPECT_EQ(read_file(file), rewritten);
+    EXPECT_EQ(read_file(other), other_before);
+    EXPECT_FALSE(fs::exists(b.lord() + "ORVEK.JNL"));
+  }
+}
+
 // Board files of mode 0666 in a LORD directory of root's, mode 0755, run
 // by another user: appends may be made, no name created beside the files.
 class DirectoryOfRoots : public ::testing::Test {
