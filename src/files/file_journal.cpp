@@ -239,8 +239,9 @@ bool lands_after_an_open_line(Change& c, std::size_t i, const Site& where) {
   e.append = false;
   e.before = e.after;
   e.after = "\r\n" + e.after;
+  // Taken back, it is as it was before the append: its Ctrl-Z tail, if it
+  // had one, put back (keep_ends kept it).
   c.target[i] = e.after;
-  c.back_to[i] = std::string();
   c.stored[i] = -1;
   return true;
 }
@@ -296,10 +297,11 @@ void write_edits(const JournalPlace& place, Change& c, const Site& where) {
         continue;
       }
       restated = restated || landed_elsewhere;  // the journal says where
-      // Landed where it was stated, with no line end put in front: another
-      // program may have rewritten the file to the same length between the
-      // look and the write, its last line now without its end.
-      const bool unended = e.append && w.landed == e.at && e.before.empty() && e.after == e.lines;
+      // Landed where it was stated (after a Ctrl-Z tail's cut, too), with no
+      // line end put in front: another program may have rewritten the file
+      // to the same length between the look and the write, its last line
+      // now without its end.
+      const bool unended = e.append && w.landed == e.at && e.after == e.lines;
       if ((landed_elsewhere || unended) && lands_after_an_open_line(c, i, where)) {
         restated = pending = true;
         continue;

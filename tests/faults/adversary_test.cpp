@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -170,6 +171,79 @@ TEST(AFileRewrittenToTheSameLength, KeepsTheNewLinesOnLinesOfTheirOwn) {
     }
     ASSERT_TRUE(disk.done());
     EXPECT_EQ(read_file(file), rewritten + "\r\n" + (registry ? b.entry() : kAnnouncement));
+    EXPECT_FALSE(fs::exists(b.lord() + "ORVEK.JNL"));
+  }
+}
+
+// A disk on which another program acts on a file, without a lock, just
+// before the first call named `call` ("ftruncate", "write") is made on it.
+class ActedOnBefore : public HostDisk {
+ public:
+  ActedOnBefore(std::string call, const std::string& path, std::function<void()> act)
+      : call_(std::move(call)), act_(std::move(act)) {
+    struct stat st {};
+    ::stat(path.c_str(), &st);
+    ino_ = st.st_ino;
+  }
+  int ftruncate(int fd, off_t length) override {
+    acts("ftruncate", fd);
+    return HostDisk::ftruncate(fd, length);
+  }
+  ssize_t write(int fd, const void* buf, std::size_t n) override {
+    acts("write", fd);
+    return HostDisk::write(fd, buf, n);
+  }
+  bool done = false;
+
+ private:
+  void acts(const char* call, int fd) {
+    struct stat st {};
+    if (done || call_ != call || ::fstat(fd, &st) != 0 || st.st_ino != ino_) return;
+    done = true;
+    act_();
+  }
+  std::string call_;
+  std::function<void()> act_;
+  ino_t ino_ = 0;
+};
+
+// At a Ctrl-Z tail, which the install's append cuts before it writes:
+// another program that shrinks the file in the instant before the cut
+// must not have it made longer (NUL bytes, the entry behind its own
+// Ctrl-Z where LORD never reads), and one that rewrites it to the same
+// length without its last line end between the cut and the write must
+// not have the entry glued onto that line. Either way the entry lands on
+// a line of its own after that program's text.
+TEST(AnAppendAtACtrlZTail, NeverGrowsAShrunkFileNorGluesTheEntryOn) {
+  const std::string first_line = "DRAGON.EXE * C:\\LORD\\\r\n";
+  struct Case {
+    const char* what;
+    const char* call;
+    std::string rewritten;  // what the other program leaves
+    std::string expected;   // before the entry
+  } cases[] = {
+      {"shrunk before the cut", "ftruncate", first_line, first_line},
+      {"its last line end dropped after the cut", "write",
+       cli_board::kOtherEntry.substr(0, cli_board::kOtherEntry.size() - 2) + "ab",
+       cli_board::kOtherEntry.substr(0, cli_board::kOtherEntry.size() - 2) + "ab\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Board b;
+    Settings s;
+    s.lord_dir = b.lord();
+    s.module_dir = b.work();
+    const std::string registry = b.lord() + "3RDPARTY.DAT";
+    ASSERT_EQ(read_file(registry), cli_board::kOldRegistry);
+    ActedOnBefore disk(c.call, registry, [&] { write_file(registry, c.rewritten); });
+    {
+      const DiskInUse use(disk);
+      EXPECT_TRUE(append_to_lord(s));
+    }
+    ASSERT_TRUE(disk.done);
+    const std::string now = read_file(registry);
+    EXPECT_EQ(now.find('\0'), std::string::npos) << "a NUL byte";
+    EXPECT_EQ(now, c.expected + b.entry());
     EXPECT_FALSE(fs::exists(b.lord() + "ORVEK.JNL"));
   }
 }
