@@ -226,6 +226,15 @@ int write_rewrite(const FileEdit& edit, EditWritten* w) {
     w->moved = true;
     return 0;
   }
+  // Looked at again right before the write, as an append is: a program
+  // that takes no lock may have rewritten the bytes the edit was decided
+  // on, and they are never written over.
+  std::string now;
+  if (const int e = read_tail(edit.fd, edit.at, &now); e != 0) return e;
+  if (now != edit.before) {
+    w->moved = true;
+    return 0;
+  }
   w->writing = true;
   if (const int e = io_write_at(edit.fd, edit.at, edit.after); e != 0) return e;
   if (new_end < old_end) {

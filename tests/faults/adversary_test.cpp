@@ -176,7 +176,9 @@ TEST(AFileRewrittenToTheSameLength, KeepsTheNewLinesOnLinesOfTheirOwn) {
 }
 
 // A disk on which another program acts on a file, without a lock, just
-// before the first call named `call` ("ftruncate", "write") is made on it.
+// before the first call named `call` ("ftruncate", "write") is made on it,
+// or, for "renameat", before the first rename of the run (a journal put in
+// place).
 class ActedOnBefore : public HostDisk {
  public:
   ActedOnBefore(std::string call, const std::string& path, std::function<void()> act)
@@ -192,6 +194,13 @@ class ActedOnBefore : public HostDisk {
   ssize_t write(int fd, const void* buf, std::size_t n) override {
     acts("write", fd);
     return HostDisk::write(fd, buf, n);
+  }
+  int renameat(int dir, const char* from, const char* to) override {
+    if (!done && call_ == "renameat") {
+      done = true;
+      act_();
+    }
+    return HostDisk::renameat(dir, from, to);
   }
   bool done = false;
 
@@ -244,6 +253,43 @@ TEST(AnAppendAtACtrlZTail, NeverGrowsAShrunkFileNorGluesTheEntryOn) {
     const std::string now = read_file(registry);
     EXPECT_EQ(now.find('\0'), std::string::npos) << "a NUL byte";
     EXPECT_EQ(now, c.expected + b.entry());
+    EXPECT_FALSE(fs::exists(b.lord() + "ORVEK.JNL"));
+  }
+}
+
+// An uninstall and a replacing install, 3RDPARTY.DAT rewritten in place
+// by a program that takes no lock once the rewrite is decided and its
+// journal being put in place (a line of its own changed, the length kept):
+// the change is not made over bytes it was not decided on. It is refused with runtime error
+// 33, nothing of it kept, and that program's text stays whole.
+TEST(ARewriteOfAFileRewrittenWithoutALock, IsRefusedAndLeavesItsText) {
+  for (const bool replacing : {false, true}) {
+    SCOPED_TRACE(replacing ? "replacing install" : "uninstall");
+    Board b;
+    const std::string later = "LATER.EXE * C:\\LORD\\\r\n`2Later\r\n";
+    const std::string entry = expected_entry(replacing ? b.lord() : b.work(), b.lord());
+    const std::string registry = b.lord() + "3RDPARTY.DAT";
+    write_file(registry, cli_board::kOtherEntry + entry + later);
+    std::string edited = read_file(registry);
+    edited.replace(edited.find("Later"), 5, "Laser");
+    const fs::path here = fs::current_path();
+    fs::current_path(b.work());
+    b.configure();
+    const std::string log = read_file(b.lord() + "LOGNOW.TXT");
+    ActedOnBefore disk("renameat", registry, [&] { write_file(registry, edited); });
+    InProcessOutcome o;
+    {
+      const DiskInUse use(disk);
+      o = replacing ? run_in_process({"install", "--lord-dir", b.lord(), "--module-dir", b.work(),
+                                      "--sysop", "Jo", "--bbs", "Board"})
+                    : run_in_process({"uninstall"});
+    }
+    fs::current_path(here);
+    ASSERT_TRUE(disk.done);
+    EXPECT_EQ(o.status, 1000 + 33) << o.detail;
+    EXPECT_EQ(o.json["changed"], false) << o.json.dump();
+    EXPECT_EQ(read_file(registry), edited);
+    EXPECT_EQ(read_file(b.lord() + "LOGNOW.TXT"), log);
     EXPECT_FALSE(fs::exists(b.lord() + "ORVEK.JNL"));
   }
 }
