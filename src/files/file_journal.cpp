@@ -520,8 +520,23 @@ bool journaled_change(const JournalPlace& place, std::vector<FileEdit> edits, Si
     throw;
   }
   // Every file holds its new bytes on the disk: from here on a failure
-  // keeps them (the next run finds the journal and has nothing to do).
-  if (written) written();
+  // keeps them. A failure of the change made final beside them removes the
+  // journal all the same, on its way out: the next run may not know where
+  // these files are (the settings that would tell it are what failed).
+  if (written) {
+    try {
+      written();
+    } catch (...) {
+      const OnTheWayOut way_out;
+      try {
+        remove_journal(place, c, where);
+      } catch (const ProgramExit& failed) {
+        runtime_note("cannot remove the journal of the change made: " + failed.detail +
+                     "; the next run removes it");
+      }
+      throw;
+    }
+  }
   remove_journal(place, c, where);
   return c.unjournaled;
 }

@@ -294,6 +294,29 @@ TEST(ARewriteOfAFileRewrittenWithoutALock, IsRefusedAndLeavesItsText) {
   }
 }
 
+// An install whose new settings cannot be put in place (their rename
+// fails with an I/O error, once LORD's files hold the change): the run
+// fails, keeping the change, and leaves no journal behind it, which a
+// next run led by the old settings would never find.
+TEST(AnInstallWhoseSettingsRenameFails, LeavesNoJournalBehind) {
+  Board b;
+  const fs::path here = fs::current_path();
+  fs::current_path(b.work());
+  // The journal's rename comes first, then the settings'.
+  FailingDisk disk("rename", EIO, 2);
+  InProcessOutcome o;
+  {
+    const DiskInUse use(disk);
+    o = run_in_process({"install", "--lord-dir", b.lord(), "--module-dir", b.work(), "--sysop",
+                        "Jo", "--bbs", "Board", "--json"});
+  }
+  ASSERT_EQ(disk.failed(), 1);
+  EXPECT_GE(o.status, 1000) << o.json.dump();
+  EXPECT_FALSE(fs::exists(b.lord() + "ORVEK.JNL")) << o.json.dump();
+  fs::current_path(here);
+  EXPECT_EQ(b.registry(), cli_board::kOtherEntry + b.entry());
+}
+
 // Each of LORD's files replaced at the install's write by a new file
 // renamed over its name, as editors and sed -i write: the lines written
 // into the file that lost its name are no change at all, and are not said
