@@ -14,8 +14,11 @@ namespace {
 
 enum Pair : short { kGray = 1, kWhite = 2, kRed = 3 };
 
+// The colours as the installer draws them on a terminal that does not say
+// its background: the dark grey as the palette's #5F5F5F, the white in the
+// terminal's own foreground, bold.
 void text(int row, int col, Pair pair, const char* s) {
-  attrset(COLOR_PAIR(pair));
+  attrset(COLOR_PAIR(pair) | (pair == kWhite ? A_BOLD : A_NORMAL));
   mvaddstr(row - 1, col - 1, s);
 }
 
@@ -57,8 +60,8 @@ int main() {
   keypad(stdscr, TRUE);
   start_color();
   use_default_colors();
-  init_pair(kGray, 8, -1);
-  init_pair(kWhite, 15, -1);
+  init_pair(kGray, 59, -1);
+  init_pair(kWhite, -1, -1);
   init_pair(kRed, COLOR_RED, -1);
   for (;;) {
     draw_menu();

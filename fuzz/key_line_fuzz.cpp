@@ -118,7 +118,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::uint8_t plan = in.ConsumeIntegral<std::uint8_t>();
 
   KeyDecoder decoder(fuzz_key_table(), (flags & 1) != 0);
-  if (flags & 4) decoder.expect_answers(0, (flags & 8) != 0);
+  if (flags & 4) decoder.expect_answers(0);
   DecodedKeys keys;
   std::vector<Key> out;
   // Each chunk arrives at once, some time after the one before: within the
@@ -133,10 +133,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   decoder.expire(now + ANSWER_WAIT_MS, out);
   if (decoder.pending()) broken("decoder still waiting after every wait ran out");
   for (const Key& k : out) {
-    if (k.kind == KeyKind::Answer) {
-      if (!(flags & 4)) broken("an answer nobody asked for");
-      continue;  // the key reader's, never the console's
-    }
+    // An answer, asked for or not, is the key reader's, never the console's.
+    if (k.kind == KeyKind::Answer) continue;
     if (k.kind != KeyKind::Char && k.kind != KeyKind::Scan && k.kind != KeyKind::Break) {
       broken("decoder made a key the keyboard cannot send");
     }

@@ -8,7 +8,7 @@ set -eu
 build="make git cmake ninja-build g++ pkg-config libncurses-dev nlohmann-json3-dev"
 check="$build libgtest-dev libvterm-dev python3 python3-jsonschema clang-format locales"
 deb="$build dpkg-dev build-essential debhelper"
-test="$deb libgtest-dev libvterm-dev locales clang-16 libclang-rt-16-dev clang-format lintian autopkgtest mmdebstrap diffoscope-minimal python3 python3-jsonschema ccache ansible-core ansible-lint python3-voluptuous dosbox python3-pytest python3-pytest-xdist python3-pytest-forked python3-pytest-mock python3-mock"
+test="$deb libgtest-dev libvterm-dev locales clang-16 libclang-rt-16-dev clang-format lintian autopkgtest mmdebstrap diffoscope-minimal python3 python3-jsonschema ccache ansible-core ansible-lint python3-voluptuous pycodestyle dosbox python3-pytest python3-pytest-xdist python3-pytest-forked python3-pytest-mock python3-mock"
 bench="$build libvterm-dev strace"
 
 case "${1:-build}" in

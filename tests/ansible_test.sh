@@ -80,27 +80,53 @@ doc role board "ENTRY POINT: main" "board_state" "board_module_dir" "board_lord_
   "board_bbs" "board_drives" "board_dosbox_conf" "board_backup" "board_binary" "choices: \[present, absent\]"
 
 # ansible-lint (Debian's: apt-get install ansible-lint) from the
-# repository's root, the collection installed as a user has it.
+# repository's root, the collection installed as a user has it. The path
+# is given down to its ansible_collections directory: ansible-lint 6.13
+# looks for the modules it checks the options of in the directory above
+# the one it is given (Ansible takes either form).
 if command -v ansible-lint >/dev/null 2>&1; then
-  (cd "$src" && ansible-lint --offline --nocolor) >"$work/out.txt" 2>&1 || fail "ansible-lint found something"
+  (cd "$src" && ANSIBLE_COLLECTIONS_PATH="$work/collections/ansible_collections" \
+    ansible-lint --offline --nocolor) >"$work/out.txt" 2>&1 || fail "ansible-lint found something"
   grep -q ' 0 failure(s), 0 warning(s) on ' "$work/out.txt" || fail "ansible-lint warned"
+  if grep -q 'WARNING' "$work/out.txt"; then fail "ansible-lint warned"; fi
 else
   echo "ansible-lint not found: not run"
   strict
 fi
 
 # ansible-test's sanity tests that need no virtual environment of their
-# own (those build it from the network); of the others, the module
-# validator runs straight from the installed ansible-core, where its one
-# requirement, voluptuous, is. The ignore file holds what the sanity tests
+# own (those build it from the network); of the others, yamllint, pep8 and
+# the module validator run straight from the installed ansible-core, the
+# validator where its one requirement, voluptuous, is. The ignore file holds what the sanity tests
 # accept: the GPL header the validator asks for, which this MIT collection
 # does not carry.
 venv_tests="ansible-doc import pep8 pslint pylint runtime-metadata validate-modules yamllint changelog"
 skips=$(for t in $venv_tests; do printf -- ' --skip-test %s' "$t"; done)
 (cd "$installed" && ansible-test sanity --local --python "$pyversion" --python-interpreter "$python" \
   $skips) >"$work/out.txt" 2>&1 || fail "ansible-test sanity"
-validate=$($python -c 'import ansible_test, os; print(os.path.dirname(ansible_test.__file__))' \
-  2>/dev/null)/_util/controller/sanity/validate-modules
+sanity=$($python -c 'import ansible_test, os; print(os.path.dirname(ansible_test.__file__))' \
+  2>/dev/null)/_util/controller/sanity
+validate=$sanity/validate-modules
+# Two of the others run straight, as ansible-test runs them: its yamllint
+# checker over the YAML files and the modules' documentation (yamllint
+# comes with ansible-lint), and pycodestyle with its limits.
+if $python -c 'import yamllint' 2>/dev/null; then
+  (cd "$installed" && find . -path ./tests/output -prune -o \( -name '*.yml' -o -name '*.yaml' \
+    -o -path './plugins/modules/*.py' \) -type f -print | sed 's|^\./||' |
+    $python "$sanity/yamllint/yamllinter.py") >"$work/out.txt" 2>&1 || fail "the yamllint sanity checker"
+  grep -q '"messages": \[\]' "$work/out.txt" || fail "the yamllint sanity checker found something"
+else
+  echo "the yamllint sanity checker needs yamllint: not run"
+  strict
+fi
+if $python -c 'import pycodestyle' 2>/dev/null; then
+  (cd "$installed" && $python -m pycodestyle --max-line-length 160 --config /dev/null \
+    --ignore "$(paste -s -d, "$sanity/pep8/current-ignore.txt")" plugins tests/unit) \
+    >"$work/out.txt" 2>&1 || fail "pycodestyle, as the pep8 sanity test runs it"
+else
+  echo "the pep8 sanity test needs pycodestyle: not run"
+  strict
+fi
 if $python -c 'import voluptuous' 2>/dev/null && [ -f "$validate/validate.py" ]; then
   (cd "$installed" &&
     PYTHONPATH="$work/collections:$validate" $python "$validate/validate.py" \
@@ -126,6 +152,7 @@ fi
 # (python3-pytest-xdist, -forked, -mock and python3-mock), by plain pytest
 # otherwise.
 units_by=
+passed=0
 if $python -c 'import xdist, pytest_forked, pytest_mock, mock' 2>/dev/null; then
   (cd "$installed" && ansible-test units --local --python "$pyversion" --python-interpreter "$python" \
     --num-workers 4) >"$work/out.txt" 2>&1 || fail "ansible-test units"

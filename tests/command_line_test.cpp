@@ -108,10 +108,14 @@ TEST(CommandLine, AUsageErrorsJsonNamesTheCommandAsTyped) {
 // Each flag is listed under the commands that take it, all of them.
 TEST(CommandLine, HelpListsEachFlagUnderEveryCommandThatTakesIt) {
   const Result r = run({"--help"});
+  const std::size_t every = r.out.find("Options of configure, install, uninstall and status:\n");
   const std::size_t group = r.out.find("Options of configure, install and uninstall:\n");
+  ASSERT_NE(every, std::string::npos) << r.out;
   ASSERT_NE(group, std::string::npos) << r.out;
   const std::size_t next = r.out.find("Options of ", group + 1);
-  EXPECT_LT(group, r.out.find("--check"));
+  EXPECT_LT(every, r.out.find("--check"));
+  EXPECT_LT(r.out.find("--check"), group);
+  EXPECT_LT(group, r.out.find("--diff"));
   EXPECT_LT(r.out.find("--diff"), next);
   EXPECT_LT(next, r.out.find("--backup"));
 }
@@ -204,11 +208,11 @@ INSTANTIATE_TEST_SUITE_P(
                   A::UsageError,
                   Subcommand::Uninstall,
                   "option '--again' does not apply to 'uninstall'"},
-        ParseCase{"StatusTakesNoCheck",
-                  {"status", "--check"},
+        ParseCase{"StatusTakesNoDiff",
+                  {"status", "--diff"},
                   A::UsageError,
                   Subcommand::Status,
-                  "option '--check' does not apply to 'status'"},
+                  "option '--diff' does not apply to 'status'"},
         ParseCase{"MissingValue",
                   {"configure", "--bbs"},
                   A::UsageError,

@@ -610,39 +610,123 @@ MainRun run_as_main(const TempDir& dir, const std::vector<std::string>& args) {
   return r;
 }
 
+// A command (an install unless said) killed once its journal is in
+// place, before it wrote a byte of LORD's files: the change is left for the
+// next run.
+void kill_at_its_journal(const char* command = "install") {
+  const int killed = run_in_child([&] {
+    KilledAtTheJournal disk;
+    const DiskInUse in_use(disk);
+    run_in_process({command});
+    return 0;
+  });
+  ASSERT_EQ(killed, 137);
+}
+
 // A run that finds a change a killed run left, and finishes it, has
 // changed files, read-only as its own work is: it says so, on standard
 // error and in the JSON. The next run finds nothing to finish.
 TEST_F(Commands, AChangeAKilledRunLeftIsFinishedAndSaid) {
   ASSERT_EQ(run({"configure", "--lord-dir", "LORD/", "--module-dir", "IGM/"}).status, 0);
   for (const std::vector<std::string>& args :
-       {std::vector<std::string>{"status", "--json"},
-        std::vector<std::string>{"install", "--check", "--json"}}) {
+       {std::vector<std::string>{"status", "--json"}, std::vector<std::string>{"install", "--json"},
+        std::vector<std::string>{"uninstall", "--json"}}) {
     SCOPED_TRACE(args[0]);
     write_file(lord() + "3RDPARTY.DAT", kOther + "\x1a");
-    const int killed = run_in_child([&] {
-      KilledAtTheJournal disk;
-      const DiskInUse in_use(disk);
-      run({"install"});
-      return 0;
-    });
-    ASSERT_EQ(killed, 137);
+    kill_at_its_journal();
     ASSERT_TRUE(dir_.exists("lord/ORVEK.JNL"));
 
     MainRun r = run_as_main(dir_, args);
     EXPECT_EQ(r.json["recovered"], true) << r.json.dump();
+    // Also where the command's own work then changes nothing more.
     EXPECT_EQ(r.json["changed"], true) << r.json.dump();
     EXPECT_NE(r.err.find("orvek-install: finished the change to LORD's files in '" + lord() +
                          "' that an earlier run left half made\n"),
               std::string::npos)
         << r.err;
     EXPECT_FALSE(dir_.exists("lord/ORVEK.JNL"));
-    EXPECT_EQ(read_file(lord() + "3RDPARTY.DAT"), kOther + entry(igm()));
+    EXPECT_EQ(read_file(lord() + "3RDPARTY.DAT"),
+              kOther + (args[0] == "uninstall" ? "" : entry(igm())));
 
     r = run_as_main(dir_, args);
     EXPECT_EQ(r.json["recovered"], false) << r.json.dump();
     EXPECT_EQ(r.json["changed"], false) << r.json.dump();
     EXPECT_EQ(r.err, "");
+  }
+  // An uninstall killed as it was to rewrite the registry, finished by the
+  // next uninstall, which then has nothing of its own to remove: the file
+  // changed all the same.
+  write_file(lord() + "3RDPARTY.DAT", entry(igm()) + kOther);
+  kill_at_its_journal("uninstall");
+  const MainRun r = run_as_main(dir_, {"uninstall", "--json"});
+  EXPECT_EQ(r.json["recovered"], true) << r.json.dump();
+  EXPECT_EQ(r.json["changed"], true) << r.json.dump();
+  EXPECT_EQ(r.json["removed"], 0) << r.json.dump();
+  EXPECT_EQ(read_file(lord() + "3RDPARTY.DAT"), kOther);
+}
+
+// A dry run (--check, --diff, status --check) writes nothing, a killed
+// run's change left pending included: it says that the real run will
+// finish it ("recovered", "changed"), and decides and shows its own change
+// on the files as the finishing leaves them, the finishing's bytes in the
+// diff. The real run then does what it said.
+TEST_F(Commands, ADryRunForeseesTheChangeAKilledRunLeftAndWritesNothing) {
+  ASSERT_EQ(run({"configure", "--lord-dir", "LORD/", "--module-dir", "IGM/"}).status, 0);
+  struct DryCase {
+    std::vector<std::string> args;
+    const char* key;  // of the result, and what it says after the finishing
+    Json says;
+  };
+  const std::string registry_before = kOther + "\x1a";
+  for (const DryCase& c : {DryCase{{"status", "--check", "--json"}, "installed", true},
+                           DryCase{{"install", "--check", "--json"}, "entry", "present"},
+                           DryCase{{"install", "--diff", "--json"}, "entry", "present"},
+                           DryCase{{"uninstall", "--check", "--diff", "--json"}, "removed", 1}}) {
+    SCOPED_TRACE(c.args[0] + " " + c.args[1]);
+    write_file(lord() + "3RDPARTY.DAT", registry_before);
+    const std::string log_before = read_file(lord() + "LOGNOW.TXT");
+    kill_at_its_journal();
+    const std::string journal = read_file(lord() + "ORVEK.JNL");
+    const std::vector<std::string> names = names_in(lord());
+
+    const MainRun r = run_as_main(dir_, c.args);
+    EXPECT_EQ(r.json["recovered"], true) << r.json.dump();
+    EXPECT_EQ(r.json["changed"], true) << r.json.dump();
+    EXPECT_EQ(r.json["check"], true) << r.json.dump();
+    EXPECT_EQ(r.json[c.key], c.says) << r.json.dump();
+    EXPECT_NE(r.err.find("orvek-install: would finish the change to LORD's files in '" + lord() +
+                         "' that an earlier run left half made\n"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(read_file(lord() + "3RDPARTY.DAT"), registry_before);
+    EXPECT_EQ(read_file(lord() + "LOGNOW.TXT"), log_before);
+    EXPECT_EQ(read_file(lord() + "ORVEK.JNL"), journal);
+    EXPECT_EQ(names_in(lord()), names);
+
+    if (c.args[1] == "--diff") {
+      // The diff is of the files as they stand: the finishing's bytes in it.
+      const Json& diff = r.json["diff"];
+      const std::string after_recovery = kOther + entry(igm());
+      if (c.args[0] == "install") {
+        ASSERT_EQ(diff.size(), 2u) << diff.dump();
+        EXPECT_NE(diff[0]["after"].get<std::string>().find("ORVEK.EXE * "), std::string::npos);
+        EXPECT_NE(diff[0]["before"].get<std::string>().find("\\x1A"), std::string::npos);
+        EXPECT_NE(diff[1]["after"].get<std::string>().find("A crazed old man"), std::string::npos);
+      } else {
+        // The entry the finishing appends, taken out again: the Ctrl-Z goes.
+        ASSERT_EQ(diff.size(), 1u) << diff.dump();
+        EXPECT_NE(diff[0]["before"].get<std::string>().find("\\x1A"), std::string::npos);
+        EXPECT_EQ(diff[0]["after"].get<std::string>().find("ORVEK.EXE"), std::string::npos);
+      }
+    }
+    // The real run: the change finished, and its own as the dry run said.
+    std::vector<std::string> real = {c.args[0], "--json"};
+    const MainRun done = run_as_main(dir_, real);
+    EXPECT_EQ(done.json["recovered"], true) << done.json.dump();
+    EXPECT_EQ(done.json[c.key], c.says) << done.json.dump();
+    EXPECT_FALSE(dir_.exists("lord/ORVEK.JNL"));
+    EXPECT_EQ(read_file(lord() + "3RDPARTY.DAT"),
+              c.args[0] == "uninstall" ? kOther : kOther + entry(igm()));
   }
 }
 

@@ -33,13 +33,13 @@ expect "orvek-install un" "uninstall"
 expect "orvek-install -" "--help --version --drive --dosbox-conf"
 expect "orvek-install install --a" "--again"
 expect "orvek-install uninstall --" "--drive --dosbox-conf --lord-dir --module-dir --sysop --bbs --check --diff --backup --json --quiet"
-expect "orvek-install status " "--drive --dosbox-conf --json --quiet"
+expect "orvek-install status " "--drive --dosbox-conf --check --json --quiet"
 # A value given as --opt=value, as one word or split at "=" by bash.
 expect "orvek-install configure --lord-dir=lo" "--lord-dir=lord/ --lord-dir=lore/"
 expect "orvek-install install --module-dir = i" "igm/"
 expect "orvek-install install --module-dir =" "igm/ lord/ lore/"
 # Options before the command, and their values, are not the command.
-expect "orvek-install --json status --" "--drive --dosbox-conf --json --quiet"
+expect "orvek-install --json status --" "--drive --dosbox-conf --check --json --quiet"
 # The drive map: a configuration file by its name, a drive not guessed at,
 # and neither value taken for the command.
 expect "orvek-install --dosbox-conf do" "dosbox.conf"

@@ -123,7 +123,7 @@ INSTANTIATE_TEST_SUITE_P(
                      {sc(72), sc(145), sc(147), sc(82), sc(135), ch('z')}},
         SequenceCase{"keypad Enter", "\x1bOM", {ch(13)}},
         SequenceCase{"unknown sequences are dropped",
-                     "\x1b[99~a\x1b[?1;2cb\x1b[<0;3;4Mc",
+                     "\x1b[99~a\x1b[?1;2$yb\x1b[<0;3;4Mc",
                      {ch('a'), ch('b'), ch('c')}},
         SequenceCase{"an over-long sequence is dropped up to its final byte",
                      "\x1b[" + std::string(40, '1') + "~a",
@@ -156,23 +156,31 @@ constexpr AltCase kAltKeys[] = {
     {'7', 126}, {'8', 127}, {'9', 128}, {'0', 129}, {'-', 130}, {'=', 131},
 };
 
-TEST(AltKeys, EscAndAKeyWithin40MsIsThatAltKey) {
+// ESC and a key within the wait for a key's next byte (ESCDELAY) are that
+// Alt key, however slow the line; typed later, they are two keys.
+TEST(AltKeys, EscAndAKeyWithinTheKeysWaitIsThatAltKey) {
   for (const AltCase& c : kAltKeys) {
     const std::vector<Key> alt{sc(c.scan)};
+    const std::vector<Key> two{ch(27), ch(static_cast<std::uint8_t>(c.key))};
     EXPECT_EQ(decode_chunks({{std::string("\x1b") + c.key, 0}}), alt) << c.key;
-    EXPECT_EQ(decode_chunks({{"\x1b", 0}, {std::string(1, c.key), ALT_KEY_MS - 1}}), alt) << c.key;
     if (c.key >= 'a' && c.key <= 'z') {
       const char upper = static_cast<char>(c.key - 'a' + 'A');
       EXPECT_EQ(decode_chunks({{std::string("\x1b") + upper, 0}}), alt) << upper;
     }
-    // Typed one after the other, Esc and the key stay two keys, whether
-    // the key comes within the wait for a sequence's next byte or past it.
-    for (const int at : {ALT_KEY_MS, KEY_BYTE_WAIT_MS - 1, KEY_BYTE_WAIT_MS + 1}) {
+    for (const int at : {40, 60, KEY_BYTE_WAIT_MS - 1, KEY_BYTE_WAIT_MS, KEY_BYTE_WAIT_MS + 1}) {
       EXPECT_EQ(
           decode_chunks({{"\x1b", 0}, {std::string(1, c.key), static_cast<std::uint64_t>(at)}}),
-          (std::vector<Key>{ch(27), ch(static_cast<std::uint8_t>(c.key))}))
+          at < KEY_BYTE_WAIT_MS ? alt : two)
           << c.key << " at " << at;
     }
+  }
+  // A wait set by ESCDELAY holds for Alt keys too: 50 ms a byte with
+  // ESCDELAY=300 is still Alt-C, and Esc typed 300 ms before C two keys.
+  const int wait = key_byte_wait_ms("300");
+  for (const auto& [at, keys] :
+       {std::pair{50, std::vector<Key>{sc(46)}}, {299, {sc(46)}}, {300, {ch(27), ch('c')}}}) {
+    KeyDecoder d(KeyTable{}, true, 3, false, wait);
+    EXPECT_EQ(run(d, {{"\x1b", 0}, {"c", static_cast<std::uint64_t>(at)}}, wait), keys) << at;
   }
 }
 
@@ -281,8 +289,11 @@ TEST(Timing, EachByteIsWaitedForFromTheOneBefore) {
       TimingCase{"Esc then a bracket typed past the wait",
                  {{"\x1b", 0}, {"[D", 101}},
                  {ch(27), ch('['), ch('D')}},
-      TimingCase{"Esc then O typed after 40 ms and nothing more is two keys",
+      TimingCase{"Esc then O within the wait and nothing more is Alt-O",
                  {{"\x1b", 0}, {"O", 60}},
+                 {sc(24)}},
+      TimingCase{"Esc then O typed past the wait is two keys",
+                 {{"\x1b", 0}, {"O", 101}},
                  {ch(27), ch('O')}},
       TimingCase{
           "Ctrl-F10 a byte every 90 ms",
@@ -488,36 +499,77 @@ TEST(Answers, BegunWaitForEachByteUpToTheAnswersTime) {
   EXPECT_EQ(out, std::vector<Key>{ch('x')});
 }
 
-TEST(Answers, AreLookedForUntilBothCameOrTheirTimeRanOut) {
+// Expected from the questions until the attributes came, a colour answer
+// a round trip after them; a silent terminal's for ANSWERS_EXPECTED_MS.
+TEST(Answers, AreExpectedUntilTheAttributesCame) {
   KeyDecoder d(KeyTable{}, true);
   std::vector<Key> out;
-  for (unsigned char b : kAttributes) d.feed(b, 0, out);
-  EXPECT_EQ(out, std::vector<Key>{}) << "unasked, the attributes are an unknown sequence";
   d.expect_answers(0);
   EXPECT_TRUE(d.answer_may_come(0));
-  EXPECT_EQ(d.answers_wait_ms(500), ANSWER_WAIT_MS - 500);
-  for (unsigned char b : kAttributes) d.feed(b, 0, out);
+  EXPECT_EQ(d.answers_wait_ms(500), ANSWERS_EXPECTED_MS - 500);
+  for (unsigned char b : kAttributes) d.feed(b, 5000, out);
   EXPECT_EQ(out, std::vector<Key>{kAttributesAnswer});
-  EXPECT_FALSE(d.answer_may_come(0)) << "the attributes came first: no colour answer";
-  EXPECT_EQ(d.answers_wait_ms(0), -1);
-  // Now Esc and "]" are Alt-] again, which the PC has no code for, and
-  // what follows is typed.
-  out.clear();
-  for (unsigned char b : std::string("\x1b]11")) d.feed(b, 0, out);
-  d.expire(KEY_BYTE_WAIT_MS, out);
-  EXPECT_EQ(out, (std::vector<Key>{ch('1'), ch('1')}));
+  EXPECT_EQ(d.answers_wait_ms(5000), ANSWER_WAIT_MS) << "a colour answer passed on may follow";
+  EXPECT_FALSE(d.answer_may_come(5000 + ANSWER_WAIT_MS));
+  EXPECT_EQ(d.answers_wait_ms(5000 + ANSWER_WAIT_MS), -1);
 
-  // Nothing answered: no answer is looked for once their time is over.
+  KeyDecoder both(KeyTable{}, true);
+  both.expect_answers(0);
+  for (unsigned char b : kDarkAnswer + kAttributes) both.feed(b, 10, out);
+  EXPECT_FALSE(both.answer_may_come(10)) << "both came: nothing more to wait for";
+
   KeyDecoder silent(KeyTable{}, true);
   silent.expect_answers(1000);
-  EXPECT_TRUE(silent.answer_may_come(1000 + ANSWER_WAIT_MS - 1));
-  EXPECT_FALSE(silent.answer_may_come(1000 + ANSWER_WAIT_MS));
-  EXPECT_EQ(silent.answers_wait_ms(1000 + ANSWER_WAIT_MS), -1);
+  EXPECT_TRUE(silent.answer_may_come(1000 + ANSWERS_EXPECTED_MS - 1));
+  EXPECT_FALSE(silent.answer_may_come(1000 + ANSWERS_EXPECTED_MS));
+  EXPECT_EQ(silent.answers_wait_ms(1000 + ANSWERS_EXPECTED_MS), -1);
+}
+
+// The form alone makes an answer: asked for or not, expected or long past
+// it, before or after the attributes, no byte of one is a key. Timing
+// decides only what a lone Esc is.
+TEST(Answers, AreKnownByTheirFormWhenever) {
+  for (const bool asked : {false, true}) {
+    KeyDecoder d(KeyTable{}, true);
+    if (asked) d.expect_answers(0);
+    std::vector<Key> out;
+    const std::uint64_t late = 10 * ANSWERS_EXPECTED_MS;  // long after the questions
+    for (unsigned char b : kAttributes + "a" + kLightAnswer + "b") d.feed(b, late, out);
+    EXPECT_EQ(out, (std::vector<Key>{kAttributesAnswer, ch('a'), kLight, ch('b')})) << asked;
+    // Cut off by the link, an answer begun is dropped, never typed.
+    out.clear();
+    for (unsigned char b : std::string("\x1b]11;rgb:ff")) d.feed(b, late + 10, out);
+    d.expire(late + 10 + ANSWER_WAIT_MS, out);
+    for (unsigned char b : std::string("\x1b[?1;2")) d.feed(b, late + 5000, out);
+    d.expire(late + 5000 + ANSWER_WAIT_MS, out);
+    d.feed('x', late + 9000, out);
+    EXPECT_EQ(out, std::vector<Key>{ch('x')}) << asked;
+  }
+  // Esc and "]" or "[" and a key are still keys: Alt-] gives nothing and
+  // what follows is typed; Esc and "[A" is Up.
+  EXPECT_EQ(decode("\x1b]x\x1b[A"), (std::vector<Key>{ch('x'), sc(72)}));
+}
+
+// Over a line of 300 ms a byte, the answers begin long after the
+// questions and take seconds in all: still answers, at 2.1 s, 5 s or 25 s.
+TEST(Answers, ComingLateAndSlowlyAreStillAnswers) {
+  for (const std::uint64_t start : {2100, 5000, 25000}) {
+    KeyDecoder d(KeyTable{}, true);
+    d.expect_answers(0);
+    std::vector<Key> out;
+    std::uint64_t at = start;
+    for (unsigned char b : kLightAnswer + kAttributes) {
+      d.feed(b, at, out);
+      at += 300;
+    }
+    d.expire(at + ANSWER_WAIT_MS, out);
+    EXPECT_EQ(out, (std::vector<Key>{kLight, kAttributesAnswer})) << start;
+  }
 }
 
 TEST(Answers, ThroughAMultiplexerTheColourMayFollowTheAttributes) {
   KeyDecoder d(KeyTable{}, true);
-  d.expect_answers(0, true);
+  d.expect_answers(0);
   std::vector<Key> out;
   for (unsigned char b : kAttributes) d.feed(b, 5, out);
   EXPECT_TRUE(d.answer_may_come(5)) << "the colour answer is still on its way";

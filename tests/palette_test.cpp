@@ -17,12 +17,28 @@ TEST(Palette, ThePcColoursInAnsiOrderBrightOnesBoldOnEightColours) {
                {7, 7, 7, false},  {8, 8, 0, true},  {9, 12, 4, true}, {12, 9, 1, true},
                {14, 11, 3, true}, {15, 15, 7, true}};
   for (const auto& c : cases) {
-    for (const Background b : {Background::Unknown, Background::Dark}) {
-      EXPECT_EQ(terminal_color(c.pc, 16, b).number, c.sixteen) << int(c.pc);
-      EXPECT_FALSE(terminal_color(c.pc, 16, b).bold) << int(c.pc);
-      EXPECT_EQ(terminal_color(c.pc, 8, b).number, c.eight) << int(c.pc);
-      EXPECT_EQ(terminal_color(c.pc, 8, b).bold, c.bold) << int(c.pc);
+    EXPECT_EQ(terminal_color(c.pc, 16, Background::Dark).number, c.sixteen) << int(c.pc);
+    EXPECT_FALSE(terminal_color(c.pc, 16, Background::Dark).bold) << int(c.pc);
+    EXPECT_EQ(terminal_color(c.pc, 8, Background::Dark).number, c.eight) << int(c.pc);
+    EXPECT_EQ(terminal_color(c.pc, 8, Background::Dark).bold, c.bold) << int(c.pc);
+    // Where the background is not known, the same but for white and light
+    // grey, the terminal's own foreground.
+    if (c.pc != 7 && c.pc != 15) {
+      EXPECT_EQ(terminal_color(c.pc, 16, Background::Unknown).number, c.sixteen) << int(c.pc);
+      EXPECT_EQ(terminal_color(c.pc, 8, Background::Unknown).bold, c.bold) << int(c.pc);
     }
+  }
+}
+
+// What the PC shows in white reads on any theme where the background is not
+// known: the terminal's default foreground, bold where the PC's is bright.
+TEST(Palette, OnAnUnknownBackgroundWhiteIsTheTerminalsOwnForeground) {
+  for (const int colors : {8, 16, 256}) {
+    EXPECT_EQ(terminal_color(15, colors, Background::Unknown).number, DEFAULT_FOREGROUND);
+    EXPECT_TRUE(terminal_color(15, colors, Background::Unknown).bold) << colors;
+    EXPECT_EQ(terminal_color(7, colors, Background::Unknown).number, DEFAULT_FOREGROUND);
+    EXPECT_FALSE(terminal_color(7, colors, Background::Unknown).bold) << colors;
+    EXPECT_EQ(terminal_color(15, colors, Background::Dark).number, colors == 8 ? 7 : 15);
   }
 }
 
@@ -37,12 +53,23 @@ TEST(Palette, OnALightBackgroundWhiteIsDrawnBlackAndTheRestAsOnADarkOne) {
           << int(pc);
     }
   }
-  // With 256 colours, the dark grey text is the grey ramp's #808080 there,
-  // whatever the terminal's own dark grey; on dark, its own as everywhere.
-  EXPECT_EQ(terminal_color(8, 256, Background::Light).number, 244);
-  EXPECT_EQ(terminal_color(15, 256, Background::Light).number, 0);
-  EXPECT_EQ(terminal_color(8, 256, Background::Unknown).number, 8);
-  EXPECT_EQ(terminal_color(12, 256, Background::Light).number, 9);
+}
+
+// With 256 colours the grey and blues are fixed values, whatever the
+// terminal's own: the PC's on dark and where the background is not known,
+// the grey ramp's #808080 for the dark grey on light; the rest as the
+// sixteen.
+TEST(Palette, With256ColoursTheGreyAndBluesAreFixedValues) {
+  const struct {
+    std::uint8_t pc;
+    short dark, light, unknown;
+  } cases[] = {{8, 59, 244, 59}, {9, 63, 12, 63}, {1, 19, 4, 19},
+               {4, 1, 1, 1},     {12, 9, 9, 9},   {15, 15, 0, DEFAULT_FOREGROUND}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(terminal_color(c.pc, 256, Background::Dark).number, c.dark) << int(c.pc);
+    EXPECT_EQ(terminal_color(c.pc, 256, Background::Light).number, c.light) << int(c.pc);
+    EXPECT_EQ(terminal_color(c.pc, 256, Background::Unknown).number, c.unknown) << int(c.pc);
+  }
 }
 
 TEST(Background, OfTheTerminalsColourAnswer) {

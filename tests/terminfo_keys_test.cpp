@@ -151,12 +151,10 @@ TEST_F(TerminalKeyReader, AUtf8CharacterSplitAroundABreakCheckIsOneCharacter) {
 
 TEST_F(TerminalKeyReader, AnswersGoToTheirTakerNotToTheProgram) {
   std::vector<std::uint8_t> taken;
-  keys_->expect_answers(
-      [&](std::uint8_t a) {
-        taken.push_back(a);
-        return a == answer::LIGHT_BACKGROUND;
-      },
-      false);
+  keys_->expect_answers([&](std::uint8_t a) {
+    taken.push_back(a);
+    return a == answer::LIGHT_BACKGROUND;
+  });
   arrive("a\x1b]11;rgb:ffff/ffff/ffff\x07\x1b[?1;2c");
   EXPECT_FALSE(poll_break());
   arrive("c");
@@ -169,12 +167,10 @@ TEST_F(TerminalKeyReader, AnswersGoToTheirTakerNotToTheProgram) {
 
 TEST_F(TerminalKeyReader, TheEndWaitsForTheAnswersStillToCome) {
   int taken = 0;
-  keys_->expect_answers(
-      [&](std::uint8_t) {
-        ++taken;
-        return false;
-      },
-      false);
+  keys_->expect_answers([&](std::uint8_t) {
+    ++taken;
+    return false;
+  });
   arrive("\x1b]11;rgb:0/0/0\x07\x1b[?6c");
   keys_->await_answers(60000);  // returns as the last one comes
   char left[8];
@@ -184,11 +180,11 @@ TEST_F(TerminalKeyReader, TheEndWaitsForTheAnswersStillToCome) {
   EXPECT_EQ(taken, 2);
 }
 
-// A terminal that answers nothing: once the answers' time since they were
-// asked for has passed, the end waits for nothing.
+// A terminal that answers nothing: once the time the answers are expected
+// since they were asked for has passed, the end waits for nothing.
 TEST_F(TerminalKeyReader, TheEndWaitsNoLongerOnceNoAnswerCanCome) {
-  keys_->expect_answers([](std::uint8_t) { return false; }, false);
-  test_now += ANSWER_WAIT_MS;
+  keys_->expect_answers([](std::uint8_t) { return false; });
+  test_now += ANSWERS_EXPECTED_MS;
   keys_->await_answers(60000);  // would block on the silent link if it waited
   arrive("x");
   EXPECT_EQ(keys_->wait_key(), char_key('x'));

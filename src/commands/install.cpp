@@ -153,6 +153,28 @@ void tell_entry(const InstallPlan& plan, bool dry_run, const std::string& regist
   }
 }
 
+// --diff of one of LORD's files: `edits` of the bytes seen (`bytes`, from
+// the file's byte `offset` on), after what finishing a change a killed run
+// left does first (`pending`, on a dry run), shown as one change of the
+// file as it stands.
+void tell_diff(const std::string& name, std::string_view bytes, std::uint64_t offset,
+               ByteEdits edits, const std::optional<PendingPart>& pending, Report& report,
+               Json& diff) {
+  if (pending) {
+    for (ByteEdit& e : edits) {
+      e.from += offset - pending->offset;
+      e.to += offset - pending->offset;
+    }
+    edits = compose_edits(pending->now, {pending->edit}, edits);
+    bytes = pending->now;
+    offset = pending->offset;
+  }
+  if (edits.empty()) return;
+  const FileChange change{name, bytes, offset, edits};
+  report.text(change_text(change));
+  diff.push_back(change_json(change));
+}
+
 }  // namespace
 
 int install_command(const CommandLine& line, bool utf8, Report& report) {
@@ -250,17 +272,14 @@ int install_command(const CommandLine& line, bool utf8, Report& report) {
   tell_entry(plan, request.dry_run, registry, log, report);
   tell_backup(backup.name, report);
   if (line.diff) {
-    const FileChange reg{registry, made.seen.registry, 0, plan.edits};
-    report.text(change_text(reg));
-    if (!plan.edits.empty()) diff.push_back(change_json(reg));
+    const LordFilesSeen& seen = made.seen;
+    tell_diff(registry, seen.registry, 0, plan.edits, seen.registry_pending, report, diff);
+    ByteEdits log_edits;
     if (!made.change.log_append.empty()) {
-      const FileChange lg{log,
-                          made.seen.log_tail,
-                          made.seen.log_size - made.seen.log_tail.size(),
-                          {append_edit(made.seen.log_tail, made.change.log_append)}};
-      report.text(change_text(lg));
-      diff.push_back(change_json(lg));
+      log_edits.push_back(append_edit(seen.log_tail, made.change.log_append));
     }
+    tell_diff(log, seen.log_tail, seen.log_size - seen.log_tail.size(), log_edits, seen.log_pending,
+              report, diff);
     out["diff"] = diff;
   }
   return EXIT_DONE;
@@ -319,10 +338,8 @@ int uninstall_command(const CommandLine& line, bool utf8, Report& report) {
   }
   tell_backup(backup.name, report);
   if (line.diff) {
-    const FileChange reg{registry, made.seen.registry, 0, edits};
-    report.text(change_text(reg));
     Json diff = Json::array();
-    if (!edits.empty()) diff.push_back(change_json(reg));
+    tell_diff(registry, made.seen.registry, 0, edits, made.seen.registry_pending, report, diff);
     out["diff"] = diff;
   }
   return EXIT_DONE;

@@ -53,8 +53,11 @@ constexpr OptionRow kOptions[] = {
     {"bbs", 0, "NAME", kWriters, nullptr, &CommandLine::bbs, nullptr, nullptr},
     {"again", 0, nullptr, command_bit(Subcommand::Install), &CommandLine::again, nullptr, nullptr,
      "append them all the same\n"},
-    {"check", 0, nullptr, kWriters, &CommandLine::check, nullptr, nullptr,
-     "change nothing; say what would change\n"},
+    {"check", 0, nullptr, kWriters | command_bit(Subcommand::Status), &CommandLine::check, nullptr,
+     nullptr,
+     "change nothing, not even to finish a change a killed\n"
+     "run left; say what would change (status: what the\n"
+     "state would be)\n"},
     {"diff", 0, nullptr, kWriters, &CommandLine::diff, nullptr, nullptr,
      "change nothing; show each part of a file that would\n"
      "change, with \\r, \\n and \\xNN for bytes outside\n"

@@ -63,7 +63,7 @@ int run_command(const CommandLine& line, bool utf8, Report& report) {
     case Subcommand::Uninstall:
       return uninstall_command(line, utf8, report);
     case Subcommand::Status:
-      return status_command(report);
+      return status_command(line, report);
     case Subcommand::None:
       break;
   }
@@ -112,10 +112,12 @@ void mark_failed(Report& report) {
 Report* running = nullptr;
 
 // A change a killed run left half made in LORD's files, finished by this
-// one: files changed, whatever the command goes on to do.
-void tell_earlier_change_finished(const std::string& lord_dir) {
+// one (or, by a dry run, found to be finished by the real one): files
+// changed, whatever the command goes on to do.
+void tell_earlier_change_finished(const std::string& lord_dir, bool dry_run) {
   if (running == nullptr) return;
-  running->note("finished the change to LORD's files in '" + printable_in_locale(lord_dir) +
+  running->note(std::string(dry_run ? "would finish" : "finished") +
+                " the change to LORD's files in '" + printable_in_locale(lord_dir) +
                 "' that an earlier run left half made");
   running->json()["recovered"] = true;
   running->json()["changed"] = true;

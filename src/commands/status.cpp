@@ -95,7 +95,7 @@ std::span<const char* const> status_json_keys() {
   return kJsonKeyList;
 }
 
-int status_command(Report& report) {
+int status_command(const CommandLine& line, Report& report) {
   const SettingsLock lock;
   Found f;
   f.stored = settings_stored();
@@ -113,7 +113,9 @@ int status_command(Report& report) {
   f.module_ok = f.stored && directory_passes(MODULE_DIR_PROBE, f.s.module_dir);
   const bool registry_found = f.stored && file_exists(registry_name(f.s));
   f.files_ok = registry_found && file_exists(log_name(f.s));
-  if (registry_found) f.scan = scan_registry(read_lord_file(registry_name(f.s)), lord_entry(f.s));
+  if (registry_found) {
+    f.scan = scan_registry(read_lord_registry(f.s.lord_dir, line.dry_run()), lord_entry(f.s));
+  }
   f.installed = f.scan.current > 0;
 
   // Printed once everything is known: an error on the way prints nothing.

@@ -545,9 +545,11 @@ bool journal_present(const JournalPlace& place, Site where) {
   return read_journal(place, where).has_value();
 }
 
-bool journal_finish(const JournalPlace& place, const std::vector<JournalFile>& files, Site where) {
+std::optional<std::vector<FileEdit>> journal_pending(const JournalPlace& place,
+                                                     const std::vector<JournalFile>& files,
+                                                     Site where) {
   const std::optional<std::vector<FileEdit>> records = read_journal(place, where);
-  if (!records) return false;
+  if (!records) return std::nullopt;
   std::vector<FileEdit> edits;
   for (const FileEdit& r : *records) {
     const JournalFile* file = nullptr;
@@ -573,11 +575,17 @@ bool journal_finish(const JournalPlace& place, const std::vector<JournalFile>& f
     edits.push_back(
         rewrite_edit(file->fd, file->name, found.stated[0].at, tail, ending(found, 0, r.after)));
   }
+  std::erase_if(edits, [](const FileEdit& e) { return !e.changes(); });
+  return edits;
+}
+
+bool journal_finish(const JournalPlace& place, const std::vector<JournalFile>& files, Site where) {
+  std::optional<std::vector<FileEdit>> edits = journal_pending(place, files, where);
+  if (!edits) return false;
   // Finished as any change is made, journaled (the new journal takes the
   // old one's place in one step), but never taken back: on a failure the
   // journal in place still leads to the finished change.
-  std::erase_if(edits, [](const FileEdit& e) { return !e.changes(); });
-  Change c = change_of(std::move(edits));
+  Change c = change_of(std::move(*edits));
   c.journaled = true;  // the old one, until the new one takes its place
   if (!c.stated.empty()) write_edits(place, c, where);
   remove_journal(place, c, where);

@@ -23,6 +23,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -93,6 +94,16 @@ struct JournalFile {
   int fd = -1;
   std::string name;
 };
+
+// What finishing the change of the journal found in `place` would write,
+// without writing anything: each file's rewrite from its offset (its bytes
+// there as they stand, and what they become; a file already as the change
+// leaves it has none), or nothing when there is no journal. The files may
+// be open only for reading, under shared locks. A journal journal_finish
+// would refuse ends the program here as there.
+std::optional<std::vector<FileEdit>> journal_pending(const JournalPlace& place,
+                                                     const std::vector<JournalFile>& files,
+                                                     Site where = Site::current());
 
 // Finishes the change of the journal found in `place`, if there is one,
 // and removes it: true when there was one. Each file named must be among

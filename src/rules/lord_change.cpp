@@ -89,7 +89,7 @@ void finish_earlier_change(const std::string& lord_dir) {
   if (files.log_open) named.push_back({files.log.fd, files.log.name});
   const bool finished = journal_finish(place, named);
   close_lord_files(files);
-  if (finished && told != nullptr) told(lord_dir);
+  if (finished && told != nullptr) told(lord_dir, false);
 }
 
 // Opens LORD's files as open_lord_files does, and `place`, their journal's,
@@ -124,7 +124,58 @@ LordFilesSeen read_seen(LordFiles& files, bool uses_log) {
   return seen;
 }
 
+// The files of a dry run seen as finishing `edit`, the pending change's
+// edit of one of them, would leave them.
+void foresee_registry(const FileEdit& edit, LordFilesSeen& seen) {
+  PendingPart part{0, std::move(seen.registry),
+                   ByteEdit{static_cast<std::size_t>(edit.at), 0, edit.after}};
+  part.edit.to = part.now.size();
+  seen.registry = apply_edits(part.now, {part.edit});
+  seen.registry_pending = std::move(part);
+}
+
+void foresee_log(const FileEdit& edit, TextFile& log, LordFilesSeen& seen) {
+  // From far enough back that the log's last bytes after the finishing
+  // can be told, as an append looks at them.
+  const std::uint64_t at = std::min<std::uint64_t>(edit.at, seen.log_size);
+  const std::uint64_t from = at > APPEND_WINDOW + 1 ? at - (APPEND_WINDOW + 1) : 0;
+  FileTail now = text_read_tail(log, seen.log_size - from);
+  PendingPart part{from, std::move(now.bytes), ByteEdit{at - from, 0, edit.after}};
+  part.edit.to = part.now.size();
+  const std::string after = apply_edits(part.now, {part.edit});
+  seen.log_size = from + after.size();
+  seen.log_tail = after.substr(after.size() - std::min(after.size(), APPEND_WINDOW + 1));
+  seen.log_pending = std::move(part);
+}
+
+// What a dry run looks at: the files under shared locks, as they stand, or
+// as finishing a change a killed run left would leave them, foreseen and
+// not made (its journal is read, nothing is written).
+LordFilesSeen foresee(const LordChangeRequest& request) {
+  LordFiles files;
+  const std::string& dir = request.lord_dir;
+  // The journal may name the log though the change does not use it.
+  open_lord_files(files, dir, request.uses_log || file_exists(dir + LORD_LOG_FILE), false);
+  std::vector<JournalFile> named = {{files.registry.fd, files.registry.name}};
+  if (files.log_open) named.push_back({files.log.fd, files.log.name});
+  const std::optional<std::vector<FileEdit>> pending =
+      journal_pending(lord_journal_place(dir), named);
+  LordFilesSeen seen = read_seen(files, request.uses_log);
+  if (pending) {
+    seen.pending = true;
+    for (const FileEdit& e : *pending) {
+      if (e.fd == files.registry.fd) foresee_registry(e, seen);
+      if (files.log_open && e.fd == files.log.fd && request.uses_log)
+        foresee_log(e, files.log, seen);
+    }
+  }
+  close_lord_files(files);
+  if (pending && told != nullptr) told(dir, true);
+  return seen;
+}
+
 LordFilesSeen look(const LordChangeRequest& request) {
+  if (request.dry_run) return foresee(request);
   LordFiles files;
   std::optional<JournalPlace> place;
   open_without_journal(files, place, request.lord_dir, request.uses_log, false);
@@ -171,10 +222,6 @@ std::vector<FileEdit> edits_of(const LordFiles& files, LordFilesSeen& seen,
 }
 
 }  // namespace
-
-void recover_lord_files(const std::string& lord_dir) {
-  finish_earlier_change(lord_dir);
-}
 
 void on_earlier_change_finished(EarlierChangeFinished tell) {
   told = tell;

@@ -13,12 +13,27 @@
 
 #include "text/byte_edits.h"
 
+// A part of one of LORD's files as finishing a change a killed run left
+// half made would rewrite it.
+struct PendingPart {
+  std::uint64_t offset = 0;  // where `now` starts in the file
+  std::string now;           // the file's bytes from there on, as they stand
+  ByteEdit edit;             // what finishing does to them (positions within `now`)
+};
+
 // What LORD's files held when a change was decided.
 struct LordFilesSeen {
   std::string registry;   // every byte of 3RDPARTY.DAT
   bool log_read = false;  // LOGNOW.TXT was read (see LordChangeRequest)
   std::uint64_t log_size = 0;
   std::string log_tail;  // its last bytes, as far back as an append looks, and one more
+  // A dry run that found a change a killed run left half made: the files
+  // are seen as the real run, finishing it first, would find them, and
+  // these say what the finishing changes (the registry's `now` is the whole
+  // file; the log's only where it is read).
+  bool pending = false;
+  std::optional<PendingPart> registry_pending;
+  std::optional<PendingPart> log_pending;
 };
 
 // What to do to them. 3RDPARTY.DAT is either rewritten whole, in place
@@ -42,8 +57,9 @@ struct LordChangeRequest {
   // LOGNOW.TXT is read (and must be there) when the change may append to
   // it; otherwise it is not opened at all.
   bool uses_log = true;
-  // Decide only: what would be written is told, nothing is opened for
-  // writing.
+  // Decide only: what would be written is told, nothing is written and
+  // nothing opened for writing. A change a killed run left half made is
+  // not finished but foreseen (LordFilesSeen::pending).
   bool dry_run = false;
   // The menu's install always writes: it opens the files for writing at
   // once, with no look through descriptors open only for reading first.
@@ -78,22 +94,17 @@ using LordDecision = std::function<LordChange(const LordFilesSeen&)>;
 // their new bytes, or the program ends with a runtime error and neither
 // keeps any; a run killed on the way is finished by the next. Lines other
 // programs wrote are kept. Before anything else, a change a killed run left
-// half made is finished (see recover_lord_files). A failure ends the
+// half made is finished: its journal, beside LORD's files, is trusted only
+// when it is this user's own and names the very files there, and files
+// changed since in a way it cannot account for end the program (runtime
+// error 5) having changed nothing. A dry run foresees it instead
+// (LordFilesSeen::pending). A failure ends the
 // program with its runtime error.
 LordChangeMade change_lord_files(const LordChangeRequest& request, const LordDecision& decide);
 
-// Finishes the change a run killed part-way left in the LORD directory
-// `lord_dir` (its journal beside LORD's files), so that both files stand
-// wholly after it, with lines other programs appended since kept; nothing
-// when there is none. A journal that is not this user's own, or that names
-// other files, or files changed since in a way the change cannot account
-// for, ends the program (runtime error 5) having changed nothing. Every
-// run that reads or changes LORD's files does this first.
-void recover_lord_files(const std::string& lord_dir);
-
 // Called with the LORD directory each time a run finishes there a change an
-// earlier run left (recover_lord_files, or the same done first by
-// change_lord_files): the journal's removal alone is a change of files, and
-// a command says so. One at a time; null for none.
-using EarlierChangeFinished = void (*)(const std::string& lord_dir);
+// earlier run left (change_lord_files does it first), or a dry run finds
+// one it would finish (`dry_run`): the journal's removal alone is a change
+// of files, and a command says so. One at a time; null for none.
+using EarlierChangeFinished = void (*)(const std::string& lord_dir, bool dry_run);
 void on_earlier_change_finished(EarlierChangeFinished tell);

@@ -57,15 +57,11 @@ bool append_to_lord(const Settings& s) {
   return true;
 }
 
-std::string read_lord_file(std::string_view name) {
-  // LORD's files are named as the LORD directory and a file name joined.
-  const std::size_t slash = name.find_last_of("/\\");
-  recover_lord_files(std::string(name.substr(0, slash == std::string_view::npos ? 0 : slash + 1)));
-  TextFile f;
-  text_bind(f, name);
-  text_open_read(f);
-  text_lock(f);
-  std::string bytes = text_read_all(f);
-  text_close(f);
-  return bytes;
+std::string read_lord_registry(const std::string& lord_dir, bool dry_run) {
+  LordChangeRequest request;
+  request.lord_dir = lord_dir;
+  request.uses_log = false;
+  request.dry_run = dry_run;
+  return change_lord_files(request, [](const LordFilesSeen&) { return LordChange{}; })
+      .seen.registry;
 }

@@ -68,6 +68,9 @@ std::string lord_announcement();
 // when the entry would not fit (lord_entry_fits).
 bool append_to_lord(const Settings& s);
 
-// A whole file of LORD's (it must exist), read under a shared lock, so that
-// no writer that honours it is half-way through.
-std::string read_lord_file(std::string_view name);
+// 3RDPARTY.DAT in the LORD directory `lord_dir` (it must exist), read whole
+// under a shared lock, so that no writer that honours it is half-way
+// through. A change a killed run left half made there is finished first,
+// or, with `dry_run`, foreseen: the bytes are then those the finishing
+// would leave, and nothing is written.
+std::string read_lord_registry(const std::string& lord_dir, bool dry_run);

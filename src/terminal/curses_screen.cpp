@@ -35,18 +35,14 @@ std::string with_padding(const char* text) {
   return out;
 }
 
-bool on_black(const TerminalScreen& t) {
-  return t.colors > 0 && (!t.default_bg || t.background == Background::Unknown);
+TerminalColor drawn_color(const TerminalScreen& t, std::uint8_t pc) {
+  return terminal_color(pc, t.colors, t.default_bg ? t.background : Background::Dark);
 }
 
 void set_color_pairs(const TerminalScreen& t) {
   if (t.colors == 0) return;
   for (int i = 0; i < 16; ++i) {
-    const short fg = terminal_color(static_cast<std::uint8_t>(i), t.colors, t.background).number;
-    // Where the background may be light, the PC's white reads only on the
-    // PC's black: it is drawn on black. Every other colour the screens use
-    // reads on either, and is drawn on the terminal's own background.
-    const bool black = !t.default_bg || (on_black(t) && i == WHITE);
-    init_pair(static_cast<short>(i + 1), fg, black ? COLOR_BLACK : -1);
+    const short fg = drawn_color(t, static_cast<std::uint8_t>(i)).number;
+    init_pair(static_cast<short>(i + 1), fg, t.default_bg ? -1 : COLOR_BLACK);
   }
 }

@@ -53,10 +53,11 @@ bool has_string(const char* cap);
 // turned into what the terminal needs, if anything.
 std::string with_padding(const char* text);
 
-// Whether the background is not known to be dark or light (or cannot be
-// kept): the PC's colours are then drawn as on its black screen.
-bool on_black(const TerminalScreen& t);
+// PC colour `pc` as this terminal draws it. One that cannot keep its own
+// colours (no default colours) has everything drawn on black, a dark
+// background.
+TerminalColor drawn_color(const TerminalScreen& t, std::uint8_t pc);
 
 // The sixteen PC colours as colour pairs 1-16, as they read on the
-// background known now, and the background curses clears with.
+// background known now, each on the terminal's own background.
 void set_color_pairs(const TerminalScreen& t);

@@ -5,22 +5,28 @@
 #include <string_view>
 #include <utility>
 
-#include "terminal/palette.h"
+#include "terminal/terminal_answers.h"
 #include "text/cp437.h"
 
 namespace {
 
-// A sequence longer than this is noise (or a report nobody asked for): it
-// is read up to its final byte and dropped.
+// A key sequence with more than this many bytes before its final byte is
+// noise (or a report nobody asked for): it is read up to its final byte and
+// dropped.
 constexpr std::size_t kMaxSequence = 32;
 
-// An answer longer than this is none the program asked for: it is read to
-// its end and dropped.
-constexpr std::size_t kMaxAnswer = 64;
+// The most pending bytes kept: past it, the bytes before the latest two
+// are dropped one by one, so that a sequence or answer too long to be
+// kept is still read to its end (and then dropped as too long).
+constexpr std::size_t kMaxPending = 72;
 
 bool printable(std::uint8_t b) {
   return b >= 0x20 && b <= 0x7E;
 }
+
+// The answers' parsers, each over the pending bytes.
+constexpr ParsedAnswer (*kAnswerParsers[])(std::string_view) = {parse_colour_answer,
+                                                                parse_device_attributes};
 
 }  // namespace
 
@@ -47,52 +53,46 @@ KeyDecoder::KeyDecoder(KeyTable table, bool utf8, std::uint8_t interrupt, bool m
   total_wait_ms_ = byte_wait_ms_ * static_cast<int>(longest - 1);
 }
 
-void KeyDecoder::start_waiting() {
-  started_ms_ = now_ms_;
-  last_ms_ = now_ms_;
-}
-
 void KeyDecoder::reset() {
-  sequence_.clear();
-  overlong_ = false;
+  pending_.clear();
   utf8_reader_.reset();
-  answer_ = AnswerForm::None;
 }
 
-void KeyDecoder::expect_answers(std::uint64_t now_ms, bool colour_after_attributes) {
-  colour_outstanding_ = true;
-  attributes_outstanding_ = true;
-  colour_after_attributes_ = colour_after_attributes;
-  answered_ms_ = now_ms;
+void KeyDecoder::expect_answers(std::uint64_t now_ms) {
+  awaited_ = Awaited::Both;
+  expected_until_ms_ = now_ms + ANSWERS_EXPECTED_MS;
 }
 
-std::uint64_t KeyDecoder::answers_deadline() const {
-  return answered_ms_ + static_cast<std::uint64_t>(std::max(ANSWER_WAIT_MS, byte_wait_ms_));
+bool KeyDecoder::expected(std::uint64_t now_ms) const {
+  return awaited_ != Awaited::Nothing && now_ms < expected_until_ms_;
 }
 
-bool KeyDecoder::answer_may_begin(std::uint64_t now_ms) const {
-  return (colour_outstanding_ || attributes_outstanding_) && now_ms < answers_deadline();
+bool KeyDecoder::answer_pending() const {
+  return std::any_of(std::begin(kAnswerParsers), std::end(kAnswerParsers),
+                     [&](auto parse) { return parse(pending_).parse == AnswerParse::Partial; });
 }
 
 bool KeyDecoder::answer_may_come(std::uint64_t now_ms) const {
-  return answer_ != AnswerForm::None || answer_may_begin(now_ms);
+  return (answer_pending() && !shared_with_keys(pending_)) || expected(now_ms);
 }
 
 int KeyDecoder::answers_wait_ms(std::uint64_t now_ms) const {
   if (!answer_may_come(now_ms)) return -1;
-  const std::uint64_t deadline = answers_deadline();
+  std::uint64_t deadline = expected(now_ms) ? expected_until_ms_ : 0;
+  if (answer_pending()) {
+    deadline = std::max(deadline, last_ms_ + std::max(ANSWER_WAIT_MS, byte_wait_ms_));
+  }
   return now_ms >= deadline ? 0 : static_cast<int>(deadline - now_ms);
 }
 
 int KeyDecoder::wait_ms(std::uint64_t now_ms) const {
   if (!pending()) return -1;
   std::uint64_t deadline =
-      std::min(last_ms_ + byte_wait_ms_, started_ms_ + static_cast<std::uint64_t>(total_wait_ms_));
-  if (answer_ != AnswerForm::None) {
-    deadline = answers_deadline();  // its next byte, however slowly it comes
-  } else if (may_begin_answer()) {
-    // Perhaps the start of an answer whose next byte is still on its way.
-    deadline = std::max(deadline, answers_deadline());
+      std::min(last_ms_ + byte_wait_ms_, first_ms_ + static_cast<std::uint64_t>(total_wait_ms_));
+  // An answer begun, however slowly its bytes come; and, while answers are
+  // expected, the first bytes one shares with keys.
+  if (answer_pending() && (!shared_with_keys(pending_) || expected(last_ms_))) {
+    deadline = last_ms_ + std::max(ANSWER_WAIT_MS, byte_wait_ms_);
   }
   return now_ms >= deadline ? 0 : static_cast<int>(deadline - now_ms);
 }
@@ -108,30 +108,28 @@ void KeyDecoder::feed(std::uint8_t byte, std::uint64_t now_ms, std::vector<Key>&
     out.push_back(Key{KeyKind::Break, 0});
     return;
   }
-  now_ms_ = now_ms;
-  if (pending()) last_ms_ = now_ms;
-  dispatch(byte, out);
-  // Esc, or Esc and "[", while an answer may begin: perhaps an answer's
-  // first bytes, from which the answers' time runs.
-  if (may_begin_answer()) answered_ms_ = now_ms;
+  dispatch(byte, now_ms, out);
 }
 
-void KeyDecoder::dispatch(std::uint8_t byte, std::vector<Key>& out) {
-  if (answer_ != AnswerForm::None) {
-    feed_answer(byte, out);
-  } else if (!sequence_.empty()) {
-    feed_sequence(byte, out);
+void KeyDecoder::dispatch(std::uint8_t byte, std::uint64_t now_ms, std::vector<Key>& out) {
+  if (!pending_.empty()) {
+    feed_escape(byte, now_ms, out);
   } else if (utf8_reader_.pending()) {
-    feed_utf8(byte, out);
+    feed_utf8(byte, now_ms, out);
   } else {
-    feed_plain(byte, out);
+    feed_plain(byte, now_ms, out);
   }
 }
 
-void KeyDecoder::feed_plain(std::uint8_t byte, std::vector<Key>& out) {
+void KeyDecoder::read_again(std::string_view bytes, std::uint64_t now_ms, std::vector<Key>& out) {
+  for (const char b : bytes) dispatch(static_cast<std::uint8_t>(b), now_ms, out);
+}
+
+void KeyDecoder::feed_plain(std::uint8_t byte, std::uint64_t now_ms, std::vector<Key>& out) {
   if (byte == ctrl::ESC) {
-    sequence_.assign(1, '\x1b');
-    start_waiting();
+    pending_.assign(1, '\x1b');
+    first_ms_ = now_ms;
+    last_ms_ = now_ms;
   } else if (byte == 0) {
     out.push_back(scan_key(scan::CTRL_AT));  // Ctrl-@, as the PC gives it
   } else if (byte == ctrl::DEL) {
@@ -139,7 +137,7 @@ void KeyDecoder::feed_plain(std::uint8_t byte, std::vector<Key>& out) {
   } else if (byte < 0x80) {
     out.push_back(char_key(byte));
   } else if (utf8_) {
-    feed_utf8(byte, out);
+    feed_utf8(byte, now_ms, out);
   } else if (meta_bit_) {
     // Alt with a key that has no PC Alt code gives nothing, as on the PC.
     const auto low = static_cast<std::uint8_t>(byte & 0x7F);
@@ -149,124 +147,105 @@ void KeyDecoder::feed_plain(std::uint8_t byte, std::vector<Key>& out) {
   }
 }
 
-bool KeyDecoder::may_begin_answer() const {
-  return (sequence_ == "\x1b" || sequence_ == "\x1b[") && answer_may_begin(last_ms_);
+void KeyDecoder::feed_escape(std::uint8_t byte, std::uint64_t now_ms, std::vector<Key>& out) {
+  pending_.push_back(static_cast<char>(byte));
+  if (pending_.size() == 2) alt_ = now_ms - first_ms_ < static_cast<std::uint64_t>(byte_wait_ms_);
+  last_ms_ = now_ms;
+  if (pending_.size() > kMaxPending) pending_.erase(kMaxPending - 2, 1);
+  if (!take_answer(now_ms, out)) take_key(now_ms, out);
 }
 
-void KeyDecoder::feed_sequence(std::uint8_t byte, std::vector<Key>& out) {
-  if (overlong_) {
-    if (byte >= 0x20 && byte <= 0x3F) return;  // still its parameters
-    reset();
-    if (byte < 0x40 || byte > 0x7E) feed_plain(byte, out);  // a control or high byte ends it
-    return;
+bool KeyDecoder::take_answer(std::uint64_t now_ms, std::vector<Key>& out) {
+  for (const auto parse : kAnswerParsers) {
+    const ParsedAnswer a = parse(pending_);
+    if (a.parse == AnswerParse::NotAnAnswer) continue;
+    if (a.parse == AnswerParse::Partial) {
+      // An answer on its way: the answers awaited are not given up while
+      // its bytes keep coming.
+      if (!shared_with_keys(pending_) && awaited_ != Awaited::Nothing) {
+        expected_until_ms_ = std::max(expected_until_ms_, now_ms + ANSWER_WAIT_MS);
+      }
+      return true;
+    }
+    const std::string rest = pending_.substr(a.length);
+    pending_.clear();
+    if (a.answer) {
+      note_answer(*a.answer, now_ms);
+      out.push_back(Key{KeyKind::Answer, *a.answer});
+    }
+    read_again(rest, now_ms, out);
+    return true;
   }
-  sequence_.push_back(static_cast<char>(byte));
-  if (sequence_.size() == 2) alt_ = now_ms_ - started_ms_ < ALT_KEY_MS;
-  // The answers asked for: "ESC ] ... BEL" (or ESC \) and "ESC [ ? ... c".
-  if (answer_may_begin(now_ms_) && (sequence_ == "\x1b]" || sequence_ == "\x1b[?")) {
-    answer_ = sequence_[1] == ']' ? AnswerForm::Osc : AnswerForm::Csi;
-    answered_ms_ = now_ms_;
-    answer_body_ = sequence_.substr(2);
-    answer_esc_ = false;
-    answer_overlong_ = false;
-    sequence_.clear();
-    return;
+  return false;
+}
+
+void KeyDecoder::note_answer(std::uint8_t answer, std::uint64_t now_ms) {
+  if (answer == answer::DEVICE_ATTRIBUTES) {
+    // The last answer asked for; a colour answer not yet come may still
+    // follow, a round trip later, where a multiplexer passed the question on.
+    if (awaited_ == Awaited::Both) {
+      awaited_ = Awaited::Colour;
+      expected_until_ms_ = now_ms + ANSWER_WAIT_MS;
+    } else if (awaited_ == Awaited::Attributes) {
+      awaited_ = Awaited::Nothing;
+    }
+  } else if (awaited_ == Awaited::Both) {
+    awaited_ = Awaited::Attributes;
+  } else if (awaited_ == Awaited::Colour) {
+    awaited_ = Awaited::Nothing;
   }
+}
+
+void KeyDecoder::take_key(std::uint64_t now_ms, std::vector<Key>& out) {
   bool prefix = false;
   for (const auto& [seq, key] : table_.entries) {
-    if (seq == sequence_) {
-      sequence_.clear();
+    if (seq == pending_) {
+      pending_.clear();
       out.push_back(key);
       return;
     }
-    if (seq.size() > sequence_.size() && seq.compare(0, sequence_.size(), sequence_) == 0) {
+    if (seq.size() > pending_.size() && seq.compare(0, pending_.size(), pending_) == 0) {
       prefix = true;
     }
   }
-  if (prefix) return;
+  if (prefix || pending_.size() == 1) return;
 
-  if (sequence_.size() == 2) {
-    if (byte == '[' || byte == 'O') return;  // CSI or SS3, or Alt-[ / Alt-O if nothing follows
-    sequence_.clear();
-    esc_and(byte, out);
+  const char introducer = pending_[1];
+  if (introducer != '[' && introducer != 'O') {
+    const std::string rest = pending_.substr(2);
+    pending_.clear();
+    esc_and(static_cast<std::uint8_t>(introducer), now_ms, out);
+    read_again(rest, now_ms, out);
     return;
   }
+  // CSI or SS3, or Alt-[ / Alt-O if nothing follows.
+  if (pending_.size() == 2) return;
+  const auto byte = static_cast<std::uint8_t>(pending_.back());
   // The Linux console's F1-F5 are "CSI [" and a letter: the second '[' is
   // no final byte.
-  if (sequence_.size() == 3 && sequence_[1] == '[' && byte == '[') return;
+  if (pending_.size() == 3 && introducer == '[' && byte == '[') return;
   // rxvt ends its Shift forms ("CSI 2 $") with a byte that is otherwise a
   // parameter: after digits alone it ends the sequence.
-  const bool rxvt_shift = byte == '$' && sequence_[1] == '[' && sequence_.size() > 3 &&
-                          sequence_.find_first_not_of("0123456789", 2) == sequence_.size() - 1;
-  if (byte >= 0x20 && byte <= 0x3F && !rxvt_shift) {
-    if (sequence_.size() > kMaxSequence) {
-      sequence_.resize(2);  // what is left is only read to its end
-      overlong_ = true;
-    }
-    return;
-  }
+  const bool rxvt_shift = byte == '$' && introducer == '[' && pending_.size() > 3 &&
+                          pending_.find_first_not_of("0123456789", 2) == pending_.size() - 1;
+  if (byte >= 0x20 && byte <= 0x3F && !rxvt_shift) return;  // a parameter
   if ((byte >= 0x40 && byte <= 0x7E) || rxvt_shift) {
-    const auto key = escape_sequence_key(sequence_[1], std::string_view(sequence_).substr(2));
-    sequence_.clear();
+    const bool overlong = pending_.size() > kMaxSequence + 1;
+    const auto key = overlong
+                         ? std::nullopt
+                         : escape_sequence_key(introducer, std::string_view(pending_).substr(2));
+    pending_.clear();
     if (key) out.push_back(*key);
     return;  // an unknown sequence is a key this program does not know
   }
   // A control or high byte breaks the sequence off: drop it, keep the byte.
-  sequence_.clear();
-  feed_plain(byte, out);
+  pending_.clear();
+  dispatch(byte, now_ms, out);
 }
 
-void KeyDecoder::feed_answer(std::uint8_t byte, std::vector<Key>& out) {
-  answered_ms_ = now_ms_;
-  const bool osc = answer_ == AnswerForm::Osc;
-  if (osc && answer_esc_) {
-    answer_esc_ = false;
-    if (byte == '\\') {
-      end_answer(out);
-      return;
-    }
-    answer_ = AnswerForm::None;  // cut off: the ESC begins what comes next
-    feed_plain(ctrl::ESC, out);
-    dispatch(byte, out);
-    return;
-  }
-  if (osc && byte == ctrl::BEL) {
-    end_answer(out);
-  } else if (osc && byte == ctrl::ESC) {
-    answer_esc_ = true;
-  } else if (byte < 0x20 || byte == ctrl::DEL || (!osc && byte > 0x7E)) {
-    answer_ = AnswerForm::None;  // a control byte breaks it off: drop it, keep the byte
-    feed_plain(byte, out);
-  } else if (!osc && byte >= 0x40) {
-    answer_body_.push_back(static_cast<char>(byte));
-    end_answer(out);
-  } else if (answer_body_.size() < kMaxAnswer) {
-    answer_body_.push_back(static_cast<char>(byte));
-  } else {
-    answer_overlong_ = true;
-  }
-}
-
-void KeyDecoder::end_answer(std::vector<Key>& out) {
-  const bool osc = answer_ == AnswerForm::Osc;
-  answer_ = AnswerForm::None;
-  if (answer_overlong_) return;
-  const std::string_view body = answer_body_;
-  if (osc && body.substr(0, 3) == "11;") {
-    static constexpr std::uint8_t kAnswers[] = {answer::UNKNOWN_BACKGROUND, answer::DARK_BACKGROUND,
-                                                answer::LIGHT_BACKGROUND};
-    const Background b = background_of_color(body.substr(3));
-    colour_outstanding_ = false;
-    out.push_back(Key{KeyKind::Answer, kAnswers[static_cast<int>(b)]});
-  } else if (!osc && body.back() == 'c') {
-    attributes_outstanding_ = false;  // the last answer asked for
-    if (!colour_after_attributes_) colour_outstanding_ = false;
-    out.push_back(Key{KeyKind::Answer, answer::DEVICE_ATTRIBUTES});
-  }
-}
-
-void KeyDecoder::feed_utf8(std::uint8_t byte, std::vector<Key>& out) {
-  if (!utf8_reader_.pending()) start_waiting();
+void KeyDecoder::feed_utf8(std::uint8_t byte, std::uint64_t now_ms, std::vector<Key>& out) {
+  if (!utf8_reader_.pending()) first_ms_ = now_ms;
+  last_ms_ = now_ms;
   char32_t ch = 0;
   switch (utf8_reader_.feed(byte, &ch)) {
     case Utf8Step::Char:
@@ -276,17 +255,17 @@ void KeyDecoder::feed_utf8(std::uint8_t byte, std::vector<Key>& out) {
     case Utf8Step::Dropped:  // a stray continuation or an invalid form
       break;
     case Utf8Step::CutShort:  // drop the character, keep the byte
-      feed_plain(byte, out);
+      feed_plain(byte, now_ms, out);
       break;
   }
 }
 
-void KeyDecoder::esc_and(std::uint8_t second, std::vector<Key>& out) {
+void KeyDecoder::esc_and(std::uint8_t second, std::uint64_t now_ms, std::vector<Key>& out) {
   if (alt_ && printable(second)) {
-    emit_alt(second, out);  // ESC and a character together: Alt and that key
+    emit_alt(second, out);  // ESC and a character within the wait: Alt and that key
   } else {
     out.push_back(char_key(ctrl::ESC));  // the Esc key, then that byte on its own
-    feed_plain(second, out);
+    feed_plain(second, now_ms, out);
   }
 }
 
@@ -299,22 +278,24 @@ void KeyDecoder::emit_alt(std::uint8_t ch, std::vector<Key>& out) {
 }
 
 void KeyDecoder::flush(std::vector<Key>& out) {
-  utf8_reader_.reset();        // a UTF-8 character cut short is dropped
-  answer_ = AnswerForm::None;  // and so is an answer
-  if (overlong_) {
-    reset();
-    return;
-  }
-  if (sequence_.empty()) return;
+  utf8_reader_.reset();  // a UTF-8 character cut short is dropped
+  if (pending_.empty()) return;
+  const std::string p = std::move(pending_);
+  pending_.clear();
+  // An answer cut short is dropped whole, and so is a sequence too long to
+  // be a key.
+  if (p.size() > kMaxSequence) return;
+  const bool answer =
+      std::any_of(std::begin(kAnswerParsers), std::end(kAnswerParsers),
+                  [&](auto parse) { return parse(p).parse == AnswerParse::Partial; });
+  if (answer && !shared_with_keys(p)) return;
   // What came is taken as it stands: ESC alone is the Esc key, ESC and a
   // character Alt and that key, and anything after them typed on its own.
-  const std::string rest = sequence_.substr(1);
-  sequence_.clear();
-  if (rest.empty()) {
+  if (p.size() == 1) {
     out.push_back(char_key(ctrl::ESC));
     return;
   }
-  esc_and(static_cast<std::uint8_t>(rest[0]), out);
-  for (std::size_t i = 1; i < rest.size(); ++i) dispatch(static_cast<std::uint8_t>(rest[i]), out);
+  esc_and(static_cast<std::uint8_t>(p[1]), last_ms_, out);
+  read_again(std::string_view(p).substr(2), last_ms_, out);
   if (pending()) flush(out);
 }

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 // Turns the bytes a terminal sends into keys: characters as code page 437
-// bytes, cursor, function and Alt keys as PC scan codes. Pure: the
-// terminal's own key sequences come in as a table, time as the moment each
-// byte arrived.
+// bytes, cursor, function and Alt keys as PC scan codes, and the terminal's
+// answers (terminal_answers) as answers, never keys. Pure: the terminal's
+// own key sequences come in as a table, time as the moment each byte
+// arrived.
 #pragma once
 
 #include <cstdint>
@@ -15,8 +16,9 @@
 
 // How long each byte of an escape sequence or of a UTF-8 character may take
 // to come after the one before (vim's ttimeoutlen), so that keys arrive
-// whole over a serial line or a slow relay. Past it, what has come is taken
-// as it stands: a lone ESC is the Esc key.
+// whole over a serial line or a slow relay; ESCDELAY sets it. Past it, what
+// has come is taken as it stands: a lone ESC is the Esc key, ESC and a key
+// within it are that Alt key.
 inline constexpr int KEY_BYTE_WAIT_MS = 100;
 
 // However the bytes trickle in, a key is given at least this many waits in
@@ -24,16 +26,16 @@ inline constexpr int KEY_BYTE_WAIT_MS = 100;
 // its ESC), or more when the terminal describes a longer one.
 inline constexpr int KEY_WAITS = 6;
 
-// ESC and a character within this are the Alt key and that character; one
-// typed later is a key of its own after the Esc key.
-inline constexpr int ALT_KEY_MS = 40;
-
-// How long after the terminal was asked its questions, or after the last
-// byte of an answer, another answer may still begin: a round trip over a
-// link of up to 500 ms each way, with room to spare. Within it a lone Esc,
-// or Esc and "[", waits to see whether an answer follows; within an answer
-// each byte may take this long after the one before.
+// How long each byte of an answer may take after the one before, however
+// slow the line: an answer begun is dropped, never typed, once it has
+// waited this long. While the answers are expected, a lone ESC, or ESC and
+// "[" or "]", waits this long too to see whether an answer follows.
 inline constexpr int ANSWER_WAIT_MS = 2000;
+
+// The answers are expected from the questions until the device attributes
+// have come (every terminal with colours answers them, last), or at most
+// this long after the questions, or after an answer's latest byte.
+inline constexpr int ANSWERS_EXPECTED_MS = 30000;
 
 // The byte wait ncurses' ESCDELAY (in milliseconds) asks for: a whole
 // number from 1 to 10000, else (unset, empty, anything else) the default.
@@ -51,36 +53,32 @@ class KeyDecoder {
   KeyDecoder(KeyTable table, bool utf8, std::uint8_t interrupt = ctrl::CTRL_C,
              bool meta_bit = false, int byte_wait_ms = KEY_BYTE_WAIT_MS);
 
-  // Decodes one byte that arrived at now_ms, appending any keys it
-  // completes. A partial sequence whose wait ran out before it is ended
-  // first, as expire() would.
+  // Decodes one byte that arrived at now_ms, appending any keys and
+  // answers (KeyKind::Answer) it completes. Pending bytes whose wait ran
+  // out before it are ended first, as expire() would.
   void feed(std::uint8_t byte, std::uint64_t now_ms, std::vector<Key>& out);
-  // Ends a partial sequence whose wait has run out by now_ms: the wait for
-  // its next byte, or its waits in all.
+  // Ends pending bytes whose wait has run out by now_ms.
   void expire(std::uint64_t now_ms, std::vector<Key>& out);
-  // Ends a partial sequence at once, as if its timeout had run out; an
-  // answer not yet whole is dropped.
+  // Ends pending bytes at once, as if their wait had run out: what may be
+  // a key is taken as it stands, an answer not yet whole is dropped.
   void flush(std::vector<Key>& out);
   // True while an escape sequence, a UTF-8 character or an answer is
   // incomplete.
-  bool pending() const {
-    return !sequence_.empty() || utf8_reader_.pending() || answer_ != AnswerForm::None;
-  }
-  // Milliseconds from now_ms until the partial sequence's wait runs out (0
+  bool pending() const { return !pending_.empty() || utf8_reader_.pending(); }
+  // Milliseconds from now_ms until the pending bytes' wait runs out (0
   // when it has); -1 when nothing is pending.
   int wait_ms(std::uint64_t now_ms) const;
-  // Forgets any half-received sequence or answer.
+  // Forgets any half-received sequence or answer; answers still expected
+  // stay expected.
   void reset();
 
   // The terminal was asked at now_ms for its background colour (OSC 11)
-  // and then its device attributes. While an answer may still come, "ESC ]"
-  // and "ESC [ ?" begin answers: each is read whole, however slowly its
-  // bytes come, and given as a KeyKind::Answer, never as keys. A terminal
-  // answers in order, so the attributes coming first mean no colour answer
-  // will follow, unless `colour_after_attributes`: a multiplexer that
-  // answers the attributes itself and passes the colour question on to the
-  // terminal outside it, whose answer comes a round trip later.
-  void expect_answers(std::uint64_t now_ms, bool colour_after_attributes = false);
+  // and then for its device attributes: both are expected until the
+  // attributes have come (a colour answer passed on by a multiplexer,
+  // which answers the attributes itself, may follow them a round trip
+  // later). Answers are read as answers whether expected or not; while
+  // they are expected, the first bytes they share with keys wait for them.
+  void expect_answers(std::uint64_t now_ms);
   // True while an answer has begun, or one asked for may still begin.
   bool answer_may_come(std::uint64_t now_ms) const;
   // Milliseconds from now_ms until no answer can come any more (-1: none
@@ -88,48 +86,43 @@ class KeyDecoder {
   int answers_wait_ms(std::uint64_t now_ms) const;
 
  private:
-  void dispatch(std::uint8_t byte, std::vector<Key>& out);
-  void feed_plain(std::uint8_t byte, std::vector<Key>& out);
-  void feed_sequence(std::uint8_t byte, std::vector<Key>& out);
-  void feed_utf8(std::uint8_t byte, std::vector<Key>& out);
+  // What is still to come of the answers asked for.
+  enum class Awaited : std::uint8_t { Nothing, Both, Attributes, Colour };
+
+  void dispatch(std::uint8_t byte, std::uint64_t now_ms, std::vector<Key>& out);
+  void feed_plain(std::uint8_t byte, std::uint64_t now_ms, std::vector<Key>& out);
+  void feed_escape(std::uint8_t byte, std::uint64_t now_ms, std::vector<Key>& out);
+  void feed_utf8(std::uint8_t byte, std::uint64_t now_ms, std::vector<Key>& out);
+  // The pending bytes as an answer: true when they are one, whole or in
+  // part, and have been dealt with.
+  bool take_answer(std::uint64_t now_ms, std::vector<Key>& out);
+  void note_answer(std::uint8_t answer, std::uint64_t now_ms);
+  // The pending bytes as a key: taken when complete, else left to wait.
+  void take_key(std::uint64_t now_ms, std::vector<Key>& out);
+  // Bytes that were pending and turned out no part of what they seemed,
+  // read again as they came.
+  void read_again(std::string_view bytes, std::uint64_t now_ms, std::vector<Key>& out);
   void emit_char(char32_t ch, std::vector<Key>& out);
   void emit_alt(std::uint8_t ch, std::vector<Key>& out);
   // What ESC and the byte after it are once no sequence can follow: the
   // Alt key, or the Esc key and that byte typed on its own.
-  void esc_and(std::uint8_t second, std::vector<Key>& out);
+  void esc_and(std::uint8_t second, std::uint64_t now_ms, std::vector<Key>& out);
 
-  // Starts the clock of a partial sequence at its first byte.
-  void start_waiting();
-  void feed_answer(std::uint8_t byte, std::vector<Key>& out);
-  void end_answer(std::vector<Key>& out);
-  // An answer asked for may begin with a byte that comes at now_ms.
-  bool answer_may_begin(std::uint64_t now_ms) const;
-  // The sequence so far is "ESC" or "ESC [", which an answer may begin.
-  bool may_begin_answer() const;
-  // The moment after which no answer can come.
-  std::uint64_t answers_deadline() const;
-
-  enum class AnswerForm : std::uint8_t { None, Osc, Csi };
+  // Whether the pending bytes are an answer, or its first bytes.
+  bool answer_pending() const;
+  bool expected(std::uint64_t now_ms) const;
 
   KeyTable table_;
   bool utf8_;
   bool meta_bit_;
   std::uint8_t interrupt_;
   int byte_wait_ms_;
-  int total_wait_ms_;                    // the waits a key is given in all
-  std::uint64_t now_ms_ = 0;             // when the byte being decoded came
-  std::uint64_t started_ms_ = 0;         // when the partial sequence's first byte came
-  std::uint64_t last_ms_ = 0;            // when its latest byte came
-  bool alt_ = false;                     // the byte after ESC came soon enough for an Alt key
-  std::string sequence_;                 // an escape sequence in progress, ESC included
-  bool overlong_ = false;                // the sequence outgrew the decoder: drop it all
-  Utf8Reader utf8_reader_;               // a UTF-8 character in progress
-  bool colour_outstanding_ = false;      // the colour answer has not come
-  bool attributes_outstanding_ = false;  // nor the device attributes'
-  bool colour_after_attributes_ = false;
-  std::uint64_t answered_ms_ = 0;  // when the questions went, or an answer's latest byte came
-  AnswerForm answer_ = AnswerForm::None;  // an answer in progress
-  std::string answer_body_;               // after its "ESC ]" or "ESC ["
-  bool answer_esc_ = false;               // an OSC answer's ESC, before its "\"
-  bool answer_overlong_ = false;          // read to its end and dropped
+  int total_wait_ms_;           // the waits a key is given in all
+  std::string pending_;         // an escape sequence or answer in progress, ESC included
+  std::uint64_t first_ms_ = 0;  // when its first byte came (or a UTF-8 character's)
+  std::uint64_t last_ms_ = 0;   // when its latest byte came
+  bool alt_ = false;            // the byte after ESC came within the key's wait
+  Utf8Reader utf8_reader_;      // a UTF-8 character in progress
+  Awaited awaited_ = Awaited::Nothing;
+  std::uint64_t expected_until_ms_ = 0;  // when the answers awaited are given up
 };

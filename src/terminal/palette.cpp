@@ -8,11 +8,19 @@ namespace {
 // PC palette order to ANSI colour numbers.
 constexpr short kAnsi[16] = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
 
-constexpr std::uint8_t kWhite = 15;
+constexpr std::uint8_t kBlue = 1;
+constexpr std::uint8_t kLightGray = 7;
 constexpr std::uint8_t kDarkGray = 8;
+constexpr std::uint8_t kLightBlue = 9;
+constexpr std::uint8_t kWhite = 15;
 
-// The grey #808080 of the 256-colour palette's grey ramp.
+// Of the 256-colour palette: the grey ramp's #808080; the cube's #5F5F5F,
+// #0000AF and #5F5FFF, the nearest to the PC's dark grey #555555 that
+// reads on black and on white alike, and to its blues #0000AA and #5555FF.
 constexpr short kRampGrey = 244;
+constexpr short kPcDarkGrey = 59;
+constexpr short kPcBlue = 19;
+constexpr short kPcLightBlue = 63;
 
 // One channel of "rgb:R/G/B" as a fraction of full: 1 to 4 hex digits, the
 // largest value of that many digits being full.
@@ -73,9 +81,18 @@ double relative_luminance(const double rgb[3]) {
 
 TerminalColor terminal_color(std::uint8_t pc, int colors, Background background) {
   pc &= 15;
+  if (background == Background::Unknown && (pc == kWhite || pc == kLightGray)) {
+    return TerminalColor{DEFAULT_FOREGROUND, pc == kWhite};
+  }
   if (background == Background::Light && pc == kWhite) return TerminalColor{0, false};
-  if (background == Background::Light && pc == kDarkGray && colors >= 256) {
-    return TerminalColor{kRampGrey, false};
+  if (colors >= 256) {
+    if (pc == kDarkGray) {
+      return TerminalColor{background == Background::Light ? kRampGrey : kPcDarkGrey, false};
+    }
+    if (background != Background::Light && pc == kBlue) return TerminalColor{kPcBlue, false};
+    if (background != Background::Light && pc == kLightBlue) {
+      return TerminalColor{kPcLightBlue, false};
+    }
   }
   if (colors >= 16) return TerminalColor{kAnsi[pc], false};
   return TerminalColor{static_cast<short>(kAnsi[pc] & 7), pc >= 8};

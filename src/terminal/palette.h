@@ -8,21 +8,34 @@
 
 enum class Background : std::uint8_t { Unknown, Dark, Light };
 
-// A colour as a terminal draws it: its colour number (in ANSI order) and
-// whether bold stands in for brightness.
+// A colour as a terminal draws it: its colour number (in ANSI order, or
+// DEFAULT_FOREGROUND) and whether bold stands in for brightness.
 struct TerminalColor {
   short number = 0;
   bool bold = false;
 };
 
+// The terminal's own default foreground colour, as curses names it.
+inline constexpr short DEFAULT_FOREGROUND = -1;
+
 // PC colour `pc` (0-15) on a terminal of `colors` colours (8, 16 or 256),
-// bright ones as bold where there are only eight. On a light background the
-// PC's white, which stood out on its black screen, is drawn black instead
-// (plain), so that the key letters still stand out from the dark grey text
-// around them; and that text, where there are 256 colours, in the grey
-// ramp's #808080, the same on every terminal, since terminals' own dark
-// greys differ (urxvt's is dark enough that black barely stands apart from
-// it). Every other colour the screens use reads on either.
+// bright ones as bold where there are only eight. No background is ever
+// set: every colour is drawn on the terminal's own, so each must read on
+// it.
+// - Unknown background: the PC's white and light grey, which would not
+//   show on a light one, are the terminal's default foreground (bold for
+//   the white), which every theme keeps legible on its own background.
+// - Light background: the PC's white, which stood out on its black
+//   screen, is drawn black instead (plain), so that the key letters still
+//   stand out from the dark grey text around them.
+// - With 256 colours, terminals' own dark greys and blues differ (urxvt's
+//   are too dark to read on black), so they are drawn in fixed values: on
+//   a dark or unknown background the PC's own, as near as the palette
+//   goes (#555555 as #5F5F5F, which reads on black and on white alike and
+//   stands apart from either default foreground; #0000AA and #5555FF as
+//   #0000AF and #5F5FFF); on a light one the dark grey as the grey ramp's
+//   #808080 (black stands apart from it better) and the blues as they
+//   are.
 TerminalColor terminal_color(std::uint8_t pc, int colors, Background background);
 
 // The background an answer to the colour query names (what follows "11;"):

@@ -112,9 +112,9 @@ void enter_raw_mode() {
   intrflush(stdscr, FALSE);
 }
 
-// The colours on the terminal's own background where it is known to be
-// dark or light, else on black as on the PC. What COLORFGBG says of that
-// background holds until the terminal itself answers.
+// The colours on the terminal's own background, whether it is known to be
+// dark or light or not known at all (see terminal_color). What COLORFGBG
+// says of that background holds until the terminal itself answers.
 void start_colors(TerminalScreen& t) {
   // Asked for before the colours start, so that the terminal is sent its
   // default colours once rather than twice.
@@ -145,18 +145,10 @@ bool take_background(TerminalScreen& t, std::uint8_t answer) {
   return true;
 }
 
-// GNU screen answers the device attributes itself and passes the colour
-// question on to the terminal it runs in, so there the colour answer may
-// come after the attributes, a round trip later.
-bool colour_may_follow_attributes(std::string_view term) {
-  return term.substr(0, 6) == "screen";
-}
-
-void ask_for_the_background(TerminalScreen& t, TerminalKeys& keys, const char* term) {
+void ask_for_the_background(TerminalScreen& t, TerminalKeys& keys) {
   if (t.colors == 0) return;
   write_all(t.fd, std::string(kBackgroundQuery) + std::string(kDeviceAttributesQuery));
-  keys.expect_answers([&t](std::uint8_t answer) { return take_background(t, answer); },
-                      colour_may_follow_attributes(term));
+  keys.expect_answers([&t](std::uint8_t answer) { return take_background(t, answer); });
 }
 
 // The decoder for this terminal's keys in this locale, waiting for a key's
@@ -204,6 +196,6 @@ std::unique_ptr<TerminalSession> open_terminal(std::string* problem) {
   session->keys = std::make_unique<TerminalKeys>(fd, key_decoder_for(t, interrupt_key(modes)));
   session->display = std::make_unique<TerminalDisplay>(&t, session->keys.get());
   session->clock.watch(session->keys.get());
-  ask_for_the_background(t, *session->keys, term);
+  ask_for_the_background(t, *session->keys);
   return session;
 }

@@ -18,7 +18,7 @@ attr_t color_attr(const TerminalScreen& t, std::uint8_t fg, short* pair) {
   *pair = 0;
   if (fg == DEFAULT_COLOR || t.colors == 0) return A_NORMAL;
   *pair = static_cast<short>(fg + 1);
-  return terminal_color(fg, t.colors, t.background).bold ? A_BOLD : A_NORMAL;
+  return drawn_color(t, fg).bold ? A_BOLD : A_NORMAL;
 }
 
 wchar_t glyph(const TerminalScreen& t, std::uint8_t byte) {
@@ -129,9 +129,10 @@ std::string cursor_below_screen(const ScreenModel& m, int height, int top) {
 }  // namespace
 
 // The longest the end waits for answers still on their way, against a
-// terminal that never stops sending; one that answers nothing costs only
-// what is left of the answers' time since they were asked for.
-constexpr int kAnswersAtTheEndMs = 15000;
+// terminal that never stops sending. One that has answered costs nothing;
+// one that answers nothing costs what is left of the time the answers are
+// expected since they were asked for.
+constexpr int kAnswersAtTheEndMs = ANSWERS_EXPECTED_MS;
 
 void TerminalDisplay::present(const ScreenModel& model) {
   if (!screen_->open) return;

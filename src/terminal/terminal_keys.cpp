@@ -34,24 +34,35 @@ void TerminalKeys::read_input(int timeout_ms) {
   }
 }
 
-bool TerminalKeys::take_key(Key* key) {
-  if (signals_take_interrupt()) queue_.push_back(Key{KeyKind::Break, 0});
-  for (const Key& k : queue_) {
-    if (k.kind == KeyKind::Break) {  // Ctrl-Break jumps the queue
-      *key = k;
-      return true;
+namespace {
+
+// The one place pending signals become keys. A SIGINT joins the queue as
+// Ctrl-Break (where the interrupt key typed already stands), so that it
+// is not lost; without a queue it is left for the next wait that has one.
+Key host_event(std::vector<Key>* queue, bool hung_up, bool take_resize) {
+  if (queue != nullptr) {
+    if (signals_take_interrupt()) queue->push_back(Key{KeyKind::Break, 0});
+    for (const Key& k : *queue) {
+      if (k.kind == KeyKind::Break) return k;  // Ctrl-Break jumps the queue
     }
   }
   if (const int sig = signals_ending(); sig != 0) {
-    *key = Key{KeyKind::Signal, static_cast<std::uint8_t>(sig)};
-    return true;
+    return Key{KeyKind::Signal, static_cast<std::uint8_t>(sig)};
   }
-  if (hung_up_) {
-    *key = Key{KeyKind::Signal, SIGHUP};
-    return true;
-  }
-  if (signals_take_resize()) {
-    *key = Key{KeyKind::Resize, 0};
+  if (hung_up) return Key{KeyKind::Signal, SIGHUP};
+  if (take_resize && signals_take_resize()) return Key{KeyKind::Resize, 0};
+  return Key{};
+}
+
+}  // namespace
+
+Key TerminalKeys::event(bool take_resize) {
+  return host_event(&queue_, hung_up_, take_resize);
+}
+
+bool TerminalKeys::take_key(Key* key) {
+  if (const Key e = event(true); e.kind != KeyKind::None) {
+    *key = e;
     return true;
   }
   while (!queue_.empty()) {
@@ -74,15 +85,14 @@ void TerminalKeys::await_answers(int timeout_ms) {
   for (;;) {
     const std::uint64_t now = now_ms_();
     const int wait = decoder_.answers_wait_ms(now);
-    if (wait < 0 || hung_up_ || now >= deadline) return;
+    if (wait < 0 || now >= deadline || event(false).kind == KeyKind::Signal) return;
     read_input(std::min(wait, static_cast<int>(deadline - now)));
   }
 }
 
-void TerminalKeys::expect_answers(std::function<bool(std::uint8_t)> take_answer,
-                                  bool colour_after_attributes) {
+void TerminalKeys::expect_answers(std::function<bool(std::uint8_t)> take_answer) {
   take_answer_ = std::move(take_answer);
-  decoder_.expect_answers(now_ms_(), colour_after_attributes);
+  decoder_.expect_answers(now_ms_());
 }
 
 Key TerminalKeys::wait_key() {
@@ -95,13 +105,9 @@ Key TerminalKeys::wait_key() {
 
 bool TerminalKeys::poll_break(int* signal) {
   read_input(0);
-  if (signals_take_interrupt()) queue_.push_back(Key{KeyKind::Break, 0});
-  *signal = signals_ending();
-  if (*signal == 0 && hung_up_) *signal = SIGHUP;
-  for (const Key& k : queue_) {
-    if (k.kind == KeyKind::Break) return true;
-  }
-  return false;
+  const Key e = event(false);
+  *signal = e.kind == KeyKind::Signal ? e.value : 0;
+  return e.kind == KeyKind::Break;
 }
 
 void TerminalKeys::discard_pending() {
@@ -114,12 +120,12 @@ std::uint64_t RealClock::now_ms() {
   return monotonic_ms();
 }
 
+// Ctrl-Break typed during the sleep waits for its end, where the next
+// write takes it; an ending signal, a hang-up or a resize cuts it short.
 Key RealClock::sleep_until(std::uint64_t deadline_ms) {
   for (;;) {
-    if (const int sig = signals_ending(); sig != 0) {
-      return Key{KeyKind::Signal, static_cast<std::uint8_t>(sig)};
-    }
-    if (signals_take_resize()) return Key{KeyKind::Resize, 0};
+    const Key e = keys_ != nullptr ? keys_->event(true) : host_event(nullptr, false, true);
+    if (e.kind == KeyKind::Signal || e.kind == KeyKind::Resize) return e;
     const std::uint64_t now = monotonic_ms();
     if (now >= deadline_ms) return Key{};
     const int tty = keys_ != nullptr && !keys_->hung_up() ? keys_->fd() : -1;

@@ -20,17 +20,22 @@ class TerminalKeys : public KeySource {
   void discard_pending() override;
 
   // The terminal has just been asked what its background is, then for its
-  // device attributes: their answers are read as they come and handed to
+  // device attributes: the answers are read as they come and handed to
   // `take_answer` (an answer:: value), never to the program as keys. When
-  // it returns true the program is told to draw its screen again. See
-  // KeyDecoder::expect_answers for `colour_after_attributes`.
-  void expect_answers(std::function<bool(std::uint8_t)> take_answer, bool colour_after_attributes);
+  // it returns true the program is told to draw its screen again.
+  void expect_answers(std::function<bool(std::uint8_t)> take_answer);
   // Before the program ends: reads what the terminal sends for as long as
   // an answer may still come (timeout_ms at most, against a terminal that
   // never stops sending), so that no answer is left for the shell to take
-  // as typed. A terminal that answers nothing costs no wait once the
-  // answers' time has passed.
+  // as typed. It stops at once for an ending signal or a hang-up.
   void await_answers(int timeout_ms);
+
+  // What the host or the terminal has to say beside the keys, in the one
+  // order every wait takes it: Ctrl-Break (the interrupt key typed, or
+  // SIGINT), then an ending signal or the terminal's hang-up, then (with
+  // `take_resize`) a resize; KeyKind::None when nothing. Ctrl-Break stays
+  // pending once taken.
+  Key event(bool take_resize);
 
   // The terminal, for a clock that takes in what it sends while the
   // program sleeps, and that does so through take_in().

@@ -2,14 +2,17 @@
 // The screens on a terminal with a light background, whatever it says of
 // it: every character keeps a contrast of at least 2.5 to 1 against what is
 // behind it (WCAG's formula, with the terminal's default colours), and the
-// key letters still stand out from the text around them. On a dark or
-// unknown background the colours stay the PC's, the white on black.
+// key letters still stand out from the text around them. Where the
+// terminal does not say its background, the same holds on white and on
+// black alike, and no cell has a background of its own; on a dark one the
+// colours are the PC's.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -31,9 +34,10 @@ constexpr std::uint32_t kUrxvt[16] = {0x000000, 0xcd0000, 0x00cd00, 0xcdcd00, 0x
 // The sixteen colours of the terminal a test stands for.
 const std::uint32_t* sixteen = kXterm;
 
-// The light terminal: black text on white.
-constexpr std::uint32_t kBackground = 0xffffff;
-constexpr std::uint32_t kDefaultText = 0x000000;
+// The theme a test stands for: its background and default text colour,
+// black on white unless a test says otherwise.
+std::uint32_t ground = 0xffffff;
+std::uint32_t ink = 0x000000;
 constexpr const char* kWhiteAnswer = "rgb:ffff/ffff/ffff";
 
 // A colour of xterm's 256 as 0xRRGGBB: the sixteen, the 6x6x6 cube, the
@@ -72,10 +76,10 @@ std::uint32_t drawn(int color, std::uint32_t default_color) {
   return static_cast<std::uint32_t>(color - 256);
 }
 std::uint32_t drawn(const CellInfo& c) {
-  return drawn(c.fg, kDefaultText);
+  return drawn(c.fg, ink);
 }
 std::uint32_t behind(const CellInfo& c) {
-  return drawn(c.bg, kBackground);
+  return drawn(c.bg, ground);
 }
 
 // Each character that does not read on its background, as "col,row 'x' 1.0:1".
@@ -163,6 +167,53 @@ void PrintTo(const WhiteTerminal& c, std::ostream* os) {
 
 class OnWhite : public testing::TestWithParam<WhiteTerminal> {};
 
+// Every screen in turn, each looked at by `check` once it stands: the
+// menu, the settings missing, the configuration screen and its dialogues,
+// the install, the quit question and Ctrl-C.
+void walk_the_screens(OrvekSession& s,
+                      const std::function<void(const std::string& screen,
+                                               const std::vector<Emphasis>& keys)>& check) {
+  PtyTerminal& t = s.term();
+  const std::string work = s.work_dir();
+  std::filesystem::create_directories(work + "/lord");
+  std::filesystem::create_directories(work + "/orvek");
+  write_file(work + "/lord/3RDPARTY.DAT", "");
+  write_file(work + "/lord/LOGNOW.TXT", "");
+  write_file(work + "/orvek/ORVEKCFG.EXE", "MZ");
+
+  ASSERT_TRUE(s.wait_for_menu());
+  check("main menu", kMenuKeys);
+  t.send("i");
+  ASSERT_TRUE(t.wait_for_text(1, kRunConfigFirst, 5000));
+  check("settings missing", {});
+  t.send(" ");
+  ASSERT_TRUE(s.wait_for_menu());
+  t.send("c");
+  ASSERT_TRUE(t.wait_for_text(8, kConfigQuit, 5000));
+  check("configuration screen", kConfigurationKeys);
+  t.send("L" + work + "/nowhere/\r");
+  ASSERT_TRUE(t.wait_for_text(14, kLordPrompt, 5000));
+  check("the LORD directory missed", {});
+  t.send(work + "/lord/\rm" + work + "/orvek/\rStyped name");
+  ASSERT_TRUE(t.wait_for([&] { return shows(t, "typed name"); }, 5000));
+  check("a name typed", {});
+  t.send("\rbthe board\rQ");
+  ASSERT_TRUE(s.wait_for_menu());
+  t.send("i");
+  ASSERT_TRUE(t.wait_for_text(1, kInstalled, 5000));
+  check("installed", {});
+  ASSERT_TRUE(s.wait_for_menu());
+  t.send("q");
+  ASSERT_TRUE(s.wait_for_quit_question());
+  check("quit question", kQuitKeys);
+  t.send("n");
+  ASSERT_TRUE(s.wait_for_menu());
+  t.send("\x03");
+  ASSERT_EQ(s.wait_end(), 255);
+  EXPECT_EQ(t.row_text(8), "^C");
+  check("after Ctrl-C", kMenuKeys);
+}
+
 TEST_P(OnWhite, EveryScreenReadsAndItsKeyLettersStandOut) {
   const WhiteTerminal& w = GetParam();
   sixteen = w.colors;
@@ -173,45 +224,49 @@ TEST_P(OnWhite, EveryScreenReadsAndItsKeyLettersStandOut) {
   o.background_after_attributes_ms = w.answer_after_attributes_ms;
   OrvekSession s(o);
   PtyTerminal& t = s.term();
-  const std::string work = s.work_dir();
-  std::filesystem::create_directories(work + "/lord");
-  std::filesystem::create_directories(work + "/orvek");
-  write_file(work + "/lord/3RDPARTY.DAT", "");
-  write_file(work + "/lord/LOGNOW.TXT", "");
-  write_file(work + "/orvek/ORVEKCFG.EXE", "MZ");
-
-  ASSERT_TRUE(s.wait_for_menu());
-  expect_legible(t, "main menu", kMenuKeys);
-  t.send("i");
-  ASSERT_TRUE(t.wait_for_text(1, kRunConfigFirst, 5000));
-  expect_legible(t, "settings missing");
-  t.send(" ");
-  ASSERT_TRUE(s.wait_for_menu());
-  t.send("c");
-  ASSERT_TRUE(t.wait_for_text(8, kConfigQuit, 5000));
-  expect_legible(t, "configuration screen", kConfigurationKeys);
-  t.send("L" + work + "/nowhere/\r");
-  ASSERT_TRUE(t.wait_for_text(14, kLordPrompt, 5000));
-  expect_legible(t, "the LORD directory missed");
-  t.send(work + "/lord/\rm" + work + "/orvek/\rStyped name");
-  ASSERT_TRUE(t.wait_for([&] { return shows(t, "typed name"); }, 5000));
-  expect_legible(t, "a name typed");
-  t.send("\rbthe board\rQ");
-  ASSERT_TRUE(s.wait_for_menu());
-  t.send("i");
-  ASSERT_TRUE(t.wait_for_text(1, kInstalled, 5000));
-  expect_legible(t, "installed");
-  ASSERT_TRUE(s.wait_for_menu());
-  t.send("q");
-  ASSERT_TRUE(s.wait_for_quit_question());
-  expect_legible(t, "quit question", kQuitKeys);
-  t.send("n");
-  ASSERT_TRUE(s.wait_for_menu());
-  t.send("\x03");
-  ASSERT_EQ(s.wait_end(), 255);
-  EXPECT_EQ(t.row_text(8), "^C");
-  expect_legible(t, "after Ctrl-C", kMenuKeys);
+  walk_the_screens(s, [&](const std::string& screen, const std::vector<Emphasis>& keys) {
+    expect_legible(t, screen, keys);
+  });
   sixteen = kXterm;
+}
+
+// Each cell with a background of its own, as "col,row".
+std::vector<std::string> with_a_background(const PtyTerminal& t) {
+  std::vector<std::string> found;
+  for (int row = 1; row <= t.rows(); ++row) {
+    for (int col = 1; col <= t.cols(); ++col) {
+      if (t.cell(col, row).bg != -1)
+        found.push_back(std::to_string(col) + "," + std::to_string(row));
+    }
+  }
+  return found;
+}
+
+// A terminal that says nothing of its background (no colour answer, no
+// COLORFGBG: tmux, mosh): no cell is given a background, and every screen
+// reads, its key letters standing out, on white and on black, in xterm's
+// colours and in urxvt's darker ones.
+TEST(OnAnUnknownBackground, NoCellHasABackgroundAndEveryScreenReadsOnWhiteAndOnBlack) {
+  OrvekSession s;
+  PtyTerminal& t = s.term();
+  walk_the_screens(s, [&](const std::string& screen, const std::vector<Emphasis>& keys) {
+    t.wait_for([] { return false; }, 300);  // the screen at rest
+    EXPECT_EQ(joined(with_a_background(t)), "") << screen;
+    for (const std::uint32_t* colors : {kXterm, kUrxvt}) {
+      sixteen = colors;
+      for (const auto& [back, text] : {std::pair{0xffffffu, 0x000000u}, {0x000000u, 0xffffffu}}) {
+        ground = back;
+        ink = text;
+        const std::string on = screen + (back == 0 ? " on black" : " on white") +
+                               (colors == kXterm ? ", xterm" : ", urxvt");
+        EXPECT_EQ(joined(illegible(t)), "") << on;
+        EXPECT_EQ(joined(faint_keys(t, keys)), "") << on << ": key letters that do not stand out";
+      }
+    }
+    sixteen = kXterm;
+    ground = 0xffffff;
+    ink = 0x000000;
+  });
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -226,16 +281,17 @@ INSTANTIATE_TEST_SUITE_P(
     NameFromWhat{});
 
 // How the key letters and the text are drawn after what the terminal and
-// COLORFGBG say of the background: the PC's white (15) and dark grey (8) on
-// a dark or unknown one, black and the grey ramp's #808080 on a light one.
-// The terminal's own answer wins over COLORFGBG.
+// COLORFGBG say of the background: the PC's white (15) and dark grey
+// (#555555's nearest that reads on black and white, #5F5F5F: 59) on a dark
+// one; black and the grey ramp's #808080 (244) on a light one; the
+// terminal's own foreground, bold, and #5F5F5F where it is not known. No cell has a background of
+// its own. The terminal's own answer wins over COLORFGBG.
 struct BackgroundCase {
   const char* what;
   const char* answer;     // "" for none
   const char* colorfgbg;  // null for unset
-  int key_color;
-  int text_color;      // the PC's dark grey: 8, or on light the grey ramp's 244
-  int key_background;  // -1, the terminal's own; 0, the PC's black where not known
+  int key_color;          // -1: the terminal's own foreground
+  int text_color;
 };
 
 void PrintTo(const BackgroundCase& c, std::ostream* os) {
@@ -260,7 +316,8 @@ TEST_P(KeyColours, FollowTheBackground) {
   EXPECT_TRUE(t.wait_for([&] { return t.cell(2, 4).fg == c.key_color; }, 2000));
   for (int row = 4; row <= 6; ++row) EXPECT_EQ(t.cell(2, row).fg, c.key_color) << "row " << row;
   EXPECT_EQ(t.cell(5, 4).fg, c.text_color) << "the text stays dark grey";
-  for (int row = 4; row <= 6; ++row) EXPECT_EQ(t.cell(2, row).bg, c.key_background) << row;
+  EXPECT_EQ(t.cell(2, 4).bold, c.key_color == -1) << "bold for the PC's bright white";
+  for (int row = 4; row <= 6; ++row) EXPECT_EQ(t.cell(2, row).bg, -1) << row;
   EXPECT_EQ(t.cell(5, 4).bg, -1) << "the text on the terminal's own background";
   EXPECT_EQ(t.cell(29, 4).fg, 1) << "the hint stays red";
   t.send("qy");
@@ -269,16 +326,16 @@ TEST_P(KeyColours, FollowTheBackground) {
 
 INSTANTIATE_TEST_SUITE_P(
     Backgrounds, KeyColours,
-    testing::Values(BackgroundCase{"a white answer", kWhiteAnswer, nullptr, 0, 244, -1},
-                    BackgroundCase{"a light yellow answer", "rgb:fd/f6/e3", nullptr, 0, 244, -1},
-                    BackgroundCase{"a black answer", "rgb:0000/0000/0000", nullptr, 15, 8, -1},
-                    BackgroundCase{"no answer", "", nullptr, 15, 8, 0},
-                    BackgroundCase{"an answer that cannot be read", "rgb:zz", nullptr, 15, 8, 0},
-                    BackgroundCase{"COLORFGBG light and no answer", "", "0;15", 0, 244, -1},
-                    BackgroundCase{"rxvt's COLORFGBG light", "", "0;default;15", 0, 244, -1},
-                    BackgroundCase{"COLORFGBG dark", "", "15;0", 15, 8, -1},
+    testing::Values(BackgroundCase{"a white answer", kWhiteAnswer, nullptr, 0, 244},
+                    BackgroundCase{"a light yellow answer", "rgb:fd/f6/e3", nullptr, 0, 244},
+                    BackgroundCase{"a black answer", "rgb:0000/0000/0000", nullptr, 15, 59},
+                    BackgroundCase{"no answer", "", nullptr, -1, 59},
+                    BackgroundCase{"an answer that cannot be read", "rgb:zz", nullptr, -1, 59},
+                    BackgroundCase{"COLORFGBG light and no answer", "", "0;15", 0, 244},
+                    BackgroundCase{"rxvt's COLORFGBG light", "", "0;default;15", 0, 244},
+                    BackgroundCase{"COLORFGBG dark", "", "15;0", 15, 59},
                     BackgroundCase{"COLORFGBG light, a black answer", "rgb:0000/0000/0000", "0;15",
-                                   15, 8, -1}),
+                                   15, 59}),
     NameFromWhat{});
 
 }  // namespace

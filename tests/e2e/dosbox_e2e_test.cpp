@@ -174,6 +174,17 @@ TEST(DriveMapEndToEnd, DosPathsFoundBeneathTheirDriveAndSaidWhereTheyCannotBe) {
   const std::string drive = "C:=" + dir.path();
   const std::string registry = read_file(dir / "lord/3RDPARTY.DAT");
 
+  // A map that cannot be had ends the menus before the terminal is
+  // touched, and a command before it starts.
+  CommandResult bad = cli_board::run_in(module, {"--dosbox-conf", dir / "none.conf"});
+  EXPECT_EQ(bad.status, 1);
+  EXPECT_EQ(bad.err, "orvek-install: --dosbox-conf: cannot read " + (dir / "none.conf") +
+                         ": no such file\n");
+  bad = cli_board::run_in(module, {"status", "--drive", "C:=" + (dir / "lord/LOGNOW.TXT")});
+  EXPECT_EQ(bad.status, 1);
+  EXPECT_EQ(bad.err,
+            "orvek-install: --drive C:=" + (dir / "lord/LOGNOW.TXT") + ": not a directory\n");
+
   // A drive the map lacks: said, nothing written.
   CommandResult r = cli_board::run_in(module, {"install", "--drive", drive, "--lord-dir",
                                                "D:\\LORD\\", "--module-dir", kModuleDir});
@@ -211,6 +222,13 @@ TEST(DriveMapEndToEnd, DosPathsFoundBeneathTheirDriveAndSaidWhereTheyCannotBe) {
   r = cli_board::run_in(module, {"uninstall", "--drive", drive, "-q"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(read_file(dir / "lord/3RDPARTY.DAT"), registry);
+
+  // The stored directories on a drive this run lacks: status says so.
+  r = cli_board::run_in(module, {"status", "--drive", "D:=" + dir.path(), "-q"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err,
+            "orvek-install: 'C:\\LORD\\': drive C: is not mapped; give --drive C:=DIR\n"
+            "orvek-install: 'C:\\DOORS\\ORVEK\\': drive C: is not mapped; give --drive C:=DIR\n");
 }
 
 }  // namespace

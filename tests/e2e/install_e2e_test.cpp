@@ -45,7 +45,7 @@ TEST(InstallEndToEnd, ConfigureInstallAndQuit) {
 
   t.send("i");
   ASSERT_TRUE(t.wait_for_text(1, kInstalled, 5000));
-  EXPECT_EQ(t.cell(1, 1).fg, 12) << "light blue";
+  EXPECT_EQ(t.cell(1, 1).fg, 63) << "light blue, the PC's #5555FF as the 256 colours' #5F5FFF";
   ASSERT_TRUE(s.wait_for_menu(5000));
   EXPECT_EQ(
       read_file(work + "/Lord/3RDPARTY.DAT"),

@@ -17,7 +17,10 @@
 
 namespace {
 
-constexpr int kDarkGray = 8, kWhite = 15, kRed = 1;  // xterm-256color palette indices
+// The colours as xterm-256color draws them where the terminal does not say
+// its background: the dark grey as the palette's #5F5F5F, the white as the
+// terminal's own foreground (-1), bold.
+constexpr int kDarkGray = 59, kWhite = -1, kRed = 1;
 
 std::string middle_dots(int n) {
   std::string s;
@@ -44,7 +47,8 @@ void expect_menu(PtyTerminal& t) {
     EXPECT_EQ(t.cell(5, row).fg, kDarkGray) << "row " << row;
   }
   for (int col = 29; col <= 40; ++col) EXPECT_EQ(t.cell(col, 4).fg, kRed) << "col " << col;
-  EXPECT_FALSE(t.cell(2, 4).bold);
+  EXPECT_TRUE(t.cell(2, 4).bold) << "the PC's bright white";
+  EXPECT_FALSE(t.cell(3, 4).bold);
 }
 
 TEST(MenuEndToEnd, DrawsTheMenuWithItsColoursAndRestsTheCursorOnRow8) {
@@ -205,7 +209,7 @@ TEST(MenuEndToEnd, CtrlCDuringTheInstallMessageEndsOnTheClearedScreen) {
   t.send("\x03");  // taken once the two seconds are over, at the menu's first write
   ASSERT_EQ(s.wait_end(), 255);
   EXPECT_EQ(t.row_text(1), "^C");
-  EXPECT_EQ(t.cell(1, 1).fg, 8) << "in the menu's dark grey, set after its clear";
+  EXPECT_EQ(t.cell(1, 1).fg, kDarkGray) << "in the menu's dark grey, set after its clear";
   for (int r = 2; r <= 25; ++r) EXPECT_EQ(t.row_text(r), "") << "row " << r;
   EXPECT_EQ(t.cursor_row(), 2);
   EXPECT_EQ(s.modes_after(), s.modes_before());

@@ -49,6 +49,7 @@ OrvekSession::OrvekSession(const SessionOptions& options) {
   pty.background_after_attributes_ms = options.background_after_attributes_ms;
   pty.delay_ms = options.delay_ms;
   pty.byte_gap_ms = options.byte_gap_ms;
+  pty.answer_delay_ms = options.answer_delay_ms;
   term_ = std::make_unique<PtyTerminal>(pty);
   figures().terminal_tried(!options.term           ? "(unset)"
                            : options.term->empty() ? "(empty)"

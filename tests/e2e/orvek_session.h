@@ -25,6 +25,7 @@ struct SessionOptions {
   bool white = false;                      // black on white whatever it answers
   int background_after_attributes_ms = 0;  // the colour answer late (PtyOptions)
   int delay_ms = 0, byte_gap_ms = 0;       // a slow link between (PtyOptions)
+  int answer_delay_ms = 0;                 // the terminal's answers held (PtyOptions)
 };
 
 class OrvekSession {

@@ -33,8 +33,8 @@ struct PtyEmulator {
   bool alternate_screen = true;
   VTerm* vt = nullptr;
   VTermScreen* screen = nullptr;
-  std::function<void(std::string_view)> to_program;
-  std::string sequence;   // a control sequence cut by the end of a read
+  std::function<void(std::string_view)> answer;  // what the terminal answers
+  std::string sequence;                          // a control sequence cut by the end of a read
   std::string last_char;  // the last character shown, for the repeat sequence
 };
 
@@ -49,7 +49,7 @@ long long now_ms() {
 // Answers the terminal sends back (cursor position reports and the like)
 // go to the program as if typed.
 void answer(const char* s, size_t len, void* user) {
-  static_cast<PtyEmulator*>(user)->to_program(std::string_view(s, len));
+  static_cast<PtyEmulator*>(user)->answer(std::string_view(s, len));
 }
 
 // "CSI ? 47 h", "CSI ? 1047 l", "CSI ? 1049 h" and the like: the requests
@@ -79,6 +79,7 @@ PtyTerminal::PtyTerminal(const PtyOptions& options)
       background_after_ms_(options.background_after_attributes_ms),
       delay_ms_(options.delay_ms),
       byte_gap_ms_(options.byte_gap_ms),
+      answer_delay_ms_(options.answer_delay_ms),
       cols_(options.cols),
       rows_(options.rows) {
   if (options.argv.empty()) throw std::runtime_error("PtyTerminal: no program given");
@@ -123,7 +124,7 @@ PtyTerminal::PtyTerminal(const PtyOptions& options)
 
   emulator_ = new PtyEmulator;
   emulator_->alternate_screen = options.alternate_screen;
-  emulator_->to_program = [this](std::string_view bytes) { to_program(bytes); };
+  emulator_->answer = [this](std::string_view bytes) { answer_to_program(bytes); };
   emulator_->vt = vterm_new(rows_, cols_);
   vterm_set_utf8(emulator_->vt, 1);
   vterm_output_set_callback(emulator_->vt, answer, emulator_);
@@ -165,8 +166,21 @@ void PtyTerminal::to_program(std::string_view bytes) {
   }
 }
 
+void PtyTerminal::answer_to_program(std::string_view bytes) {
+  if (answer_delay_ms_ == 0) {
+    to_program(bytes);
+    return;
+  }
+  held_answers_.push_back({now_ms() + answer_delay_ms_, std::string(bytes)});
+}
+
 int PtyTerminal::deliver() {
   const long long now = now_ms();
+  while (!held_answers_.empty() && held_answers_.front().due_ms <= now) {
+    const std::string bytes = std::move(held_answers_.front().bytes);
+    held_answers_.pop_front();
+    to_program(bytes);
+  }
   while (!to_terminal_.empty() && to_terminal_.front().due_ms <= now) {
     const std::string bytes = std::move(to_terminal_.front().bytes);
     to_terminal_.pop_front();
@@ -177,7 +191,7 @@ int PtyTerminal::deliver() {
     to_program_.pop_front();
   }
   long long next = -1;
-  for (const auto* queue : {&to_terminal_, &to_program_}) {
+  for (const auto* queue : {&to_terminal_, &to_program_, &held_answers_}) {
     if (!queue->empty() && (next < 0 || queue->front().due_ms < next)) {
       next = queue->front().due_ms;
     }
@@ -186,7 +200,7 @@ int PtyTerminal::deliver() {
 }
 
 bool PtyTerminal::relay_empty() const {
-  return to_terminal_.empty() && to_program_.empty();
+  return to_terminal_.empty() && to_program_.empty() && held_answers_.empty();
 }
 
 std::string PtyTerminal::left_for_the_shell() {
@@ -208,6 +222,7 @@ void PtyTerminal::send(std::string_view bytes) {
     deliver();
     return;
   }
+  deliver();  // answers held until now go first
   // Keep reading while typing, so that a child busy writing cannot block us.
   std::size_t done = 0;
   while (done < bytes.size()) {
@@ -270,9 +285,8 @@ void PtyTerminal::feed(const char* bytes, std::size_t n) {
   }
   vterm_input_write(emulator_->vt, out.data(), out.size());
   if (!late_answer_.empty()) {
-    last_to_program_ms_ =
-        std::max(now_ms() + delay_ms_ + background_after_ms_, last_to_program_ms_ + byte_gap_ms_);
-    to_program_.push_back({last_to_program_ms_, std::move(late_answer_)});
+    held_answers_.push_back(
+        {now_ms() + background_after_ms_ + answer_delay_ms_, std::move(late_answer_)});
     late_answer_.clear();
   }
 }
@@ -286,7 +300,7 @@ void PtyTerminal::answer_background_question() {
        at = raw_.find(kQuestion, at + 1)) {
     const std::string answer = "\x1b]11;" + background_ + "\x1b\\";
     if (background_after_ms_ == 0) {
-      to_program(answer);
+      answer_to_program(answer);
     } else {
       late_answer_ = answer;  // after the attributes libvterm is about to give
     }

@@ -37,6 +37,10 @@ struct PtyOptions {
   // and answers alike) arrive at least `byte_gap_ms` apart.
   int delay_ms = 0;
   int byte_gap_ms = 0;
+  // The terminal's answers alone (to every question, not the keys typed)
+  // are held this long more, as a link that is slow only one way, or a
+  // multiplexer that takes its time, would hold them.
+  int answer_delay_ms = 0;
 };
 
 // What one cell of the emulated screen holds. fg is the palette index
@@ -108,8 +112,10 @@ class PtyTerminal {
   bool waiting_for_key() const;
   void feed(const char* bytes, std::size_t n);
   void answer_background_question();
-  // Bytes on their way to the program, through the relay if there is one.
+  // Bytes on their way to the program, through the relay if there is one;
+  // the terminal's answers go through answer_to_program.
   void to_program(std::string_view bytes);
+  void answer_to_program(std::string_view bytes);
   // Hands on what the relay holds that is due by now; the milliseconds
   // until its next byte is due, or -1.
   int deliver();
@@ -123,12 +129,13 @@ class PtyTerminal {
   std::string background_;
   int background_after_ms_ = 0;
   std::size_t asked_up_to_ = 0;  // raw_ looked through for questions up to here
-  int delay_ms_ = 0, byte_gap_ms_ = 0;
+  int delay_ms_ = 0, byte_gap_ms_ = 0, answer_delay_ms_ = 0;
   struct Timed {
     long long due_ms;
     std::string bytes;
   };
   std::deque<Timed> to_terminal_, to_program_;  // the relay's bytes in flight
+  std::deque<Timed> held_answers_;              // answers held before they go on
   long long last_to_program_ms_ = 0;
   std::string late_answer_;  // the colour answer, to follow the attributes
   int cols_, rows_;

@@ -97,10 +97,10 @@ TEST_P(SignalInScreen, EndsCleanlyWithTheFilesWhole) {
   if (delivery.signal == SIGINT && std::string(screen.name) == "PauseAfterInstall") {
     // A break during a pause is taken at the next write, the first of the
     // menu that follows it: "^C" stands alone at the top left, in the
-    // menu's dark grey.
+    // menu's dark grey (#5F5F5F with 256 colours).
     EXPECT_EQ(t.row_text(1), "^C");
     EXPECT_EQ(t.row_text(2), "");
-    EXPECT_EQ(t.cell(1, 1).fg, 8);
+    EXPECT_EQ(t.cell(1, 1).fg, 59);
   } else {
     EXPECT_NE(t.row_text(screen.row).find(screen.text), std::string::npos)
         << "last screen kept; row " << screen.row << ": " << t.row_text(screen.row);

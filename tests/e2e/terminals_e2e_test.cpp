@@ -21,22 +21,25 @@
 
 namespace {
 
-// How the menu's three colours reach a terminal: the palette index libvterm
-// records and whether bold stands in for brightness. A terminal without
-// colours shows all of it plain, in the default colour (-1).
+// How the menu's three colours reach a terminal that does not say its
+// background: the palette index libvterm records (-1: the terminal's
+// default colour) and whether bold stands in for brightness. The white is
+// the terminal's own foreground, bold; the dark grey, with 256 colours the
+// palette's #5F5F5F, with eight bold black. A terminal without colours
+// shows all of it plain, in the default colour.
 struct TermCase {
   const char* term;
   int dark_gray, white, red;
-  bool bright_as_bold;
+  bool dark_gray_bold, white_bold;
 };
 
 constexpr TermCase kTerms[] = {
-    {"xterm-256color", 8, 15, 1, false},
-    {"tmux-256color", 8, 15, 1, false},
-    {"xterm", 0, 7, 1, true},
-    {"screen", 0, 7, 1, true},
-    {"linux", 0, 7, 1, true},
-    {"vt100", -1, -1, -1, false},
+    {"xterm-256color", 59, -1, 1, false, true},
+    {"tmux-256color", 59, -1, 1, false, true},
+    {"xterm", 0, -1, 1, true, true},
+    {"screen", 0, -1, 1, true, true},
+    {"linux", 0, -1, 1, true, true},
+    {"vt100", -1, -1, -1, false, false},
 };
 
 void PrintTo(const TermCase& c, std::ostream* os) {
@@ -76,9 +79,9 @@ TEST_P(ManyTerminals, MenuColoursQuitAndRestoredModes) {
   ASSERT_TRUE(s.wait_for_menu()) << t.row_text(1);
   expect_menu_text(t, "\u00B7");
   EXPECT_EQ(t.cell(23, 1).fg, c.dark_gray);
-  EXPECT_EQ(t.cell(23, 1).bold, c.bright_as_bold);
+  EXPECT_EQ(t.cell(23, 1).bold, c.dark_gray_bold);
   EXPECT_EQ(t.cell(2, 4).fg, c.white);
-  EXPECT_EQ(t.cell(2, 4).bold, c.bright_as_bold);
+  EXPECT_EQ(t.cell(2, 4).bold, c.white_bold);
   EXPECT_EQ(t.cell(29, 4).fg, c.red);
   EXPECT_FALSE(t.cell(29, 4).bold);
 
@@ -359,7 +362,8 @@ TEST(TerminalLocale, WithoutUtf8TheGlyphsBecomeAsciiLookAlikes) {
   PtyTerminal& t = s.term();
   ASSERT_TRUE(s.wait_for_menu());
   expect_menu_text(t, ".");
-  EXPECT_EQ(t.cell(2, 4).fg, 15);
+  EXPECT_EQ(t.cell(2, 4).fg, -1) << "the terminal's own foreground";
+  EXPECT_TRUE(t.cell(2, 4).bold);
   t.send("\x1b[6~");
   ASSERT_TRUE(s.wait_for_quit_question());
   t.send("y");

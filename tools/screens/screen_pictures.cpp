@@ -96,6 +96,9 @@ void visit(const std::string& out_dir) {
   options.env = {"PATH=/usr/bin:/bin", "HOME=" + box.path(), "TERM=xterm-256color", "LANG=C.UTF-8",
                  "LC_ALL=C.UTF-8"};
   options.cwd = box.path();
+  // A terminal that says its background is black, as the PC's screen was:
+  // the screens in the PC's own colours.
+  options.background = "rgb:0000/0000/0000";
   PtyTerminal t(options);
   Visit v(t, out_dir);
 

@@ -93,7 +93,8 @@ notes:
   - A failed run fails the task with the command's message, or with the
     signal that ended it, and C(changed) as the files say; for a run that
     printed nothing (killed by SIGKILL), from C(orvek-install status --check)
-    before and after it.
+    before and after it, or true where that cannot see LORD's files (no
+    settings yet, another I(lord_dir) given).
 seealso:
   - module: quorix.orvek.orvek_install_info
 """
@@ -292,11 +293,21 @@ def look(module, binary, drive_args, cwd):
     return state(report), bool(report.get("recovered"))
 
 
+def sees_the_change(before, params):
+    """Whether status --check, run where the command runs, looks at the
+    files the command changes: it finds LORD by the stored settings, so
+    not where there are none, nor when the run names another LORD
+    directory."""
+    if before is None or not isinstance(before.get("settings"), dict):
+        return False
+    return params["lord_dir"] is None or params["lord_dir"] == before["settings"].get("lord_dir")
+
+
 def changed_after_failure(result, before, after, pending):
     """Whether the files changed in a failed run: the JSON's word where
     the program printed one; otherwise what status --check saw before and
     after (a change left half made counts as a change); unknown (True)
-    where it could not look."""
+    where it could not look at them."""
     if result is not None and isinstance(result.get("changed"), bool):
         return result["changed"]
     if before is None or after is None:
@@ -326,7 +337,11 @@ def main():
     binary = find_binary(module)
     cwd = working_directory(module, binary, drive_args)
 
-    before, _ = look(module, binary, drive_args, cwd)
+    before = None
+    if module.params["module_dir"] is not None:
+        before, _ = look(module, binary, drive_args, cwd)
+        if not sees_the_change(before, module.params):
+            before = None
     args = command_line(module.params, binary, drive_args, module.check_mode, module._diff)
     rc, out, err = run(module, args, cwd)
     result = parse(out)

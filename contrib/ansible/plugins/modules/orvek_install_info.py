@@ -191,7 +191,9 @@ def main():
         module.fail_json(**response)
     for warning in report.get("warnings") or []:
         module.warn(warning)
-    module.exit_json(changed=False, rc=rc, status=report,
+    # "failed" said outright: Ansible takes an "rc" other than 0 without it
+    # for a failure.
+    module.exit_json(changed=False, failed=False, rc=rc, status=report,
                      ansible_facts=dict(orvek_install=report))
 
 

@@ -72,6 +72,8 @@ def test_absent_with_only_lord_dir_runs_where_no_settings_are(run_module, tmp_pa
          "uninstall": [(0, dict(command="uninstall", changed=True, removed=1), "")]})
     assert result["changed"] is True
     assert program.call("uninstall")["cwd"] == str(tmp_path / "module-tmp")
+    # No look there: status finds no LORD directory without settings.
+    assert program.commands() == ["uninstall"]
 
 
 @pytest.mark.parametrize("args, said", [
@@ -132,6 +134,21 @@ def test_failure_says_why_and_what_changed(run_module, board, reply, looks, msg,
     assert result["msg"] == msg
     assert result["changed"] is changed
     assert result["rc"] == reply[0]
+
+
+@pytest.mark.parametrize("options, before", [
+    (dict(), dict(NOT_INSTALLED, settings=None)),
+    (dict(lord_dir="/other/lord/"), NOT_INSTALLED),
+], ids=["no-settings-yet", "another-lord-dir"])
+def test_killed_where_status_does_not_see_lord_counts_as_changed(run_module, board, options,
+                                                                 before):
+    # status finds LORD by the stored settings: with none, or with the run
+    # naming another LORD directory, the same answer before and after the
+    # kill tells nothing of the files the run changed.
+    result, _ = run_module(orvek_install.main, dict(module_dir=board, **options),
+                           {"status": [(1, before, "")], "install": [(-9, "", "")]})
+    assert result["failed"] is True and result["changed"] is True
+    assert result["msg"] == "ended by signal 9 (SIGKILL)"
 
 
 def test_killed_where_status_cannot_look_counts_as_changed(run_module, board):

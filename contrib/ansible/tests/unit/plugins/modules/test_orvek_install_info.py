@@ -26,7 +26,9 @@ def test_reports_status_as_facts(run_module, tmp_path, rc):
         orvek_install_info.main,
         dict(module_dir=str(tmp_path), drives={"C": "/srv/bbs"}, _ansible_check_mode=True),
         {"status": [(rc, report, "")]})
-    assert not result.get("failed") and result["changed"] is False
+    # Said outright: Ansible takes an rc other than 0 without "failed" for
+    # a failure, and status answers 1 for a board not installed.
+    assert result["failed"] is False and result["changed"] is False
     assert result["status"] == report
     assert result["ansible_facts"]["orvek_install"] == report
     assert program.calls[0]["args"] == ["/opt/orvek/orvek-install", "status", "--check", "--json",
