@@ -154,6 +154,40 @@ std::string cut_for_append(std::string_view bytes) {
 
 namespace {
 
+// Cuts the file at the Ctrl-Z tail of an append, never making it longer:
+// a file another program shrank since the look is not cut (w->moved), and
+// one it shrank in the instant between that look and the cut, which the
+// cut then made longer (the kernel fills the room with NUL bytes), is cut
+// back to where that program's bytes end. 0, or the host error.
+int cut_tail(const FileEdit& edit, EditWritten* w) {
+  const off_t from = std::max<off_t>(0, edit.at - static_cast<off_t>(APPEND_WINDOW) - 1);
+  const std::size_t window = static_cast<std::size_t>(edit.at - from);
+  std::string seen;
+  if (const int e = io_read_at(edit.fd, from, window, &seen); e != 0) return e;
+  off_t size = 0;
+  if (const int e = io_size(edit.fd, &size); e != 0) return e;
+  if (seen.size() < window || size < edit.at + static_cast<off_t>(edit.before.size())) {
+    w->moved = true;
+    return 0;
+  }
+  w->writing = true;
+  if (const int e = io_truncate(edit.fd, edit.at); e != 0) return e;
+  std::string now;
+  w->writing = false;
+  if (const int e = io_read_at(edit.fd, from, window, &now); e != 0) return e;
+  if (now == seen) return 0;
+  // Changed under the cut: where it now ends in NUL bytes the cut made it
+  // longer, and it is cut back to the other program's end.
+  std::size_t end = now.size();
+  while (end > 0 && now[end - 1] == '\0') --end;
+  w->moved = true;
+  if (end == now.size()) return 0;
+  w->writing = true;
+  if (const int e = io_truncate(edit.fd, from + static_cast<off_t>(end)); e != 0) return e;
+  w->writing = false;
+  return 0;
+}
+
 int write_append(const FileEdit& edit, EditWritten* w) {
   // Looked at again right before the write: a program that takes no lock
   // may have written since the edit was stated.
@@ -163,12 +197,12 @@ int write_append(const FileEdit& edit, EditWritten* w) {
     w->moved = true;
     return 0;
   }
-  w->writing = true;
   if (!edit.before.empty()) {
     // The Ctrl-Z tail is cut: the file shrinks, and a reader meets the old
     // bytes without their tail for that instant, never a byte of no one's.
-    if (const int e = io_truncate(edit.fd, edit.at); e != 0) return e;
+    if (const int e = cut_tail(edit, w); e != 0 || w->moved) return e;
   }
+  w->writing = true;
   const int e = io_append(edit.fd, edit.after, &w->stored);
   if (w->stored > 0) {
     // Where the bytes landed: a failed look there is a read's failure.
@@ -189,6 +223,15 @@ int write_rewrite(const FileEdit& edit, EditWritten* w) {
   off_t size = 0;
   if (const int e = io_size(edit.fd, &size); e != 0) return e;
   if (size != old_end) {
+    w->moved = true;
+    return 0;
+  }
+  // Looked at again right before the write, as an append is: a program
+  // that takes no lock may have rewritten the bytes the edit was decided
+  // on, and they are never written over.
+  std::string now;
+  if (const int e = read_tail(edit.fd, edit.at, &now); e != 0) return e;
+  if (now != edit.before) {
     w->moved = true;
     return 0;
   }
