@@ -154,8 +154,10 @@ TEST_F(OneWalkEach, CommandsAndTheMenusInstallWalkEachDirectoryOnce) {
 class NameCounting : public HostDisk {
  public:
   std::map<std::string, int> opens;
+  std::map<std::string, int> walks;  // as WalkCounting counts them
   int openat(int dir, const char* path, int flags, mode_t mode) override {
     ++opens[path];
+    if (dir == AT_FDCWD) ++walks[path];
     return HostDisk::openat(dir, path, flags, mode);
   }
 };
@@ -177,7 +179,8 @@ TEST_F(OneWalkEach, ADrivesDirectoryIsWalkedOnce) {
   set_drive_map({}, std::nullopt);
   EXPECT_EQ(o.status, 0) << o.detail;
   EXPECT_EQ(counting.opens["board"], 1);
-  EXPECT_EQ(counting.opens["/"], 1);
+  EXPECT_EQ(counting.walks, (std::map<std::string, int>{{"/", 1}, {".", 1}}))
+      << "the current drive found from the current directory the run holds";
   EXPECT_EQ(counting.opens["lord"], 1) << "LORD, as DOS names it, found in lower case";
   EXPECT_EQ(dir.read("board/lord/3RDPARTY.DAT"),
             "OTHER.EXE * C:\\LORD\\\r\n`2Other\r\n" + expected_entry("C:\\IGM\\", "C:\\LORD\\"));

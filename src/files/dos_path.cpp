@@ -138,8 +138,12 @@ std::optional<char> drive_of_current_directory() {
     if (!root || io_stat(root->fd(), &st) != 0) continue;
     places.push_back({d.letter, st.st_dev, st.st_ino});
   }
+  // From the current directory as the run holds it ("."), each directory
+  // above opened on the one below.
+  SafeOpen failed;
+  const Directory current = DirectoryHandle::current(&failed);
   int fd;
-  if (io_open_at(AT_FDCWD, ".", kLookOnly, 0, &fd) != 0) return std::nullopt;
+  if (!current || io_open_at(current->fd(), ".", kLookOnly, 0, &fd) != 0) return std::nullopt;
   std::optional<char> found;
   struct stat here {};
   // No directory tree is deeper than this; a loop of mounts cannot keep it going.
