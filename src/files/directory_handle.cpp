@@ -264,7 +264,7 @@ Directory DirectoryHandle::open_beneath(const Directory& base, const std::vector
 Directory DirectoryHandle::open(const PathNames& path, SafeOpen* failure) {
   Held& h = held();
   if (path.beneath) {
-    // Kept by the handle it is beneath, which lives as long as the map.
+    // Kept beside the handle it is beneath, which the run holds as long.
     const std::string key =
         "beneath " + std::to_string(path.beneath->fd()) + " " + key_of(false, path.names);
     if (h.active) {

@@ -5,7 +5,6 @@
 #include <sys/stat.h>
 
 #include <cerrno>
-#include <map>
 #include <vector>
 
 #include "files/disk_io.h"
@@ -49,9 +48,6 @@ PathName part_of(const std::string& part) {
 struct MapInEffect {
   DriveMap map;
   std::optional<char> current;
-  // Each drive's directory, opened the first time a name on it is looked
-  // for, and kept for the run: every name on the drive is walked beneath it.
-  std::map<char, Directory> roots;
 };
 
 MapInEffect& in_effect() {
@@ -60,16 +56,13 @@ MapInEffect& in_effect() {
 }
 
 // The directory of `d`, walked as it is spelled on the host by the
-// safe-path rules, once for the run; null when it cannot be opened (the
-// walk from its path then says why).
+// safe-path rules: once for the run, while a DirectoriesHeld keeps the
+// directories the run works in; null when it cannot be opened (the walk
+// from its path then says why).
 Directory drive_root(const Drive& d, SafeOpen* failure) {
-  MapInEffect& m = in_effect();
-  if (const auto it = m.roots.find(d.letter); it != m.roots.end()) return it->second;
   PathNames dir = exact_names(d.dir);
   dir.ends_in_separator = true;
-  Directory root = DirectoryHandle::open(dir, failure);
-  if (root) m.roots.emplace(d.letter, root);
-  return root;
+  return DirectoryHandle::open(dir, failure);
 }
 
 Directory drive_root(const Drive& d) {
@@ -105,7 +98,7 @@ std::optional<PathNames> mapped_names(std::string_view name, int* cause) {
 }  // namespace
 
 void set_drive_map(DriveMap map, std::optional<char> current) {
-  in_effect() = MapInEffect{std::move(map), current, {}};
+  in_effect() = MapInEffect{std::move(map), current};
 }
 
 Directory drive_directory(char letter, SafeOpen* failure) {

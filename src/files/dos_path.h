@@ -41,14 +41,14 @@ std::optional<PathNames> dos_path_names(std::string_view name, int* cause);
 // The drive map every DOS name of this run is found through, and the
 // current drive (see files/drive_map.h). Set once, before the first name
 // is looked for; without it (or with an empty map) a drive letter names
-// the host's root. Each drive's directory is opened the first time a name
-// on it is looked for, by the safe-path walk of its host path, and kept
-// while the map is in effect: every name on the drive is walked beneath
-// that handle, never above it.
+// the host's root. Each drive's directory is opened by the safe-path walk
+// of its host path, once for a run (files/directory_handle.h's
+// DirectoriesHeld), and every name on the drive walked beneath that
+// handle, never above it.
 void set_drive_map(DriveMap map, std::optional<char> current);
 void set_current_drive(std::optional<char> current);
-// The directory of drive `letter` of the map in effect, opened the first
-// time it is asked for; null on a failure, *failure saying why.
+// The directory of drive `letter` of the map in effect, as above; null on
+// a failure, *failure saying why.
 Directory drive_directory(char letter, SafeOpen* failure);
 const DriveMap& drive_map();
 
