@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <map>
 #include <vector>
 
@@ -101,7 +102,9 @@ std::optional<AskedFor> asked_for(const CommandLine& line, std::string* problem)
     text_open_read(f);
     const std::string text = text_read_all(f);
     text_close(f);
-    for (const DosboxMount& m : dosbox_mounts(text, directory_of(conf, cwd))) {
+    const char* home = std::getenv("HOME");
+    for (const DosboxMount& m :
+         dosbox_mounts(text, directory_of(conf, cwd), home != nullptr ? home : "")) {
       const std::string dir = absolute(m.path, cwd);
       out.map.put(m.letter, dir);
       out.origins[m.letter] = "--dosbox-conf: " + printable_in_locale(conf) + ", line " +
