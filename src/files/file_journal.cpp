@@ -497,7 +497,7 @@ std::optional<std::vector<FileEdit>> read_journal(const JournalPlace& place, con
 
 JournalPlace::JournalPlace(std::string_view beside, std::string journal, std::string temporary,
                            Site where)
-    : dir_(beside, "open the directory of", where),
+    : dir_(CheckedDirectory::DirectoryOnly{}, beside, "open the directory of", where),
       journal_(std::move(journal)),
       temporary_(std::move(temporary)) {}
 
