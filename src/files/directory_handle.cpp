@@ -301,9 +301,27 @@ Directory DirectoryHandle::open(const PathNames& path, SafeOpen* failure) {
     base = current(failure);
     if (!base) return nullptr;
   }
-  Directory dir = walk_from(base, path.names, false, failure);
-  if (dir && h.active) keep(key, dir);
-  return dir;
+  if (!h.active) return walk_from(base, path.names, false, failure);
+  // Held: from the deepest directory on the way already held, each one
+  // walked to kept too, so that directories side by side share the walk
+  // to where they part.
+  std::size_t done = 0;
+  for (std::size_t k = path.names.size(); k > 0 && done == 0; --k) {
+    const std::vector<PathName> prefix(path.names.begin(), path.names.begin() + k);
+    if (const auto it = h.directories.find(key_of(path.from_root, prefix));
+        it != h.directories.end()) {
+      base = it->second;
+      done = k;
+    }
+  }
+  for (std::size_t i = done; i < path.names.size(); ++i) {
+    Directory next = walk_from(base, {path.names[i]}, false, failure);
+    if (!next) return nullptr;
+    const std::vector<PathName> prefix(path.names.begin(), path.names.begin() + i + 1);
+    keep(key_of(path.from_root, prefix), next);
+    base = std::move(next);
+  }
+  return base;
 }
 
 int DirectoryHandle::list(std::vector<std::string>* names) const {
