@@ -5,6 +5,7 @@
 // command fills in (nothing is printed: quiet, and never finished).
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <map>
@@ -438,6 +439,58 @@ TEST_F(Commands, RootFollowsAnotherAccountsSettingsOnlyIntoItsOwnFiles) {
   give(4242);
   EXPECT_EQ(run({"uninstall"}).status, 0);
   EXPECT_EQ(read_file(lord() + "3RDPARTY.DAT"), kOther);
+}
+
+// Root saving the settings under umask 077 (as Ansible's become may run):
+// a settings file replaced keeps its owner, group and mode; a new one in a
+// directory of the board's account (4242, group 4343) is that account's,
+// its mode the umask's; in root's own directory it is root's.
+TEST_F(Commands, SettingsSavedByRootStayTheirOwners) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root";
+  const mode_t umask_before = ::umask(077);
+  struct stat st {};
+  const auto look = [&st] { ASSERT_EQ(::lstat("ORVEK.DAT", &st), 0); };
+  ASSERT_EQ(run({"configure", "--sysop", "Jo"}).status, 0);
+  look();
+  EXPECT_EQ(st.st_uid, 0u);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+  // Replaced: the owner, group and mode it had.
+  ASSERT_EQ(::chown("ORVEK.DAT", 4242, 4343), 0);
+  ASSERT_EQ(::chmod("ORVEK.DAT", 0644), 0);
+  for (const char* command : {"configure", "install"}) {
+    SCOPED_TRACE(command);
+    const std::string before = read_file("ORVEK.DAT");
+    EXPECT_EQ(
+        run({command, "--sysop", command, "--lord-dir", "LORD/", "--module-dir", "IGM/"}).status,
+        0);
+    EXPECT_NE(read_file("ORVEK.DAT"), before) << "not saved";
+    look();
+    EXPECT_EQ(st.st_uid, 4242u);
+    EXPECT_EQ(st.st_gid, 4343u);
+    EXPECT_EQ(st.st_mode & 07777, 0644u);
+  }
+  // New, in a directory of the board's account: given to that account.
+  ASSERT_EQ(::unlink("ORVEK.DAT"), 0);
+  ASSERT_EQ(::chown(igm().c_str(), 4242, 4343), 0);
+  EXPECT_EQ(run({"configure", "--sysop", "Jo", "--lord-dir", "LORD/"}).status, 0);
+  look();
+  EXPECT_EQ(st.st_uid, 4242u);
+  EXPECT_EQ(st.st_gid, 4343u);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+  // A link under the name (to a file of that account's, as the rule for
+  // links in another user's directory asks) is replaced by a file of the
+  // directory's owner, its target left as it was.
+  dir_.write("target", "T");
+  ASSERT_EQ(::chown((dir_ / "target").c_str(), 4242, 4343), 0);
+  ASSERT_EQ(::unlink("ORVEK.DAT"), 0);
+  ASSERT_EQ(::symlink((dir_ / "target").c_str(), "ORVEK.DAT"), 0);
+  ASSERT_EQ(::lchown("ORVEK.DAT", 4242, 4343), 0);
+  EXPECT_EQ(run({"configure", "--sysop", "Jo", "--lord-dir", "LORD/"}).status, 0);
+  look();
+  EXPECT_TRUE(S_ISREG(st.st_mode));
+  EXPECT_EQ(st.st_uid, 4242u);
+  EXPECT_EQ(read_file(dir_ / "target"), "T");
+  ::umask(umask_before);
 }
 
 // Line ends converted to LF: the entry is seen, and left as it stands.

@@ -72,6 +72,10 @@ int HostDisk::fchmod(int fd, mode_t mode) {
   return ::fchmod(fd, mode);
 }
 
+int HostDisk::fchown(int fd, uid_t owner, gid_t group) {
+  return ::fchown(fd, owner, group);
+}
+
 int HostDisk::faccess(int fd, int mode) {
   if (::faccessat(fd, "", mode, AT_EMPTY_PATH | AT_EACCESS) == 0) return 0;
   if (errno != EINVAL && errno != ENOSYS) return -1;

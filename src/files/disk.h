@@ -43,6 +43,7 @@ class Disk {
   virtual int renameat(int dir, const char* from, const char* to) = 0;
   virtual int unlinkat(int dir, const char* path) = 0;
   virtual int fchmod(int fd, mode_t mode) = 0;
+  virtual int fchown(int fd, uid_t owner, gid_t group) = 0;
   // Whether the running user (its effective ids) may use the open file or
   // directory as `mode` asks (W_OK ...), the file system's being read-only
   // included (EROFS): asked of what is open, opening nothing more.
@@ -77,6 +78,7 @@ class HostDisk : public Disk {
   int renameat(int dir, const char* from, const char* to) override;
   int unlinkat(int dir, const char* path) override;
   int fchmod(int fd, mode_t mode) override;
+  int fchown(int fd, uid_t owner, gid_t group) override;
   int faccess(int fd, int mode) override;
   int get_flags(int fd) override;
   int set_flags(int fd, int flags) override;

@@ -185,6 +185,10 @@ int io_chmod(int fd, mode_t mode) {
   return outcome(again_if_interrupted([&] { return disk().fchmod(fd, mode); }));
 }
 
+int io_chown(int fd, uid_t owner, gid_t group) {
+  return outcome(again_if_interrupted([&] { return disk().fchown(fd, owner, group); }));
+}
+
 int io_access(int fd, int mode) {
   return outcome(again_if_interrupted([&] { return disk().faccess(fd, mode); }));
 }

@@ -53,6 +53,7 @@ int io_size(int fd, off_t* size);
 int io_rename_at(int dir, const std::string& from, const std::string& to);
 int io_unlink_at(int dir, const std::string& name);
 int io_chmod(int fd, mode_t mode);
+int io_chown(int fd, uid_t owner, gid_t group);
 // Whether the open file may be used as `mode` (W_OK ...) asks.
 int io_access(int fd, int mode);
 // Clears status flags (O_NONBLOCK, O_APPEND ...) on an open descriptor.

@@ -2,11 +2,13 @@
 #include "files/durable_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 
 #include "files/disk_io.h"
 #include "process/cleanup.h"
@@ -14,6 +16,13 @@
 namespace {
 
 constexpr int kCreate = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+// A name looked at, not opened for reading: a file the user cannot read
+// still has an owner to keep. A link is looked at itself.
+#ifdef O_PATH
+constexpr int kLookOnly = O_PATH | O_NOFOLLOW | O_CLOEXEC;
+#else
+constexpr int kLookOnly = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+#endif
 
 // The files staged and not yet committed, for the way out that skips
 // destructors (exit from a signal's end): a few at most at once.
@@ -62,8 +71,62 @@ int DurableFile::stage(std::string_view bytes, bool clear_stale) {
   return stage(std::vector<std::string_view>{bytes}, clear_stale);
 }
 
+namespace {
+
+// Who is to own a file put in place, and its mode.
+struct Ownership {
+  uid_t uid;
+  gid_t gid;
+  mode_t mode;  // 0: as created
+};
+
+// Ownership::mode as a file created with `mode` gets it under the umask.
+mode_t created_mode(mode_t mode) {
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return mode & ~mask & 07777;
+}
+
+// What the file replacing `name` in `dir` is to be owned by (see
+// keep_ownership), or nothing where it keeps whatever it was created with.
+std::optional<Ownership> ownership_for(int dir, const std::string& name, mode_t mode) {
+  struct stat st;
+  int fd = -1;
+  if (io_open_at(dir, name, kLookOnly, 0, &fd) == 0) {
+    const int e = io_stat(fd, &st);
+    io_close(fd);  // only looked at
+    if (e == 0 && S_ISREG(st.st_mode)) return Ownership{st.st_uid, st.st_gid, st.st_mode & 07777};
+  }
+  if (::geteuid() != 0 || io_stat(dir, &st) != 0 || st.st_uid == 0) return std::nullopt;
+  return Ownership{st.st_uid, st.st_gid, created_mode(mode)};
+}
+
+// Gives the staged file open on `fd`, just created with `mode`, its owner,
+// group and mode: 0, or the host error. What it was created with is known
+// without a look (the running user's, its mode under the umask), so that a
+// file already as it should be costs no call. A user other than root may
+// not give a file away: the owner stays the user's then, the mode is kept
+// all the same.
+int give(int fd, mode_t mode, const Ownership& o) {
+  bool chowned = false;
+  if (::geteuid() != o.uid || ::getegid() != o.gid) {
+    const int e = io_chown(fd, o.uid, o.gid);
+    if (e != 0 && !(e == EPERM && ::geteuid() != 0)) return e;
+    chowned = e == 0;
+  }
+  // A change of owner clears the set-ID bits: the mode goes after it.
+  if (created_mode(mode) != o.mode || (chowned && (o.mode & 06000) != 0)) {
+    return io_chmod(fd, o.mode);
+  }
+  return 0;
+}
+
+}  // namespace
+
 int DurableFile::stage(const std::vector<std::string_view>& pieces, bool clear_stale) {
   discard();
+  const std::optional<Ownership> owner =
+      keep_ownership_ ? ownership_for(dir_.fd(), name_, mode_) : std::nullopt;
   const std::string& under = temporary_.empty() ? name_ : temporary_;
   int fd = -1;
   int e = io_open_at(dir_.fd(), under, kCreate, mode_, &fd);
@@ -79,6 +142,7 @@ int DurableFile::stage(const std::vector<std::string_view>& pieces, bool clear_s
   staged_ = true;
   note_staged(this, true);
   if (exact_mode_) e = io_chmod(fd, mode_);  // whatever the umask
+  if (e == 0 && owner) e = give(fd, mode_, *owner);
   // Small pieces gathered into one write, large ones written where they
   // stand.
   constexpr std::size_t kGathered = 64 * 1024;

@@ -48,6 +48,14 @@ class DurableFile {
   // Removes the staged file, if there is one; never fails.
   void discard();
 
+  // The file put in place keeps the owner, group and mode of the regular
+  // file it replaces (a board account's settings stay that account's, also
+  // when root saves them); one that replaces none, or replaces a link, made
+  // by root in a directory another user owns is given to that directory's
+  // owner and group, its mode the one it was created with. Decided on what
+  // stands under the name when the file is staged.
+  void keep_ownership() { keep_ownership_ = true; }
+
   // The step a failed stage or commit stopped at, as messages say it:
   // "create", "write" or "rename".
   const char* failed_verb() const { return failed_verb_; }
@@ -63,5 +71,6 @@ class DurableFile {
   mode_t mode_;
   bool exact_mode_;
   bool staged_ = false;
+  bool keep_ownership_ = false;
   const char* failed_verb_ = "write";
 };

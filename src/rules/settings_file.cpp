@@ -40,6 +40,8 @@ struct SettingsSave::Write {
   DurableFile file{dir, dir.file(), kEncodeCopy, 0666};
 
   explicit Write(const std::string& stored) {
+    // The board account's settings stay its own, when root saves them too.
+    file.keep_ownership();
     if (const int e = file.stage(stored); e != 0) {
       file_fail(e, true, file.failed_verb(), kEncodeCopy);
     }

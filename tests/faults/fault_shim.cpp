@@ -34,7 +34,7 @@
 // The operations, by the name the report gives them: open (open, openat,
 // creat), read, pread, write, pwrite, lseek, fsync, fdatasync, ftruncate,
 // close, fstat, stat (stat, lstat and fstatat, which look a file up by its
-// name), rename (rename, renameat), unlink (unlink, unlinkat), fchmod. The close of a
+// name), rename (rename, renameat), unlink (unlink, unlinkat), fchmod, fchown. The close of a
 // directory is not counted: a descriptor opened on a directory (to sync it,
 // or to lock it) is only ever read, and one opened only to name a place
 // (O_PATH) not even that, so its close has nothing to lose and the program
@@ -87,6 +87,7 @@ using UnlinkatFn = int (*)(int, const char*, int);
 using FcntlFn = int (*)(int, int, ...);
 using FlockFn = int (*)(int, int);
 using FchmodFn = int (*)(int, mode_t);
+using FchownFn = int (*)(int, uid_t, gid_t);
 
 constexpr int kMaxFd = 4096;
 
@@ -145,6 +146,7 @@ struct Shim {
   FcntlFn fcntl64 = nullptr;
   FlockFn flock = nullptr;
   FchmodFn fchmod = nullptr;
+  FchownFn fchown = nullptr;
 };
 
 Shim& shim() {
@@ -182,6 +184,7 @@ Shim& shim() {
     n->fcntl64 = real<FcntlFn>("fcntl64");
     n->flock = real<FlockFn>("flock");
     n->fchmod = real<FchmodFn>("fchmod");
+    n->fchown = real<FchownFn>("fchown");
     if (const char* d = getenv("ORVEK_FAULT_DIR")) {
       char resolved[PATH_MAX];
       if (realpath(d, resolved) != nullptr) {
@@ -521,6 +524,11 @@ int fdatasync(int fd) {
 int fchmod(int fd, mode_t mode) {
   if (tracked(fd) && count_fd("fchmod", fd)) return failed();
   return shim().fchmod(fd, mode);
+}
+
+int fchown(int fd, uid_t owner, gid_t group) {
+  if (tracked(fd) && count_fd("fchown", fd)) return failed();
+  return shim().fchown(fd, owner, group);
 }
 
 int ftruncate(int fd, off_t length) {

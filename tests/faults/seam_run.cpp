@@ -110,6 +110,9 @@ class SeamDisk : public HostDisk {
   int fchmod(int fd, mode_t mode) override {
     return due_fd("fchmod", fd) ? fail() : HostDisk::fchmod(fd, mode);
   }
+  int fchown(int fd, uid_t owner, gid_t group) override {
+    return due_fd("fchown", fd) ? fail() : HostDisk::fchown(fd, owner, group);
+  }
   int get_flags(int fd) override {
     return due_fd("get_flags", fd) ? fail() : HostDisk::get_flags(fd);
   }

@@ -78,6 +78,9 @@ class FailingDisk : public HostDisk {
   int fchmod(int fd, mode_t mode) override {
     return due("fchmod") ? fail() : HostDisk::fchmod(fd, mode);
   }
+  int fchown(int fd, uid_t owner, gid_t group) override {
+    return due("fchown") ? fail() : HostDisk::fchown(fd, owner, group);
+  }
   int list_at(int dir, std::vector<std::string>* names) override {
     return due("list") ? fail() : HostDisk::list_at(dir, names);
   }
