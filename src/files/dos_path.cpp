@@ -228,3 +228,29 @@ FoundName find_dos_name(std::string_view name) {
   }
   return out;
 }
+
+FoundName find_dos_directory(std::string_view name) {
+  FoundName out;
+  int cause = 0;
+  const std::optional<PathNames> names = dos_path_names(name, &cause);
+  if (!names) {
+    out.path.assign(name);
+    out.dos_error = ERROR_PATH_NOT_FOUND;
+    out.cause = cause;
+    return out;
+  }
+  if (names->names.empty() && !names->from_root) return out;  // "": for the caller to answer
+  SafeOpen failed;
+  out.dir = directory_of(*names, &failed);
+  if (!out.dir) {
+    out.path = failed.path.empty() ? std::string(name) : failed.path;
+    out.dos_error = walk_error_code(failed);
+    out.cause = failed.error == ENOTDIR ? ENOENT : failed.error;
+    return out;
+  }
+  if (!names->ends_in_separator && !names->names.empty()) {
+    out.last = names->names.back().spellings.front();
+  }
+  out.path = out.dir->shown(out.last);
+  return out;
+}

@@ -70,6 +70,10 @@ std::optional<char> unmapped_drive(std::string_view name);
 // missing, or is no directory, is path not found (3), as is a name holding
 // a NUL byte; a walk the host refuses otherwise gives that error.
 FoundName find_dos_name(std::string_view name);
+// The same, but for the last name, which is not looked for: its directory
+// opened, and the name as first spelled (for a directory a file of its
+// own goes in, beside it).
+FoundName find_dos_directory(std::string_view name);
 
 // The runtime error of a walk that failed: path not found (3) for a
 // directory on the way that is missing or no directory, access denied (5)

@@ -114,15 +114,25 @@ int state_append(int fd, std::string_view name, std::string_view lines, FileEdit
   const off_t from = std::max<off_t>(0, size - static_cast<off_t>(APPEND_WINDOW) - 1);
   std::string tail;
   if (const int e = read_tail(fd, from, &tail); e != 0) return e;
-  const std::size_t point = append_point(tail);
-  edit->fd = fd;
-  edit->name = std::string(name);
-  edit->at = from + static_cast<off_t>(point);
-  edit->before = tail.substr(point);
-  edit->after = appended_bytes(std::string_view(tail).substr(0, point), lines);
-  edit->append = true;
-  edit->lines = std::string(lines);
+  *edit = append_edit_of(fd, name, from + static_cast<off_t>(tail.size()), tail, lines);
   return 0;
+}
+
+FileEdit append_edit_of(int fd, std::string_view name, off_t size, std::string_view last,
+                        std::string_view lines) {
+  const std::size_t window = std::min(last.size(), APPEND_WINDOW + 1);
+  const std::string_view tail = last.substr(last.size() - window);
+  const off_t from = size - static_cast<off_t>(window);
+  const std::size_t point = append_point(tail);
+  FileEdit edit;
+  edit.fd = fd;
+  edit.name = std::string(name);
+  edit.at = from + static_cast<off_t>(point);
+  edit.before = std::string(tail.substr(point));
+  edit.after = appended_bytes(tail.substr(0, point), lines);
+  edit.append = true;
+  edit.lines = std::string(lines);
+  return edit;
 }
 
 std::optional<EditExtent> edit_extent(std::string_view tail, const FileEdit& edit) {

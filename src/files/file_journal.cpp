@@ -412,8 +412,11 @@ void refuse_if_replaced(const FileEdit& e, const Site& where) {
   if (const int error = io_stat(e.fd, &written); error != 0) {
     file_fail(error, false, "look at", e.name, where);
   }
-  bool named = false;
-  if (written.st_nlink > 0) {
+  // A file renamed over has lost its one name; a file of one name that
+  // still has it is where it was. Only a file of several names is looked
+  // up again by its name.
+  bool named = written.st_nlink == 1;
+  if (written.st_nlink > 1) {
     // Looked up through a place only (O_PATH): closing another descriptor
     // of a file open for reading would let go of the locks held on it.
     const FoundName found = find_dos_name(e.name);
@@ -494,7 +497,7 @@ std::optional<std::vector<FileEdit>> read_journal(const JournalPlace& place, con
 
 JournalPlace::JournalPlace(std::string_view beside, std::string journal, std::string temporary,
                            Site where)
-    : dir_(beside, "open the directory of", where),
+    : dir_(CheckedDirectory::DirectoryOnly{}, beside, "open the directory of", where),
       journal_(std::move(journal)),
       temporary_(std::move(temporary)) {}
 
