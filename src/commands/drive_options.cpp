@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <map>
 #include <vector>
 
@@ -27,10 +28,15 @@ std::string current_directory() {
   return buf.data();
 }
 
-// `path` made absolute from `base`, without its trailing '/' but for the
-// root: the form the map keeps and the JSON shows.
+// `path` made absolute from `base` (the current directory's name, or the
+// configuration's directory), without its trailing '/' but for the root:
+// the form the map keeps and the JSON shows.
 std::string absolute(std::string_view path, const std::string& base) {
-  std::string whole = !path.empty() && path.front() == '/' ? "" : base + "/";
+  const bool rooted = !path.empty() && path.front() == '/';
+  // Without a name for the current directory, a relative path stays one,
+  // walked from the current directory as the run holds it.
+  if (!rooted && base.empty()) return std::string(path);
+  std::string whole = rooted ? "" : base + "/";
   whole.append(path);
   // "." and empty names dropped; ".." kept, for the walk to follow as the
   // host does (through a link it is not the name before).
@@ -49,6 +55,7 @@ std::string absolute(std::string_view path, const std::string& base) {
 std::string directory_of(const std::string& path, const std::string& cwd) {
   const std::string full = absolute(path, cwd);
   const std::size_t slash = full.rfind('/');
+  if (slash == std::string::npos) return ".";
   return slash == 0 ? "/" : full.substr(0, slash);
 }
 
@@ -95,8 +102,10 @@ std::optional<AskedFor> asked_for(const CommandLine& line, std::string* problem)
     text_open_read(f);
     const std::string text = text_read_all(f);
     text_close(f);
-    for (const DosboxMount& m : dosbox_mounts(text, directory_of(conf, cwd))) {
-      const std::string dir = absolute(m.path, "/");
+    const char* home = std::getenv("HOME");
+    for (const DosboxMount& m :
+         dosbox_mounts(text, directory_of(conf, cwd), home != nullptr ? home : "")) {
+      const std::string dir = absolute(m.path, cwd);
       out.map.put(m.letter, dir);
       out.origins[m.letter] = "--dosbox-conf: " + printable_in_locale(conf) + ", line " +
                               std::to_string(m.line) + ": mount " + m.letter + " " +
