@@ -12,7 +12,8 @@
 # changed what it should (the builtin playbook's first run changes three
 # tasks a board: the settings, the entry, the announcement), and that the three fleets end byte for byte the
 # same. It prints the median of the rounds and never fails on a figure.
-# Usage: bench/ansible_fleet.sh INSTALLER [BOARDS] [ROUNDS]
+# Usage: bench/ansible_fleet.sh INSTALLER [BOARDS] [ROUNDS]   (KEEP=1 keeps
+# its work directory, the fleets and the playbooks, and says where)
 set -eu
 installer=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 boards=${2:-20}

@@ -83,15 +83,20 @@ compile() {
 }
 
 # The flags dpkg-buildflags gives a Debian package, every hardening feature
-# asked for, as configure options. CMake reads no CPPFLAGS:
-# the preprocessor's flags go with the compiler's. The map of the source
-# tree's path is left out: the tests are not shipped, and with it every
-# clone would compile afresh rather than find its compiles in the cache.
+# asked for, as configure options. CMake reads no CPPFLAGS: the
+# preprocessor's flags go after the compiler's, as debhelper puts them, and
+# in CI -Werror among the compiler's, as the package's build is given it.
+# The default preset is configured as the package is built (build type
+# None, these flags, and the build directory as deep in the tree), so that
+# the package's compiles are the default's, found in the cache. ccache
+# leaves the path in -ffile-prefix-map out of what it compares: another
+# clone finds them too.
 debian() {
-  DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get "$1" |
-    sed 's/-ffile-prefix-map=[^ ]*//g'
+  env DEB_BUILD_MAINT_OPTIONS=hardening=+all ${werror:+DEB_CXXFLAGS_APPEND=-Werror} \
+    dpkg-buildflags --get "$1"
 }
-cxxflags="$(debian CPPFLAGS) $(debian CXXFLAGS)"
+cxxflags="$(debian CXXFLAGS) $(debian CPPFLAGS)"
+[ -n "$(debian CXXFLAGS)" ] || { echo "dpkg-buildflags gave no CXXFLAGS" >&2; exit 1; }
 ldflags=$(debian LDFLAGS)
 
 # PRESET: its tests, their results in ctest's JUnit file, with enough of
@@ -112,10 +117,11 @@ run_tests() {
 # dpkg-buildflags gives.
 changes=build/deb/orvek-install_$(dpkg-parsechangelog -l debian/changelog -S Version 2>/dev/null)_$(
   dpkg-architecture -q DEB_HOST_ARCH 2>/dev/null).changes
-# Each build compiles through a cache of its own: the second never finds the
-# first's compiles, so the comparison is of two compiles in two places, at
-# two times, also when both come from the cache (each cache holds compiles
-# a build once made in its own place). The second build is made with
+# The first build compiles through the presets' cache (it finds the default
+# preset's compiles), the second through a cache of its own: it never
+# finds the first's compiles, so the comparison is of two compiles in two
+# places, at two times, also when both come from a cache (each cache holds
+# compiles made once in its own place). The second build is made with
 # nocheck: it runs no tests, and must give the same package.
 cache_home=${XDG_CACHE_HOME:-${HOME:-/nonexistent}/.cache}/orvek-install
 deb() {
@@ -126,7 +132,9 @@ package() {
   (sleep 3 && umask 002 && export TZ=Pacific/Kiritimati DEB_BUILD_OPTIONS=nocheck &&
     step package-again deb build/deb-again/elsewhere "$cache_home/ccache-package-again") &
   again=$!
-  step package-build deb build/deb "$cache_home/ccache-package"
+  # After the default preset's build, whose compiles it finds in the cache.
+  while [ ! -f "$logs/default-build.status" ]; do sleep 1; done
+  step package-build deb build/deb "$(ccache -k cache_dir 2>/dev/null)"
   step package-contents sh tests/package_test.sh contents "$changes" &
   step package-lintian sh tests/package_test.sh lintian "$changes" &
   step package-autopkgtest sh tests/package_test.sh autopkgtest "$changes" &
@@ -143,9 +151,10 @@ step format scripts/format_check.sh &
 (nice=4 && step asan-build compile asan "$jobs" && step asan-tests run_tests asan) &
 # The copies of the tree configure as the default preset does here, and
 # so find its compiles in the cache.
-(nice=7 && step default-build compile default "$jobs" $werror -DCMAKE_CXX_FLAGS="$cxxflags" \
+default_options="-DCMAKE_BUILD_TYPE=None"
+(nice=7 && step default-build compile default "$jobs" $default_options -DCMAKE_CXX_FLAGS="$cxxflags" \
   -DCMAKE_EXE_LINKER_FLAGS="$ldflags" -DCMAKE_SHARED_LINKER_FLAGS="$ldflags" &&
-  { step clones env JOBS="$jobs" scripts/clone_test.sh $werror -DCMAKE_CXX_FLAGS="$cxxflags" \
+  { step clones env JOBS="$jobs" scripts/clone_test.sh $default_options -DCMAKE_CXX_FLAGS="$cxxflags" \
     -DCMAKE_EXE_LINKER_FLAGS="$ldflags" -DCMAKE_SHARED_LINKER_FLAGS="$ldflags" &
     step default-tests run_tests default; wait; }) &
 (nice=10 && step debian-clang-build compile debian-clang "$jobs" $werror \

@@ -9,10 +9,15 @@
 # ansible-test integration --local (the module's target against a board
 # in a temporary directory, the twenty-board play of the role), or plain
 # pytest and ansible-playbook where ansible-test cannot run them.
-# Usage: ansible_test.sh SOURCE_DIR INSTALLER
+# With FAULT_LIBRARY, the fault sweep's preloaded library (fault_shim.so),
+# the module's target also kills an install once its journal is written,
+# to show that check mode and the info module leave the change pending and
+# the next run finishes it.
+# Usage: ansible_test.sh SOURCE_DIR INSTALLER [FAULT_LIBRARY]
 set -eu
 src=$(cd "$1" && pwd)
 installer=$(cd "$(dirname "$2")" && pwd)/$(basename "$2")
+fault_library=${3:+$(cd "$(dirname "$3")" && pwd)/$(basename "$3")}
 collection="$src/contrib/ansible"
 strict() {
   # CI has every tool (scripts/deps.sh test): there a missing one is a failure.
@@ -172,6 +177,13 @@ fi
 
 # The integration targets, given the installer to test.
 printf 'orvek_binary: %s\n' "$installer" >"$installed/tests/integration/integration_config.yml"
+if [ -n "$fault_library" ]; then
+  # A sanitizer build's runtime must come first among the preloaded
+  # libraries.
+  runtime=$(ldd "$installer" | awk '/libasan/ { print $3 }')
+  printf 'orvek_fault_preload: "%s"\n' "${runtime:+$runtime:}$fault_library" \
+    >>"$installed/tests/integration/integration_config.yml"
+fi
 targets="$installed/tests/integration/targets"
 (cd "$installed" && ansible-test integration --local --python "$pyversion" --python-interpreter "$python") \
   >"$work/out.txt" 2>&1 || fail "ansible-test integration --local"

@@ -8,12 +8,14 @@
 #include <ncursesw/term.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "process/clock.h"
 #include "support/test_name.h"
 #include "terminal/key_decoder.h"
 #include "terminal/terminal.h"
@@ -188,6 +190,26 @@ TEST_F(TerminalKeyReader, TheEndWaitsNoLongerOnceNoAnswerCanCome) {
   keys_->await_answers(60000);  // would block on the silent link if it waited
   arrive("x");
   EXPECT_EQ(keys_->wait_key(), char_key('x'));
+}
+
+// A pause and the end's wait take the host's and the terminal's news as
+// every key read does: a hang-up cuts them short; Ctrl-Break typed during
+// a pause waits for its end, where the next write takes it.
+TEST_F(TerminalKeyReader, APauseAndTheEndsWaitTakeTheTerminalsNewsAsAKeyReadDoes) {
+  RealClock clock(keys_.get());
+  arrive("\x03");
+  EXPECT_EQ(clock.sleep_until(monotonic_ms() + 50), Key{}) << "the pause runs its course";
+  EXPECT_TRUE(poll_break()) << "and Ctrl-Break is taken after it";
+
+  keys_->discard_pending();
+  keys_->expect_answers([](std::uint8_t) { return false; });
+  ::close(link_[1]);
+  link_[1] = -1;
+  EXPECT_EQ(clock.sleep_until(monotonic_ms() + 5000), (Key{KeyKind::Signal, SIGHUP}));
+  keys_->await_answers(60000);  // would wait for answers that cannot come
+  int signal = 0;
+  EXPECT_FALSE(keys_->poll_break(&signal));
+  EXPECT_EQ(signal, SIGHUP);
 }
 
 }  // namespace

@@ -67,21 +67,26 @@ bool KeyDecoder::expected(std::uint64_t now_ms) const {
   return awaited_ != Awaited::Nothing && now_ms < expected_until_ms_;
 }
 
-bool KeyDecoder::answer_pending() const {
-  return std::any_of(std::begin(kAnswerParsers), std::end(kAnswerParsers),
-                     [&](auto parse) { return parse(pending_).parse == AnswerParse::Partial; });
+KeyDecoder::Pending KeyDecoder::pending_kind(std::string_view bytes) {
+  const bool answer =
+      std::any_of(std::begin(kAnswerParsers), std::end(kAnswerParsers),
+                  [&](auto parse) { return parse(bytes).parse == AnswerParse::Partial; });
+  if (!answer) return Pending::Key;
+  return shared_with_keys(bytes) ? Pending::AnswerOrKey : Pending::Answer;
+}
+
+std::uint64_t KeyDecoder::answer_byte_deadline() const {
+  return last_ms_ + static_cast<std::uint64_t>(std::max(ANSWER_WAIT_MS, byte_wait_ms_));
 }
 
 bool KeyDecoder::answer_may_come(std::uint64_t now_ms) const {
-  return (answer_pending() && !shared_with_keys(pending_)) || expected(now_ms);
+  return pending_kind(pending_) == Pending::Answer || expected(now_ms);
 }
 
 int KeyDecoder::answers_wait_ms(std::uint64_t now_ms) const {
   if (!answer_may_come(now_ms)) return -1;
   std::uint64_t deadline = expected(now_ms) ? expected_until_ms_ : 0;
-  if (answer_pending()) {
-    deadline = std::max(deadline, last_ms_ + std::max(ANSWER_WAIT_MS, byte_wait_ms_));
-  }
+  if (pending_kind(pending_) != Pending::Key) deadline = std::max(deadline, answer_byte_deadline());
   return now_ms >= deadline ? 0 : static_cast<int>(deadline - now_ms);
 }
 
@@ -91,8 +96,9 @@ int KeyDecoder::wait_ms(std::uint64_t now_ms) const {
       std::min(last_ms_ + byte_wait_ms_, first_ms_ + static_cast<std::uint64_t>(total_wait_ms_));
   // An answer begun, however slowly its bytes come; and, while answers are
   // expected, the first bytes one shares with keys.
-  if (answer_pending() && (!shared_with_keys(pending_) || expected(last_ms_))) {
-    deadline = last_ms_ + std::max(ANSWER_WAIT_MS, byte_wait_ms_);
+  const Pending kind = pending_kind(pending_);
+  if (kind == Pending::Answer || (kind == Pending::AnswerOrKey && expected(last_ms_))) {
+    deadline = answer_byte_deadline();
   }
   return now_ms >= deadline ? 0 : static_cast<int>(deadline - now_ms);
 }
@@ -284,11 +290,7 @@ void KeyDecoder::flush(std::vector<Key>& out) {
   pending_.clear();
   // An answer cut short is dropped whole, and so is a sequence too long to
   // be a key.
-  if (p.size() > kMaxSequence) return;
-  const bool answer =
-      std::any_of(std::begin(kAnswerParsers), std::end(kAnswerParsers),
-                  [&](auto parse) { return parse(p).parse == AnswerParse::Partial; });
-  if (answer && !shared_with_keys(p)) return;
+  if (p.size() > kMaxSequence || pending_kind(p) == Pending::Answer) return;
   // What came is taken as it stands: ESC alone is the Esc key, ESC and a
   // character Alt and that key, and anything after them typed on its own.
   if (p.size() == 1) {

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "terminal/key.h"
@@ -108,8 +109,12 @@ class KeyDecoder {
   // Alt key, or the Esc key and that byte typed on its own.
   void esc_and(std::uint8_t second, std::uint64_t now_ms, std::vector<Key>& out);
 
-  // Whether the pending bytes are an answer, or its first bytes.
-  bool answer_pending() const;
+  // What pending bytes are, as far as they go: a key's, the first bytes
+  // an answer shares with keys, or an answer's beyond doubt.
+  enum class Pending : std::uint8_t { Key, AnswerOrKey, Answer };
+  static Pending pending_kind(std::string_view bytes);
+  // When an answer's next byte is given up, counted from its latest.
+  std::uint64_t answer_byte_deadline() const;
   bool expected(std::uint64_t now_ms) const;
 
   KeyTable table_;
