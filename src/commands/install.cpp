@@ -225,17 +225,25 @@ int install_command(const CommandLine& line, bool utf8, Report& report) {
   // settings go in place then, so that a failure after it (the journal's
   // removal, a close) still says it and parts nothing.
   auto tell_lord_files = [&] {
-    out["settings_changed"] = false;
     out["entry"] = action_name(plan.action);
     out["announced"] = !decided.log_append.empty();
     out["removed"] = plan.removed;
     if (!decided.empty()) out["changed"] = true;
   };
   keep_backup(line, registry, request, backup, [&] {
-    tell_lord_files();
     if (backup.name) out["backup"] = cp437_json(*backup.name);
-    // A refused entry changes nothing, the settings included.
-    if (save && plan.action != EntryAction::Refused) commit_settings(*save, report);
+    // A refused entry changes nothing, the settings included. Settings
+    // that cannot be put in place have LORD's files taken back with them
+    // (files/file_journal.h): what they hold is told once it stands.
+    if (save && plan.action != EntryAction::Refused) {
+      try {
+        commit_settings(*save, report);
+      } catch (...) {
+        if (save->in_place()) tell_lord_files();
+        throw;
+      }
+    }
+    tell_lord_files();
   });
   LordChangeMade made = change_lord_files(request, [&](const LordFilesSeen& seen) {
     plan = plan_install(seen.registry, entry, line.again);
@@ -247,6 +255,7 @@ int install_command(const CommandLine& line, bool utf8, Report& report) {
   });
   if (plan.action == EntryAction::Refused) {
     tell_lord_files();
+    out["settings_changed"] = false;
     report.problem("the entry would stand after a Ctrl-Z end mark in " +
                        printable_in_locale(registry) +
                        " that lies before its last 128 bytes, where LORD stops reading; nothing "

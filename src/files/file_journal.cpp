@@ -18,6 +18,7 @@
 #include "files/durable_file.h"
 #include "files/end_mark.h"
 #include "files/journal_record.h"
+#include "files/safe_path.h"
 #include "process/runtime_error.h"
 
 namespace {
@@ -497,6 +498,19 @@ std::optional<JournalRecords> read_journal(const JournalPlace& place, const Site
   return records;
 }
 
+// Whether the file `f` names holds its bytes already (a look that fails
+// answers no).
+bool holds(const ReplacedFile& f) {
+  const SafeOpen file =
+      safe_open(exact_names(f.path), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0);
+  if (file.fd < 0) return false;
+  std::string now;
+  const bool same =
+      S_ISREG(file.st.st_mode) && io_read_from(file.fd, 0, &now) == 0 && now == f.bytes;
+  io_close(file.fd);  // only read: nothing to lose
+  return same;
+}
+
 // Makes the file `f` names hold its bytes, by the durable write, keeping
 // the owner of the file it replaces; a copy a killed run left staged under
 // its temporary name goes. A file that holds them already (the killed run
@@ -563,11 +577,20 @@ bool journaled_change(const JournalPlace& place, std::vector<FileEdit> edits, Si
   // keeps them. A failure of the change made final beside them removes the
   // journal all the same, on its way out: the next run may not know where
   // these files are (the settings that would tell it are what failed).
+  // Where that change is files replaced whole that are not in place (their
+  // rename failed), the edits are taken back instead, so that the files
+  // and those beside them stay together.
   if (written) {
     try {
       written();
     } catch (...) {
       const OnTheWayOut way_out;
+      const bool parted = std::any_of(c.replaced.begin(), c.replaced.end(),
+                                      [](const ReplacedFile& f) { return !holds(f); });
+      if (parted) {
+        take_back(place, c);
+        throw;
+      }
       try {
         remove_journal(place, c, where);
       } catch (const ProgramExit& failed) {

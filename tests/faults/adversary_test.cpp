@@ -129,18 +129,20 @@ class SettingsRenameFails : public HostDisk {
 };
 
 // An install of a new module directory whose settings cannot be put in
-// place (EIO at their rename), once LORD's entry is rewritten: the next
-// run, status included, puts them in place from the change's journal, so
-// that the settings and the entry agree, and nothing is left.
-TEST(SettingsOfAFailedInstall, ArePutInPlaceByTheNextRun) {
+// place (EIO at their rename) once LORD's entry is rewritten: the entry is
+// taken back with them, the run says it changed nothing, and the next run
+// finds the settings and the entry agreeing, nothing left behind.
+TEST(SettingsOfAFailedInstall, AreNotPartedFromLordsFiles) {
   Board b;
   b.configure();
   ASSERT_EQ(b.run({"install"}).status, 0);
+  const std::string registry = b.registry();
   const std::string moved = b.lord() + "../igm2/";
   fs::create_directories(moved);
   write_file(moved + "ORVEKCFG.EXE", "MZ");
   const fs::path here = fs::current_path();
   fs::current_path(b.work());
+  const std::string settings = read_file("ORVEK.DAT");
   SettingsRenameFails disk;
   InProcessOutcome o;
   {
@@ -149,12 +151,12 @@ TEST(SettingsOfAFailedInstall, ArePutInPlaceByTheNextRun) {
   }
   ASSERT_TRUE(disk.failed());
   EXPECT_GE(o.status, 1000);
-  EXPECT_EQ(o.json["settings_changed"], false) << o.json.dump();
+  EXPECT_EQ(o.json["changed"], false) << o.json.dump();
+  EXPECT_EQ(read_file("ORVEK.DAT"), settings);
+  EXPECT_EQ(b.registry(), registry);
   const Json j = parsed_result(b.run({"status", "--json"}).out);
-  EXPECT_EQ(j["recovered"], true) << j.dump();
   EXPECT_EQ(j["installed"], true) << j.dump();
-  EXPECT_EQ(j["settings"]["module_dir"], moved) << j.dump();
-  EXPECT_EQ(b.registry(), cli_board::kOtherEntry + expected_entry(moved, b.lord()));
+  EXPECT_EQ(j["settings"]["module_dir"], b.work()) << j.dump();
   EXPECT_EQ(names_in(b.lord()), (std::vector<std::string>{"3RDPARTY.DAT", "LOGNOW.TXT"}));
   EXPECT_EQ(names_in(b.work()), (std::vector<std::string>{"ORVEK.DAT", "ORVEKCFG.EXE"}));
   fs::current_path(here);
@@ -343,10 +345,10 @@ TEST(ARewriteOfAFileRewrittenWithoutALock, IsRefusedAndLeavesItsText) {
   }
 }
 
-// An install whose new settings cannot be put in place (their rename
+// A first install whose new settings cannot be put in place (their rename
 // fails with an I/O error, once LORD's files hold the change): the run
-// fails, keeping the change, and leaves no journal behind it, which a
-// next run led by the old settings would never find.
+// fails, takes LORD's change back with them, and leaves no journal behind
+// it, which a next run led by no settings would never find.
 TEST(AnInstallWhoseSettingsRenameFails, LeavesNoJournalBehind) {
   Board b;
   const fs::path here = fs::current_path();
@@ -362,8 +364,11 @@ TEST(AnInstallWhoseSettingsRenameFails, LeavesNoJournalBehind) {
   ASSERT_EQ(disk.failed(), 1);
   EXPECT_GE(o.status, 1000) << o.json.dump();
   EXPECT_FALSE(fs::exists(b.lord() + "ORVEK.JNL")) << o.json.dump();
+  EXPECT_EQ(o.json["changed"], false) << o.json.dump();
   fs::current_path(here);
-  EXPECT_EQ(b.registry(), cli_board::kOtherEntry + b.entry());
+  EXPECT_EQ(b.registry(), cli_board::kOldRegistry);
+  EXPECT_EQ(b.log(), cli_board::kOldLog);
+  EXPECT_EQ(names_in(b.work()), std::vector<std::string>{"ORVEKCFG.EXE"});
 }
 
 // Each of LORD's files replaced at the install's write by a new file
