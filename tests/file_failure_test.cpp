@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <functional>
@@ -144,20 +145,32 @@ TEST_F(FileFailureTest, AFailedHostCallEndsWithTheNumberOfWhatItWasDoing) {
   }
 }
 
-// Two names of one file cannot be told apart from two files when either
-// cannot be looked at: the program ends rather than guess.
-TEST_F(FileFailureTest, AFailedLookAtTwoNamesEndsTheProgram) {
+// Two names of one file are told apart from two files by what each open
+// looked at: a look that fails there ends the program rather than guess,
+// and none is made again when they are compared.
+TEST_F(FileFailureTest, TwoNamesOfOneFileAreToldByWhatTheirOpensLookedAt) {
   dir.write("a", "x");
   dir.write("b", "y");
+  ASSERT_EQ(::link((dir / "a").c_str(), (dir / "c").c_str()), 0);
   TextFile one;
   TextFile two;
+  TextFile three;
   text_bind(one, "a");
   text_open_read(one);
   text_bind(two, "b");
   text_open_read(two);
-  FailingDisk failing("fstat", EIO);
-  const DiskInUse use(failing);
-  EXPECT_EQ(quiet_end_status([&] { text_same_file(one, two); }), 161);
+  text_bind(three, "c");
+  {
+    FailingDisk failing("fstat", EIO);
+    const DiskInUse use(failing);
+    EXPECT_EQ(quiet_end_status([&] { text_open_read(three); }), 161);
+  }
+  text_open_read(three);
+  FailingDisk counting("none", 0);
+  const DiskInUse use(counting);
+  EXPECT_FALSE(text_same_file(one, two));
+  EXPECT_TRUE(text_same_file(one, three));
+  EXPECT_EQ(counting.seen("fstat"), 0);
 }
 
 }  // namespace

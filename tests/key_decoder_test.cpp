@@ -283,7 +283,7 @@ TEST(Timing, EachByteIsWaitedForFromTheOneBefore) {
       TimingCase{"Left arrow in three parts, the last past the wait",
                  {{"\x1b", 0}, {"[", 30}, {"D", 131}},
                  {ch('D')}},
-      TimingCase{"Esc then a bracket after the Alt key's 40 ms begins a sequence",
+      TimingCase{"Esc then a bracket within the wait begins a sequence",
                  {{"\x1b", 0}, {"[D", 60}},
                  {sc(75)}},
       TimingCase{"Esc then a bracket typed past the wait",

@@ -16,17 +16,18 @@ namespace {
 constexpr int kMostCopies = 1000;
 
 // The permission bits of the file copied, looked at in the directory it
-// was found in; 0600 when it cannot be looked at.
+// was found in; 0600 when it cannot be looked at, or is a link. Looked at
+// through a place only (O_PATH): closing another descriptor of the file,
+// open for reading, would let go of the lock the change holds on it.
 mode_t mode_of(const CheckedDirectory& dir) {
   int fd = -1;
-  if (io_open_at(dir.fd(), dir.file(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0, &fd) !=
-      0) {
+  if (io_open_at(dir.fd(), dir.file(), O_PATH | O_NOFOLLOW | O_CLOEXEC, 0, &fd) != 0) {
     return 0600;
   }
   struct stat st {};
   const int e = io_stat(fd, &st);
-  io_close(fd);  // only looked at
-  return e == 0 ? static_cast<mode_t>(st.st_mode & 0777) : 0600;
+  io_close(fd);  // only a place
+  return e == 0 && S_ISREG(st.st_mode) ? static_cast<mode_t>(st.st_mode & 0777) : 0600;
 }
 
 }  // namespace

@@ -17,6 +17,17 @@ CheckedDirectory::CheckedDirectory(std::string_view beside, std::string_view ver
   open_reader(verb, beside, where);
 }
 
+CheckedDirectory::CheckedDirectory(DirectoryOnly, std::string_view beside, std::string_view verb,
+                                   Site where) {
+  const FoundName h = find_dos_directory(beside);
+  if (h.dos_error != 0) file_fail_with(h.dos_error, h.cause, verb, beside, "", where);
+  if (!h.dir) file_fail(ENOENT, false, verb, beside, where);  // an empty name
+  dir_ = h.dir;
+  dir_name_ = dir_->path();
+  file_ = h.last;
+  open_reader(verb, beside, where);
+}
+
 CheckedDirectory::CheckedDirectory(Directory dir, std::string file, std::string_view verb,
                                    Site where)
     : dir_(std::move(dir)), dir_name_(dir_->path()), file_(std::move(file)) {

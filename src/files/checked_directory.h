@@ -22,6 +22,10 @@ class CheckedDirectory {
   explicit CheckedDirectory(std::string_view beside,
                             std::string_view verb = "open the directory of",
                             Site where = Site::current());
+  // The directory of `beside` only: its last name is not looked for, and
+  // file() is that name as first spelled.
+  struct DirectoryOnly {};
+  CheckedDirectory(DirectoryOnly, std::string_view beside, std::string_view verb, Site where);
   // A directory already opened, and `file`, a name in it.
   CheckedDirectory(Directory dir, std::string file, std::string_view verb = "open the directory of",
                    Site where = Site::current());

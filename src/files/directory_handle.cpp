@@ -109,7 +109,10 @@ using OpenOne = std::function<int(const std::string& spelling, int* fd)>;
 // first; only a name in none of them needs the listing, and a refused
 // listing is then the answer. *found is the spelling that answered, or the
 // first one.
-int find_in(int dir, const PathName& name, const OpenOne& open_one, int* fd, std::string* found) {
+using ListNames = std::function<int(std::vector<std::string>* names)>;
+
+int find_in(int dir, const PathName& name, const OpenOne& open_one, int* fd, std::string* found,
+            const ListNames& list = {}) {
   *found = name.spellings.front();
   for (const std::string& spelling : name.spellings) {
     const int e = open_one(spelling, fd);
@@ -120,7 +123,7 @@ int find_in(int dir, const PathName& name, const OpenOne& open_one, int* fd, std
   }
   if (!name.any_case) return ENOENT;
   std::vector<std::string> entries;
-  if (const int e = io_list_at(dir, &entries); e != 0) return e;
+  if (const int e = list ? list(&entries) : io_list_at(dir, &entries); e != 0) return e;
   const std::string* best = nullptr;
   for (const std::string& entry : entries) {
     if (best != nullptr && !(entry < *best)) continue;
@@ -132,8 +135,12 @@ int find_in(int dir, const PathName& name, const OpenOne& open_one, int* fd, std
     }
   }
   if (best == nullptr) return ENOENT;
-  *found = *best;
-  return open_one(*best, fd);
+  const std::string listed = *best;
+  const int e = open_one(listed, fd);
+  // Gone since it was listed: not there, and a new file takes the first
+  // spelling.
+  if (e != ENOENT) *found = listed;
+  return e;
 }
 
 // Opens the directory `name` in `dir` as a place to go on from, by the
@@ -188,6 +195,11 @@ std::string key_of(bool from_root, const std::vector<PathName>& names) {
 }
 
 }  // namespace
+
+void DirectoryHandle::keep(const std::string& key, const Directory& dir) {
+  dir->kept_ = true;
+  held().directories.emplace(key, dir);
+}
 
 DirectoryHandle::~DirectoryHandle() {
   if (reader_ >= 0) io_close(reader_);  // only read: nothing to lose
@@ -252,7 +264,7 @@ Directory DirectoryHandle::current(SafeOpen* failure) {
     return nullptr;
   }
   Directory here(new DirectoryHandle(fd, ""));
-  if (h.active) h.directories.emplace(".", here);
+  if (h.active) keep(".", here);
   return here;
 }
 
@@ -263,6 +275,17 @@ Directory DirectoryHandle::open_beneath(const Directory& base, const std::vector
 
 Directory DirectoryHandle::open(const PathNames& path, SafeOpen* failure) {
   Held& h = held();
+  if (path.beneath) {
+    // Kept beside the handle it is beneath, which the run holds as long.
+    const std::string key =
+        "beneath " + std::to_string(path.beneath->fd()) + " " + key_of(false, path.names);
+    if (h.active) {
+      if (const auto it = h.directories.find(key); it != h.directories.end()) return it->second;
+    }
+    Directory dir = walk_from(path.beneath, path.names, true, failure);
+    if (dir && h.active) h.directories.emplace(key, dir);
+    return dir;
+  }
   const std::string key = key_of(path.from_root, path.names);
   if (h.active) {
     if (const auto it = h.directories.find(key); it != h.directories.end()) return it->second;
@@ -283,15 +306,44 @@ Directory DirectoryHandle::open(const PathNames& path, SafeOpen* failure) {
         return nullptr;
       }
       base = Directory(new DirectoryHandle(fd, "/"));
-      if (h.active) h.directories.emplace("/", base);
+      if (h.active) keep("/", base);
     }
   } else {
     base = current(failure);
     if (!base) return nullptr;
   }
-  Directory dir = walk_from(base, path.names, false, failure);
-  if (dir && h.active) h.directories.emplace(key, dir);
-  return dir;
+  if (!h.active) return walk_from(base, path.names, false, failure);
+  // Held: from the deepest directory on the way already held, each one
+  // walked to kept too, so that directories side by side share the walk
+  // to where they part.
+  std::size_t done = 0;
+  for (std::size_t k = path.names.size(); k > 0 && done == 0; --k) {
+    const std::vector<PathName> prefix(path.names.begin(), path.names.begin() + k);
+    if (const auto it = h.directories.find(key_of(path.from_root, prefix));
+        it != h.directories.end()) {
+      base = it->second;
+      done = k;
+    }
+  }
+  for (std::size_t i = done; i < path.names.size(); ++i) {
+    Directory next = walk_from(base, {path.names[i]}, false, failure);
+    if (!next) return nullptr;
+    const std::vector<PathName> prefix(path.names.begin(), path.names.begin() + i + 1);
+    keep(key_of(path.from_root, prefix), next);
+    base = std::move(next);
+  }
+  return base;
+}
+
+int DirectoryHandle::list(std::vector<std::string>* names) const {
+  if (!kept_) return io_list_at(fd_, names);
+  if (!listing_) {
+    std::vector<std::string> listed;
+    if (const int e = io_list_at(fd_, &listed); e != 0) return e;
+    listing_ = std::move(listed);
+  }
+  *names = *listing_;
+  return 0;
 }
 
 int DirectoryHandle::reader(int* fd) const {
@@ -345,7 +397,7 @@ SafeOpen DirectoryHandle::open_name(const PathName& name, int flags, mode_t mode
   int fd;
   std::string found;
   SafeOpen out;
-  out.error = find_in(fd_, name, open_existing, &fd, &found);
+  out.error = find_in(fd_, name, open_existing, &fd, &found, listing());
   if (out.error == ENOENT && creates) {
     found = name.spellings.front();
     out.error = io_open_at(fd_, found, flags | O_NOFOLLOW, mode, &fd);
@@ -387,8 +439,12 @@ int DirectoryHandle::find(const PathName& name, std::string* found) const {
     return e == ELOOP ? 0 : e;  // a link, where a place cannot be opened without following it
   };
   int fd;
-  const int e = find_in(fd_, name, look, &fd, found);
+  const int e = find_in(fd_, name, look, &fd, found, listing());
   return e == ENOENT ? 0 : e;  // a name for a new file
+}
+
+ListNames DirectoryHandle::listing() const {
+  return [this](std::vector<std::string>* names) { return list(names); };
 }
 
 Directory directory_of(const PathNames& path, SafeOpen* failure) {

@@ -16,7 +16,9 @@
 
 #include <sys/types.h>
 
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -68,15 +70,22 @@ class DirectoryHandle {
   // A name beneath it opened as a place to go on from: a directory, by the
   // rule (a link in it followed only where it allows).
   int open_directory(const std::string& name, int* fd) const;
+  // The names it holds. A handle a DirectoriesHeld keeps lists them once:
+  // one run works in the directory as it found it first.
+  int list(std::vector<std::string>* names) const;
 
  private:
   DirectoryHandle(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+  static void keep(const std::string& key, const Directory& dir);
+  std::function<int(std::vector<std::string>*)> listing() const;
   static Directory walk_from(const Directory& base, const std::vector<PathName>& names,
                              bool beneath, SafeOpen* failure);
 
   int fd_;
   std::string path_;
   mutable int reader_ = -1;
+  mutable bool kept_ = false;
+  mutable std::optional<std::vector<std::string>> listing_;
   mutable bool owner_known_ = false;
   mutable uid_t owner_ = 0;
 };

@@ -111,17 +111,37 @@ int HostDisk::list_at(int dir, std::vector<std::string>* names) {
   // the directory through one of its own.
   const int fd = ::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return -1;
+  int e = 0;
+#if defined(__linux__) && defined(__GLIBC__)
+  // The entries read straight into a buffer of this call's own, with none
+  // of the looks opendir makes first.
+  alignas(8) char buf[32 * 1024];
+  for (;;) {
+    const ssize_t n = ::getdents64(fd, buf, sizeof buf);
+    if (n <= 0) {
+      e = n < 0 ? errno : 0;
+      break;
+    }
+    for (ssize_t at = 0; at < n;) {
+      const auto* entry = reinterpret_cast<const dirent64*>(buf + at);
+      names->emplace_back(entry->d_name);
+      at += entry->d_reclen;
+    }
+  }
+  ::close(fd);
+#else
   DIR* d = ::fdopendir(fd);
   if (d == nullptr) {
-    const int e = errno;
+    e = errno;
     ::close(fd);
     errno = e;
     return -1;
   }
   errno = 0;
-  while (const dirent* e = ::readdir(d)) names->emplace_back(e->d_name);
-  const int e = errno;  // readdir sets it only on a failure
+  while (const dirent* entry = ::readdir(d)) names->emplace_back(entry->d_name);
+  e = errno;  // readdir sets it only on a failure
   ::closedir(d);
+#endif
   errno = e;
   return e == 0 ? 0 : -1;
 }

@@ -114,15 +114,25 @@ int state_append(int fd, std::string_view name, std::string_view lines, FileEdit
   const off_t from = std::max<off_t>(0, size - static_cast<off_t>(APPEND_WINDOW) - 1);
   std::string tail;
   if (const int e = read_tail(fd, from, &tail); e != 0) return e;
-  const std::size_t point = append_point(tail);
-  edit->fd = fd;
-  edit->name = std::string(name);
-  edit->at = from + static_cast<off_t>(point);
-  edit->before = tail.substr(point);
-  edit->after = appended_bytes(std::string_view(tail).substr(0, point), lines);
-  edit->append = true;
-  edit->lines = std::string(lines);
+  *edit = append_edit_of(fd, name, from + static_cast<off_t>(tail.size()), tail, lines);
   return 0;
+}
+
+FileEdit append_edit_of(int fd, std::string_view name, off_t size, std::string_view last,
+                        std::string_view lines) {
+  const std::size_t window = std::min(last.size(), APPEND_WINDOW + 1);
+  const std::string_view tail = last.substr(last.size() - window);
+  const off_t from = size - static_cast<off_t>(window);
+  const std::size_t point = append_point(tail);
+  FileEdit edit;
+  edit.fd = fd;
+  edit.name = std::string(name);
+  edit.at = from + static_cast<off_t>(point);
+  edit.before = std::string(tail.substr(point));
+  edit.after = appended_bytes(tail.substr(0, point), lines);
+  edit.append = true;
+  edit.lines = std::string(lines);
+  return edit;
 }
 
 std::optional<EditExtent> edit_extent(std::string_view tail, const FileEdit& edit) {
@@ -154,6 +164,40 @@ std::string cut_for_append(std::string_view bytes) {
 
 namespace {
 
+// Cuts the file at the Ctrl-Z tail of an append, never making it longer:
+// a file another program shrank since the look is not cut (w->moved), and
+// one it shrank in the instant between that look and the cut, which the
+// cut then made longer (the kernel fills the room with NUL bytes), is cut
+// back to where that program's bytes end. 0, or the host error.
+int cut_tail(const FileEdit& edit, EditWritten* w) {
+  const off_t from = std::max<off_t>(0, edit.at - static_cast<off_t>(APPEND_WINDOW) - 1);
+  const std::size_t window = static_cast<std::size_t>(edit.at - from);
+  std::string seen;
+  if (const int e = io_read_at(edit.fd, from, window, &seen); e != 0) return e;
+  off_t size = 0;
+  if (const int e = io_size(edit.fd, &size); e != 0) return e;
+  if (seen.size() < window || size < edit.at + static_cast<off_t>(edit.before.size())) {
+    w->moved = true;
+    return 0;
+  }
+  w->writing = true;
+  if (const int e = io_truncate(edit.fd, edit.at); e != 0) return e;
+  std::string now;
+  w->writing = false;
+  if (const int e = io_read_at(edit.fd, from, window, &now); e != 0) return e;
+  if (now == seen) return 0;
+  // Changed under the cut: where it now ends in NUL bytes the cut made it
+  // longer, and it is cut back to the other program's end.
+  std::size_t end = now.size();
+  while (end > 0 && now[end - 1] == '\0') --end;
+  w->moved = true;
+  if (end == now.size()) return 0;
+  w->writing = true;
+  if (const int e = io_truncate(edit.fd, from + static_cast<off_t>(end)); e != 0) return e;
+  w->writing = false;
+  return 0;
+}
+
 int write_append(const FileEdit& edit, EditWritten* w) {
   // Looked at again right before the write: a program that takes no lock
   // may have written since the edit was stated.
@@ -163,12 +207,12 @@ int write_append(const FileEdit& edit, EditWritten* w) {
     w->moved = true;
     return 0;
   }
-  w->writing = true;
   if (!edit.before.empty()) {
     // The Ctrl-Z tail is cut: the file shrinks, and a reader meets the old
     // bytes without their tail for that instant, never a byte of no one's.
-    if (const int e = io_truncate(edit.fd, edit.at); e != 0) return e;
+    if (const int e = cut_tail(edit, w); e != 0 || w->moved) return e;
   }
+  w->writing = true;
   const int e = io_append(edit.fd, edit.after, &w->stored);
   if (w->stored > 0) {
     // Where the bytes landed: a failed look there is a read's failure.
@@ -189,6 +233,15 @@ int write_rewrite(const FileEdit& edit, EditWritten* w) {
   off_t size = 0;
   if (const int e = io_size(edit.fd, &size); e != 0) return e;
   if (size != old_end) {
+    w->moved = true;
+    return 0;
+  }
+  // Looked at again right before the write, as an append is: a program
+  // that takes no lock may have rewritten the bytes the edit was decided
+  // on, and they are never written over.
+  std::string now;
+  if (const int e = read_tail(edit.fd, edit.at, &now); e != 0) return e;
+  if (now != edit.before) {
     w->moved = true;
     return 0;
   }

@@ -54,6 +54,11 @@ FileEdit rewrite_edit(int fd, std::string_view name, off_t at, std::string befor
 // the lines where the byte before them is not a line end (end_mark.h).
 // 0, or the host error of a failed look or read.
 int state_append(int fd, std::string_view name, std::string_view lines, FileEdit* edit);
+// The same append stated on bytes already read under the lock: `size` the
+// file's length, `last` its last bytes (as many as the append looks at, and
+// the one before them, or all of a shorter file).
+FileEdit append_edit_of(int fd, std::string_view name, off_t size, std::string_view last,
+                        std::string_view lines);
 
 // How many of `tail`'s bytes (the file's bytes from the edit's offset to
 // its end, as they stand now) the edit accounts for, whatever instant a

@@ -14,6 +14,7 @@
 
 #include "files/disk_io.h"
 #include "files/dos_error.h"
+#include "files/dos_path.h"
 #include "files/durable_file.h"
 #include "files/end_mark.h"
 #include "files/journal_record.h"
@@ -238,8 +239,9 @@ bool lands_after_an_open_line(Change& c, std::size_t i, const Site& where) {
   e.append = false;
   e.before = e.after;
   e.after = "\r\n" + e.after;
+  // Taken back, it is as it was before the append: its Ctrl-Z tail, if it
+  // had one, put back (keep_ends kept it).
   c.target[i] = e.after;
-  c.back_to[i] = std::string();
   c.stored[i] = -1;
   return true;
 }
@@ -295,10 +297,11 @@ void write_edits(const JournalPlace& place, Change& c, const Site& where) {
         continue;
       }
       restated = restated || landed_elsewhere;  // the journal says where
-      // Landed where it was stated, with no line end put in front: another
-      // program may have rewritten the file to the same length between the
-      // look and the write, its last line now without its end.
-      const bool unended = e.append && w.landed == e.at && e.before.empty() && e.after == e.lines;
+      // Landed where it was stated (after a Ctrl-Z tail's cut, too), with no
+      // line end put in front: another program may have rewritten the file
+      // to the same length between the look and the write, its last line
+      // now without its end.
+      const bool unended = e.append && w.landed == e.at && e.after == e.lines;
       if ((landed_elsewhere || unended) && lands_after_an_open_line(c, i, where)) {
         restated = pending = true;
         continue;
@@ -400,6 +403,45 @@ void take_back(const JournalPlace& place, Change& c) {
   }
 }
 
+// Ends the change where the name of the file `e` was written to no longer
+// leads to it: a program that writes as editors do put a new file in its
+// place, and the lines written went into a file no name leads to any more.
+// A failed look is a read's failure.
+void refuse_if_replaced(const FileEdit& e, const Site& where) {
+  struct stat written;
+  if (const int error = io_stat(e.fd, &written); error != 0) {
+    file_fail(error, false, "look at", e.name, where);
+  }
+  // A file renamed over has lost its one name; a file of one name that
+  // still has it is where it was. Only a file of several names is looked
+  // up again by its name.
+  bool named = written.st_nlink == 1;
+  if (written.st_nlink > 1) {
+    // Looked up through a place only (O_PATH): closing another descriptor
+    // of a file open for reading would let go of the locks held on it.
+    const FoundName found = find_dos_name(e.name);
+    if (found.dos_error != 0)
+      file_fail_with(found.dos_error, found.cause, "open", e.name, "", where);
+    int fd = -1;
+    const int error =
+        found.dir ? io_open_at(found.dir->fd(), found.last, O_PATH | O_CLOEXEC, 0, &fd) : ENOENT;
+    if (error != 0 && error != ENOENT) file_fail(error, false, "look at", e.name, where);
+    if (fd >= 0) {
+      struct stat now;
+      const int looked = io_stat(fd, &now);
+      io_close(fd);  // only a place: nothing to lose
+      if (looked != 0) file_fail(looked, false, "look at", e.name, where);
+      named = now.st_dev == written.st_dev && now.st_ino == written.st_ino;
+    }
+  }
+  if (named) return;
+  runtime_error(ERROR_LOCK_VIOLATION,
+                "cannot write " + e.name +
+                    ": another program put a new file in its place while the change was made "
+                    "(without taking its lock); nothing of the change is kept",
+                where);
+}
+
 // The user who owns the journal this user cannot read, as a name if the
 // host knows one.
 std::string owner_of(const JournalPlace& place) {
@@ -455,7 +497,7 @@ std::optional<std::vector<FileEdit>> read_journal(const JournalPlace& place, con
 
 JournalPlace::JournalPlace(std::string_view beside, std::string journal, std::string temporary,
                            Site where)
-    : dir_(beside, "open the directory of", where),
+    : dir_(CheckedDirectory::DirectoryOnly{}, beside, "open the directory of", where),
       journal_(std::move(journal)),
       temporary_(std::move(temporary)) {}
 
@@ -473,6 +515,7 @@ bool journaled_change(const JournalPlace& place, std::vector<FileEdit> edits, Si
   Change c = change_of(std::move(edits));
   try {
     write_edits(place, c, where);
+    for (const FileEdit& e : c.stated) refuse_if_replaced(e, where);
   } catch (...) {
     // Until the journal is in place the files are as they were, unless the
     // directory holds none.
@@ -480,8 +523,23 @@ bool journaled_change(const JournalPlace& place, std::vector<FileEdit> edits, Si
     throw;
   }
   // Every file holds its new bytes on the disk: from here on a failure
-  // keeps them (the next run finds the journal and has nothing to do).
-  if (written) written();
+  // keeps them. A failure of the change made final beside them removes the
+  // journal all the same, on its way out: the next run may not know where
+  // these files are (the settings that would tell it are what failed).
+  if (written) {
+    try {
+      written();
+    } catch (...) {
+      const OnTheWayOut way_out;
+      try {
+        remove_journal(place, c, where);
+      } catch (const ProgramExit& failed) {
+        runtime_note("cannot remove the journal of the change made: " + failed.detail +
+                     "; the next run removes it");
+      }
+      throw;
+    }
+  }
   remove_journal(place, c, where);
   return c.unjournaled;
 }

@@ -42,7 +42,7 @@ bool is_regular(const DirectoryHandle& dir, const std::string& name) {
 
 }  // namespace
 
-int open_regular(std::string_view name, int flags, int* code, int* cause) {
+int open_regular(std::string_view name, int flags, int* code, int* cause, struct stat* st) {
   const std::optional<PathNames> names = dos_path_names(name, cause);
   if (!names) {
     *code = ERROR_PATH_NOT_FOUND;
@@ -55,7 +55,9 @@ int open_regular(std::string_view name, int flags, int* code, int* cause) {
   } else if (problem == 0 && !S_ISREG(opened.st.st_mode)) {
     problem = CAUSE_NOT_REGULAR;
   }
-  if (problem == 0) problem = io_clear_flags(opened.fd, O_NONBLOCK);
+  // O_NONBLOCK stays: it only kept the open from waiting on a FIFO, and a
+  // regular file's reads, writes and locks do not heed it.
+  if (problem == 0 && st != nullptr) *st = opened.st;
   if (problem == 0) return opened.fd;
   if (opened.fd >= 0) io_close(opened.fd);
   *cause = problem;

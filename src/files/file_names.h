@@ -5,6 +5,8 @@
 // file_discard and open_regular, which answer instead.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <string>
 #include <string_view>
 
@@ -13,7 +15,9 @@
 // Opens the regular file behind a DOS name without waiting on it: a FIFO
 // or a device is refused, as a directory is. The descriptor, or -1 with
 // *code set to the runtime error number and *cause to what caused it.
-int open_regular(std::string_view name, int flags, int* code, int* cause);
+// *opened, when given, is what was opened, looked at as it was opened.
+int open_regular(std::string_view name, int flags, int* code, int* cause,
+                 struct stat* opened = nullptr);
 
 // Whether the regular file behind a DOS name could be opened for reading
 // and writing, and whether names could be created, renamed and removed in

@@ -62,9 +62,12 @@ void open_checked(TextFile& f, int flags, FileMode mode, std::string_view purpos
                   const Site& where) {
   int code = 0;
   int cause = 0;
-  const int fd = open_regular(f.name, flags, &code, &cause);
+  struct stat st {};
+  const int fd = open_regular(f.name, flags, &code, &cause, &st);
   if (fd < 0) file_fail_with(code, cause, "open", f.name, purpose, where);
   attach(f, fd, mode);
+  f.dev = st.st_dev;
+  f.ino = st.st_ino;
 }
 
 }  // namespace
@@ -99,12 +102,15 @@ void text_open_bytes(TextFile& f, std::string_view name, std::string_view bytes)
 int text_try_open_read(TextFile& f, Site where) {
   int code = 0;
   int cause = 0;
-  const int fd = open_regular(f.name, O_RDONLY, &code, &cause);
+  struct stat st {};
+  const int fd = open_regular(f.name, O_RDONLY, &code, &cause, &st);
   if (fd < 0 && cause == CAUSE_UNSAFE_PATH) {
     file_fail_with(code, cause, "open", f.name, "for reading", where);
   }
   if (fd < 0) return code;
   attach(f, fd, FileMode::Read);
+  f.dev = st.st_dev;
+  f.ino = st.st_ino;
   return 0;
 }
 
@@ -145,13 +151,11 @@ void text_open_rewrite(TextFile& f, Site where) {
   text_lock(f, where);
 }
 
-bool text_same_file(const TextFile& a, const TextFile& b, Site where) {
+bool text_same_file(const TextFile& a, const TextFile& b, Site) {
+  // Each as it was looked at when opened: a file keeps its device and
+  // inode while it is open.
   if (a.fd < 0 || b.fd < 0) return false;
-  struct stat sa;
-  struct stat sb;
-  if (const int e = io_stat(a.fd, &sa); e != 0) file_fail(e, false, "look at", a.name, where);
-  if (const int e = io_stat(b.fd, &sb); e != 0) file_fail(e, false, "look at", b.name, where);
-  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+  return a.dev == b.dev && a.ino == b.ino;
 }
 
 std::string text_read_line(TextFile& f, Site where) {

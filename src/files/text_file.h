@@ -28,6 +28,8 @@ struct TextFile {
   std::size_t pos = 0;  // next byte to read
   std::size_t len = 0;  // bytes held: read ahead, or waiting to be written
   bool physical_end = false;
+  dev_t dev = 0;  // the file opened, as it was looked at when opened
+  ino_t ino = 0;
 
   TextFile() = default;
   TextFile(const TextFile&) = delete;
@@ -70,8 +72,7 @@ void text_open_rewrite(TextFile& f, Site where = Site::current());
 void text_lock(TextFile& f, Site where = Site::current());
 
 // True when both open files are one file on the disk (a hard or symbolic
-// link between two names). A failed look at either ends the program: the
-// answer cannot be told.
+// link between two names), each as it was looked at when it was opened.
 bool text_same_file(const TextFile& a, const TextFile& b, Site where = Site::current());
 
 std::string text_read_line(TextFile& f, Site where = Site::current());

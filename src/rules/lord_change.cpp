@@ -184,14 +184,6 @@ LordFilesSeen look(const LordChangeRequest& request) {
   return seen;
 }
 
-FileEdit append_edit(const TextFile& f, const std::string& lines) {
-  FileEdit e;
-  if (const int error = state_append(f.fd, f.name, lines, &e); error != 0) {
-    file_fail(error, false, "read", f.name);
-  }
-  return e;
-}
-
 // The file layer's edits of the change. 3RDPARTY.DAT's bytes, read under
 // the lock, are handed on rather than copied: a registry of a million
 // lines is held twice at most, as it was and as it becomes.
@@ -215,9 +207,15 @@ std::vector<FileEdit> edits_of(const LordFiles& files, LordFilesSeen& seen,
     e.after = apply_edits(e.before, e.edits);
     edits.push_back(std::move(e));
   } else if (!change.registry_append.empty()) {
-    edits.push_back(append_edit(files.registry, change.registry_append));
+    // Stated on the bytes just read under the lock; the write looks again.
+    edits.push_back(append_edit_of(files.registry.fd, files.registry.name,
+                                   static_cast<off_t>(seen.registry.size()), seen.registry,
+                                   change.registry_append));
   }
-  if (!change.log_append.empty()) edits.push_back(append_edit(files.log, change.log_append));
+  if (!change.log_append.empty()) {
+    edits.push_back(append_edit_of(files.log.fd, files.log.name, static_cast<off_t>(seen.log_size),
+                                   seen.log_tail, change.log_append));
+  }
   return edits;
 }
 

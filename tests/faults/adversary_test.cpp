@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -170,6 +171,183 @@ TEST(AFileRewrittenToTheSameLength, KeepsTheNewLinesOnLinesOfTheirOwn) {
     }
     ASSERT_TRUE(disk.done());
     EXPECT_EQ(read_file(file), rewritten + "\r\n" + (registry ? b.entry() : kAnnouncement));
+    EXPECT_FALSE(fs::exists(b.lord() + "ORVEK.JNL"));
+  }
+}
+
+// A disk on which another program acts on a file, without a lock, just
+// before the first call named `call` ("ftruncate", "write") is made on it,
+// or, for "renameat", before the first rename of the run (a journal put in
+// place).
+class ActedOnBefore : public HostDisk {
+ public:
+  ActedOnBefore(std::string call, const std::string& path, std::function<void()> act)
+      : call_(std::move(call)), act_(std::move(act)) {
+    struct stat st {};
+    ::stat(path.c_str(), &st);
+    ino_ = st.st_ino;
+  }
+  int ftruncate(int fd, off_t length) override {
+    acts("ftruncate", fd);
+    return HostDisk::ftruncate(fd, length);
+  }
+  ssize_t write(int fd, const void* buf, std::size_t n) override {
+    acts("write", fd);
+    return HostDisk::write(fd, buf, n);
+  }
+  int renameat(int dir, const char* from, const char* to) override {
+    if (!done && call_ == "renameat") {
+      done = true;
+      act_();
+    }
+    return HostDisk::renameat(dir, from, to);
+  }
+  bool done = false;
+
+ private:
+  void acts(const char* call, int fd) {
+    struct stat st {};
+    if (done || call_ != call || ::fstat(fd, &st) != 0 || st.st_ino != ino_) return;
+    done = true;
+    act_();
+  }
+  std::string call_;
+  std::function<void()> act_;
+  ino_t ino_ = 0;
+};
+
+// At a Ctrl-Z tail, which the install's append cuts before it writes:
+// another program that shrinks the file in the instant before the cut
+// must not have it made longer (NUL bytes, the entry behind its own
+// Ctrl-Z where LORD never reads), and one that rewrites it to the same
+// length without its last line end between the cut and the write must
+// not have the entry glued onto that line. Either way the entry lands on
+// a line of its own after that program's text.
+TEST(AnAppendAtACtrlZTail, NeverGrowsAShrunkFileNorGluesTheEntryOn) {
+  const std::string first_line = "DRAGON.EXE * C:\\LORD\\\r\n";
+  struct Case {
+    const char* what;
+    const char* call;
+    std::string rewritten;  // what the other program leaves
+    std::string expected;   // before the entry
+  } cases[] = {
+      {"shrunk before the cut", "ftruncate", first_line, first_line},
+      {"its last line end dropped after the cut", "write",
+       cli_board::kOtherEntry.substr(0, cli_board::kOtherEntry.size() - 2) + "ab",
+       cli_board::kOtherEntry.substr(0, cli_board::kOtherEntry.size() - 2) + "ab\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Board b;
+    Settings s;
+    s.lord_dir = b.lord();
+    s.module_dir = b.work();
+    const std::string registry = b.lord() + "3RDPARTY.DAT";
+    ASSERT_EQ(read_file(registry), cli_board::kOldRegistry);
+    ActedOnBefore disk(c.call, registry, [&] { write_file(registry, c.rewritten); });
+    {
+      const DiskInUse use(disk);
+      EXPECT_TRUE(append_to_lord(s));
+    }
+    ASSERT_TRUE(disk.done);
+    const std::string now = read_file(registry);
+    EXPECT_EQ(now.find('\0'), std::string::npos) << "a NUL byte";
+    EXPECT_EQ(now, c.expected + b.entry());
+    EXPECT_FALSE(fs::exists(b.lord() + "ORVEK.JNL"));
+  }
+}
+
+// An uninstall and a replacing install, 3RDPARTY.DAT rewritten in place
+// by a program that takes no lock once the rewrite is decided and its
+// journal being put in place (a line of its own changed, the length kept):
+// the change is not made over bytes it was not decided on. It is refused with runtime error
+// 33, nothing of it kept, and that program's text stays whole.
+TEST(ARewriteOfAFileRewrittenWithoutALock, IsRefusedAndLeavesItsText) {
+  for (const bool replacing : {false, true}) {
+    SCOPED_TRACE(replacing ? "replacing install" : "uninstall");
+    Board b;
+    const std::string later = "LATER.EXE * C:\\LORD\\\r\n`2Later\r\n";
+    const std::string entry = expected_entry(replacing ? b.lord() : b.work(), b.lord());
+    const std::string registry = b.lord() + "3RDPARTY.DAT";
+    write_file(registry, cli_board::kOtherEntry + entry + later);
+    std::string edited = read_file(registry);
+    edited.replace(edited.find("Later"), 5, "Laser");
+    const fs::path here = fs::current_path();
+    fs::current_path(b.work());
+    b.configure();
+    const std::string log = read_file(b.lord() + "LOGNOW.TXT");
+    ActedOnBefore disk("renameat", registry, [&] { write_file(registry, edited); });
+    InProcessOutcome o;
+    {
+      const DiskInUse use(disk);
+      o = replacing ? run_in_process({"install", "--lord-dir", b.lord(), "--module-dir", b.work(),
+                                      "--sysop", "Jo", "--bbs", "Board"})
+                    : run_in_process({"uninstall"});
+    }
+    fs::current_path(here);
+    ASSERT_TRUE(disk.done);
+    EXPECT_EQ(o.status, 1000 + 33) << o.detail;
+    EXPECT_EQ(o.json["changed"], false) << o.json.dump();
+    EXPECT_EQ(read_file(registry), edited);
+    EXPECT_EQ(read_file(b.lord() + "LOGNOW.TXT"), log);
+    EXPECT_FALSE(fs::exists(b.lord() + "ORVEK.JNL"));
+  }
+}
+
+// An install whose new settings cannot be put in place (their rename
+// fails with an I/O error, once LORD's files hold the change): the run
+// fails, keeping the change, and leaves no journal behind it, which a
+// next run led by the old settings would never find.
+TEST(AnInstallWhoseSettingsRenameFails, LeavesNoJournalBehind) {
+  Board b;
+  const fs::path here = fs::current_path();
+  fs::current_path(b.work());
+  // The journal's rename comes first, then the settings'.
+  FailingDisk disk("rename", EIO, 2);
+  InProcessOutcome o;
+  {
+    const DiskInUse use(disk);
+    o = run_in_process({"install", "--lord-dir", b.lord(), "--module-dir", b.work(), "--sysop",
+                        "Jo", "--bbs", "Board", "--json"});
+  }
+  ASSERT_EQ(disk.failed(), 1);
+  EXPECT_GE(o.status, 1000) << o.json.dump();
+  EXPECT_FALSE(fs::exists(b.lord() + "ORVEK.JNL")) << o.json.dump();
+  fs::current_path(here);
+  EXPECT_EQ(b.registry(), cli_board::kOtherEntry + b.entry());
+}
+
+// Each of LORD's files replaced at the install's write by a new file
+// renamed over its name, as editors and sed -i write: the lines written
+// into the file that lost its name are no change at all, and are not said
+// to be one. The change is taken back from the other file and fails; what
+// the other program wrote stays.
+TEST(AFileRenamedOverAtTheWrite, IsNeverReportedAsChanged) {
+  for (const bool registry : {true, false}) {
+    SCOPED_TRACE(registry ? "3RDPARTY.DAT" : "LOGNOW.TXT");
+    Board b;
+    write_file(b.lord() + "3RDPARTY.DAT", cli_board::kOtherEntry);
+    const std::string file = b.lord() + (registry ? "3RDPARTY.DAT" : "LOGNOW.TXT");
+    const std::string other = b.lord() + (registry ? "LOGNOW.TXT" : "3RDPARTY.DAT");
+    const std::string other_before = read_file(other);
+    const std::string rewritten = read_file(file) + "  `2Written by an editor.\r\n";
+    const fs::path here = fs::current_path();
+    fs::current_path(b.work());
+    RewrittenAtTheWrite disk(file, rewritten, true);
+    InProcessOutcome o;
+    {
+      const DiskInUse use(disk);
+      o = run_in_process({"install", "--lord-dir", b.lord(), "--module-dir", b.work(), "--sysop",
+                          "Jo", "--bbs", "Board"});
+    }
+    fs::current_path(here);
+    ASSERT_TRUE(disk.done());
+    EXPECT_EQ(o.status, 1000 + 33) << o.json.dump();
+    EXPECT_NE(o.detail.find("put a new file in its place"), std::string::npos) << o.detail;
+    EXPECT_NE(o.json["entry"], "added") << o.json.dump();
+    EXPECT_EQ(o.json["changed"], false) << o.json.dump();
+    EXPECT_EQ(read_file(file), rewritten);
+    EXPECT_EQ(read_file(other), other_before);
     EXPECT_FALSE(fs::exists(b.lord() + "ORVEK.JNL"));
   }
 }
