@@ -55,15 +55,6 @@ std::optional<std::size_t> written_extent(std::string_view tail, std::string_vie
     const std::size_t written = written_to_a_page(k, after.size(), at);
     if (written >= before.size()) return written;
   }
-  // A file grown first to its new length, as an earlier version of this
-  // program wrote it, its room NUL bytes until written over.
-  if (after.size() > before.size() && tail.size() >= after.size()) {
-    bool grown = true;
-    for (std::size_t j = k; j < after.size() && grown; ++j) {
-      grown = tail[j] == (j < before.size() ? before[j] : '\0');
-    }
-    if (grown) return after.size();
-  }
   if (k == after.size()) return after.size();  // written, and cut
   return std::nullopt;
 }

@@ -79,6 +79,15 @@ int open_regular(std::string_view name, int flags, int* code, int* cause, struct
   return -1;
 }
 
+int open_to_read(std::string_view name, bool unsafe_ends, int* code, int* cause,
+                 struct stat* opened, Site where) {
+  const int fd = open_regular(name, O_RDONLY, code, cause, opened);
+  if (fd < 0 && *cause == CAUSE_UNSAFE_PATH && unsafe_ends) {
+    file_fail_with(*code, *cause, "open", name, "for reading", where);
+  }
+  return fd;
+}
+
 int file_check_writable(std::string_view name, int* cause) {
   int code = 0;
   const int fd = open_regular(name, O_RDONLY, &code, cause);

@@ -4,7 +4,6 @@
 namespace {
 
 constexpr std::string_view kMagic = "ORVEK JOURNAL 2\n";
-constexpr std::string_view kRewritesOnly = "ORVEK JOURNAL 1\n";
 // More files than any change names: a count beyond is no journal's.
 constexpr std::uint64_t kMostFiles = 16;
 
@@ -81,8 +80,7 @@ std::vector<std::string_view> encode_journal(const std::vector<FileEdit>& record
 
 std::optional<std::vector<FileEdit>> decode_journal(std::string_view bytes) {
   if (bytes.size() < kMagic.size() + 16) return {};
-  const bool rewrites_only = bytes.substr(0, kMagic.size()) == kRewritesOnly;
-  if (!rewrites_only && bytes.substr(0, kMagic.size()) != kMagic) return {};
+  if (bytes.substr(0, kMagic.size()) != kMagic) return {};
   std::string_view sum_bytes = bytes.substr(bytes.size() - 8);
   std::uint64_t sum = 0;
   take(sum_bytes, &sum);
@@ -96,9 +94,8 @@ std::optional<std::vector<FileEdit>> decode_journal(std::string_view bytes) {
     std::uint64_t at = 0;
     std::uint64_t how = 0;
     std::uint64_t before = 0;
-    if (!take(in, &r.dev) || !take(in, &r.ino) || !take(in, &at) ||
-        (!rewrites_only && !take(in, &how)) || how > 2 || !take(in, &before) ||
-        !take_bytes(in, before, &r.before)) {
+    if (!take(in, &r.dev) || !take(in, &r.ino) || !take(in, &at) || !take(in, &how) || how > 2 ||
+        !take(in, &before) || !take_bytes(in, before, &r.before)) {
       return {};
     }
     r.at = static_cast<off_t>(at);

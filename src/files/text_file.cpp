@@ -103,10 +103,7 @@ int text_try_open_read(TextFile& f, Site where) {
   int code = 0;
   int cause = 0;
   struct stat st {};
-  const int fd = open_regular(f.name, O_RDONLY, &code, &cause, &st);
-  if (fd < 0 && cause == CAUSE_UNSAFE_PATH) {
-    file_fail_with(code, cause, "open", f.name, "for reading", where);
-  }
+  const int fd = open_to_read(f.name, true, &code, &cause, &st, where);
   if (fd < 0) return code;
   attach(f, fd, FileMode::Read);
   f.dev = st.st_dev;
