@@ -38,7 +38,7 @@ bool take_bytes(std::string_view& in, std::uint64_t n, std::string* bytes) {
 
 }  // namespace
 
-std::vector<std::string_view> encode_journal(const std::vector<FileEdit>& records,
+std::vector<std::string_view> encode_journal(const std::vector<const FileEdit*>& records,
                                              std::deque<std::string>* held) {
   std::vector<std::string_view> pieces;
   std::uint64_t sum = kSumStart;
@@ -53,7 +53,8 @@ std::vector<std::string_view> encode_journal(const std::vector<FileEdit>& record
   };
   add(kMagic);
   number(records.size());
-  for (const FileEdit& r : records) {
+  for (const FileEdit* record : records) {
+    const FileEdit& r = *record;
     const bool by_edits = !r.append && !r.edits.empty();
     number(r.dev);
     number(r.ino);
