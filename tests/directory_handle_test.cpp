@@ -150,4 +150,40 @@ TEST_F(OneWalkEach, CommandsAndTheMenusInstallWalkEachDirectoryOnce) {
   EXPECT_NE(dir.read("lord/3RDPARTY.DAT").find("ORVEK.EXE"), std::string::npos);
 }
 
+// Every open by the name it opens, from wherever it starts.
+class NameCounting : public HostDisk {
+ public:
+  std::map<std::string, int> opens;
+  std::map<std::string, int> walks;  // as WalkCounting counts them
+  int openat(int dir, const char* path, int flags, mode_t mode) override {
+    ++opens[path];
+    if (dir == AT_FDCWD) ++walks[path];
+    return HostDisk::openat(dir, path, flags, mode);
+  }
+};
+
+// With a drive map, each drive's directory is walked once for the run, and
+// every name on the drive beneath it.
+TEST_F(OneWalkEach, ADrivesDirectoryIsWalkedOnce) {
+  dir.mkdir("board");
+  dir.mkdir("board/lord");
+  dir.mkdir("board/igm");
+  dir.write("board/lord/3RDPARTY.DAT", "OTHER.EXE * C:\\LORD\\\r\n`2Other\r\n");
+  dir.write("board/lord/LOGNOW.TXT", "`2Hello\r\n");
+  dir.write("board/igm/ORVEKCFG.EXE", "");
+  NameCounting counting;
+  const DiskInUse use(counting);
+  const InProcessOutcome o =
+      run_in_process({"install", "--drive", "C:=" + (dir / "board"), "--lord-dir", "C:\\LORD\\",
+                      "--module-dir", "C:\\IGM\\", "--sysop", "Jo", "--bbs", "Board"});
+  set_drive_map({}, std::nullopt);
+  EXPECT_EQ(o.status, 0) << o.detail;
+  EXPECT_EQ(counting.opens["board"], 1);
+  EXPECT_EQ(counting.walks, (std::map<std::string, int>{{"/", 1}, {".", 1}}))
+      << "the current drive found from the current directory the run holds";
+  EXPECT_EQ(counting.opens["lord"], 1) << "LORD, as DOS names it, found in lower case";
+  EXPECT_EQ(dir.read("board/lord/3RDPARTY.DAT"),
+            "OTHER.EXE * C:\\LORD\\\r\n`2Other\r\n" + expected_entry("C:\\IGM\\", "C:\\LORD\\"));
+}
+
 }  // namespace

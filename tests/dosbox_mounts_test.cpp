@@ -16,7 +16,7 @@ struct Mount {
 
 std::vector<Mount> mounts(std::string_view text) {
   std::vector<Mount> out;
-  for (const DosboxMount& m : dosbox_mounts(text, "/home/sysop/dosbox")) {
+  for (const DosboxMount& m : dosbox_mounts(text, "/home/sysop/dosbox", "/home/sysop")) {
     out.push_back({m.letter, m.path});
   }
   return out;
@@ -48,6 +48,9 @@ TEST(DosboxMounts, ReadsTheMountsOfTheAutoexecSection) {
        "[autoexec]\nmount c /first\nmount c /second\nmount d /disk\nmount -u d\nmount d /again\n",
        {{'C', "/first"}, {'D', "/again"}}},
       {"no autoexec section", "[sdl]\nmount c /x\n", {}},
+      {"the user's home, as DOSBox takes ~",
+       "[autoexec]\nmount c ~/bbs\nmount d ~\nmount e ~other/x\n",
+       {{'C', "/home/sysop/bbs"}, {'D', "/home/sysop"}, {'E', "/home/sysop/dosbox/~other/x"}}},
       {"a last line without its end",
        "[autoexec]\nmount c ../bbs",
        {{'C', "/home/sysop/dosbox/../bbs"}}},
@@ -60,6 +63,8 @@ TEST(DosboxMounts, SaysTheLineOfEachMount) {
   ASSERT_EQ(m.size(), 1u);
   EXPECT_EQ(m[0].line, 3);
   EXPECT_EQ(dosbox_mounts("[autoexec]\nmount c a\n", "/")[0].path, "/a");
+  EXPECT_EQ(dosbox_mounts("[autoexec]\nmount c ~/a\n", "/conf")[0].path, "/conf/~/a")
+      << "without a home, ~ is a name";
 }
 
 }  // namespace

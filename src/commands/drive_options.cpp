@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
+#include <map>
 #include <vector>
 
 #include "files/dos_path.h"
@@ -26,10 +28,15 @@ std::string current_directory() {
   return buf.data();
 }
 
-// `path` made absolute from `base`, without its trailing '/' but for the
-// root: the form the map keeps and the JSON shows.
+// `path` made absolute from `base` (the current directory's name, or the
+// configuration's directory), without its trailing '/' but for the root:
+// the form the map keeps and the JSON shows.
 std::string absolute(std::string_view path, const std::string& base) {
-  std::string whole = !path.empty() && path.front() == '/' ? "" : base + "/";
+  const bool rooted = !path.empty() && path.front() == '/';
+  // Without a name for the current directory, a relative path stays one,
+  // walked from the current directory as the run holds it.
+  if (!rooted && base.empty()) return std::string(path);
+  std::string whole = rooted ? "" : base + "/";
   whole.append(path);
   // "." and empty names dropped; ".." kept, for the walk to follow as the
   // host does (through a link it is not the name before).
@@ -48,13 +55,8 @@ std::string absolute(std::string_view path, const std::string& base) {
 std::string directory_of(const std::string& path, const std::string& cwd) {
   const std::string full = absolute(path, cwd);
   const std::size_t slash = full.rfind('/');
+  if (slash == std::string::npos) return ".";
   return slash == 0 ? "/" : full.substr(0, slash);
-}
-
-// Why `dir` cannot be a drive: empty when it is a directory.
-std::string directory_problem(const std::string& dir) {
-  const FileAnswer a = host_directory(dir);
-  return a.ok() ? "" : a.reason;
 }
 
 }  // namespace
@@ -74,9 +76,20 @@ std::optional<DriveOption> drive_option(std::string_view value, std::string* why
   return DriveOption{ascii_upper(drive[0]), std::string(value.substr(equals + 1))};
 }
 
-std::optional<DriveMap> load_drive_map(const CommandLine& line, std::string* problem) {
+namespace {
+
+// The map `line` asks for (empty without --drive and --dosbox-conf), and
+// where each drive came from, for the messages; none when the
+// configuration cannot be read, *problem saying so. A failed read ends
+// the program, as a file operation does.
+struct AskedFor {
   DriveMap map;
-  if (line.drives.empty() && !line.dosbox_conf) return map;
+  std::map<char, std::string> origins;
+};
+
+std::optional<AskedFor> asked_for(const CommandLine& line, std::string* problem) {
+  AskedFor out;
+  if (line.drives.empty() && !line.dosbox_conf) return out;
   const std::string cwd = current_directory();
   if (line.dosbox_conf) {
     const std::string& conf = *line.dosbox_conf;
@@ -89,15 +102,14 @@ std::optional<DriveMap> load_drive_map(const CommandLine& line, std::string* pro
     text_open_read(f);
     const std::string text = text_read_all(f);
     text_close(f);
-    for (const DosboxMount& m : dosbox_mounts(text, directory_of(conf, cwd))) {
-      const std::string dir = absolute(m.path, "/");
-      if (const std::string why = directory_problem(dir); !why.empty()) {
-        *problem = "--dosbox-conf: " + printable_in_locale(conf) + ", line " +
-                   std::to_string(m.line) + ": mount " + m.letter + " " + printable_in_locale(dir) +
-                   ": " + why;
-        return std::nullopt;
-      }
-      map.put(m.letter, dir);
+    const char* home = std::getenv("HOME");
+    for (const DosboxMount& m :
+         dosbox_mounts(text, directory_of(conf, cwd), home != nullptr ? home : "")) {
+      const std::string dir = absolute(m.path, cwd);
+      out.map.put(m.letter, dir);
+      out.origins[m.letter] = "--dosbox-conf: " + printable_in_locale(conf) + ", line " +
+                              std::to_string(m.line) + ": mount " + m.letter + " " +
+                              printable_in_locale(dir);
     }
   }
   for (const std::string& value : line.drives) {
@@ -107,22 +119,28 @@ std::optional<DriveMap> load_drive_map(const CommandLine& line, std::string* pro
       *problem = "--drive: " + why;
       return std::nullopt;
     }
-    const std::string dir = absolute(d->dir, cwd);
-    if (const std::string why_not = directory_problem(dir); !why_not.empty()) {
-      *problem =
-          std::string("--drive ") + d->letter + ":=" + printable_in_locale(d->dir) + ": " + why_not;
-      return std::nullopt;
-    }
-    map.put(d->letter, dir);
+    out.map.put(d->letter, absolute(d->dir, cwd));
+    out.origins[d->letter] =
+        std::string("--drive ") + d->letter + ":=" + printable_in_locale(d->dir);
   }
-  return map;
+  return out;
 }
 
+}  // namespace
+
 bool use_drive_map(const CommandLine& line, std::string* problem) {
-  std::optional<DriveMap> map = load_drive_map(line, problem);
-  if (!map) return false;
-  const std::optional<char> current = drive_of_current_directory(*map);
-  set_drive_map(std::move(*map), current);
+  std::optional<AskedFor> asked = asked_for(line, problem);
+  if (!asked) return false;
+  set_drive_map(std::move(asked->map), std::nullopt);
+  // Each drive's directory opened here, once for the run: it must be one.
+  for (const Drive& d : drive_map().drives) {
+    if (const FileAnswer a = drive_opened(d.letter); !a.ok()) {
+      *problem = asked->origins[d.letter] + ": " + a.reason;
+      set_drive_map({}, std::nullopt);
+      return false;
+    }
+  }
+  set_current_drive(drive_of_current_directory());
   return true;
 }
 

@@ -21,15 +21,12 @@ struct DriveOption {
 // none, and *why says what is wrong.
 std::optional<DriveOption> drive_option(std::string_view value, std::string* why);
 
-// The map `line` asks for (empty without --drive and --dosbox-conf); none
-// when a directory is not there or no directory, or the configuration
-// cannot be read, *problem saying which. A failed read ends the program,
+// Puts the map `line` asks for in effect for every DOS name of the run
+// (files/dos_path.h; none without --drive and --dosbox-conf), each drive's
+// directory opened once, and the current drive with it: true, or false
+// with *problem when the configuration cannot be read or a drive's
+// directory is not there or no directory. A failed read ends the program,
 // as a file operation does.
-std::optional<DriveMap> load_drive_map(const CommandLine& line, std::string* problem);
-
-// Loads the map `line` asks for and puts it in effect for every DOS name
-// of the run (files/dos_path.h), the current drive with it: true, or false
-// with *problem.
 bool use_drive_map(const CommandLine& line, std::string* problem);
 
 // "drive D: is not mapped; give --drive D:=DIR" for a name on a drive the

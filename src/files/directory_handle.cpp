@@ -282,6 +282,17 @@ Directory DirectoryHandle::open_beneath(const Directory& base, const std::vector
 
 Directory DirectoryHandle::open(const PathNames& path, SafeOpen* failure) {
   Held& h = held();
+  if (path.beneath) {
+    // Kept beside the handle it is beneath, which the run holds as long.
+    const std::string key =
+        "beneath " + std::to_string(path.beneath->fd()) + " " + key_of(false, path.names);
+    if (h.active) {
+      if (const auto it = h.directories.find(key); it != h.directories.end()) return it->second;
+    }
+    Directory dir = walk_from(path.beneath, path.names, true, failure);
+    if (dir && h.active) h.directories.emplace(key, dir);
+    return dir;
+  }
   const std::string key = key_of(path.from_root, path.names);
   if (h.active) {
     if (const auto it = h.directories.find(key); it != h.directories.end()) return it->second;

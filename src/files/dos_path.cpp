@@ -55,8 +55,23 @@ MapInEffect& in_effect() {
   return m;
 }
 
-// A name through the drive map: a drive's directory as it is spelled on
-// the host, the names beneath it in their DOS spellings.
+// The directory of `d`, walked as it is spelled on the host by the
+// safe-path rules: once for the run, while a DirectoriesHeld keeps the
+// directories the run works in; null when it cannot be opened (the walk
+// from its path then says why).
+Directory drive_root(const Drive& d, SafeOpen* failure) {
+  PathNames dir = exact_names(d.dir);
+  dir.ends_in_separator = true;
+  return DirectoryHandle::open(dir, failure);
+}
+
+Directory drive_root(const Drive& d) {
+  SafeOpen failed;
+  return drive_root(d, &failed);
+}
+
+// A name through the drive map: the names beneath a drive's directory in
+// their DOS spellings, walked beneath its handle.
 std::optional<PathNames> mapped_names(std::string_view name, int* cause) {
   const DosPlace place = resolve_dos_place(name, in_effect().map, in_effect().current);
   PathNames out;
@@ -66,7 +81,8 @@ std::optional<PathNames> mapped_names(std::string_view name, int* cause) {
       *cause = CAUSE_UNMAPPED_DRIVE;
       return std::nullopt;
     case DosPlace::From::Drive:
-      out = exact_names(place.dir);
+      if (const Drive* d = in_effect().map.find(place.drive)) out.beneath = drive_root(*d);
+      if (!out.beneath) out = exact_names(place.dir);  // for the walk to say why
       out.ends_in_separator = place.ends_in_separator || place.parts.empty();
       break;
     case DosPlace::From::HostRoot:
@@ -85,7 +101,23 @@ void set_drive_map(DriveMap map, std::optional<char> current) {
   in_effect() = MapInEffect{std::move(map), current};
 }
 
-std::optional<char> drive_of_current_directory(const DriveMap& map) {
+Directory drive_directory(char letter, SafeOpen* failure) {
+  const Drive* d = in_effect().map.find(letter);
+  if (d == nullptr) {
+    *failure = SafeOpen{};
+    failure->error = ENOENT;
+    failure->stage = OpenStage::Directory;
+    return nullptr;
+  }
+  return drive_root(*d, failure);
+}
+
+void set_current_drive(std::optional<char> current) {
+  in_effect().current = current;
+}
+
+std::optional<char> drive_of_current_directory() {
+  const DriveMap& map = in_effect().map;
   if (map.empty()) return std::nullopt;  // nothing to look at
   struct Place {
     char letter;
@@ -94,13 +126,17 @@ std::optional<char> drive_of_current_directory(const DriveMap& map) {
   };
   std::vector<Place> places;
   for (const Drive& d : map.drives) {
-    const SafeOpen dir = safe_open(exact_names(d.dir), kLookOnly, 0);
-    if (dir.fd < 0) continue;
-    places.push_back({d.letter, dir.st.st_dev, dir.st.st_ino});
-    io_close(dir.fd);  // only looked at
+    const Directory root = drive_root(d);
+    struct stat st {};
+    if (!root || io_stat(root->fd(), &st) != 0) continue;
+    places.push_back({d.letter, st.st_dev, st.st_ino});
   }
+  // From the current directory as the run holds it ("."), each directory
+  // above opened on the one below.
+  SafeOpen failed;
+  const Directory current = DirectoryHandle::current(&failed);
   int fd;
-  if (io_open_at(AT_FDCWD, ".", kLookOnly, 0, &fd) != 0) return std::nullopt;
+  if (!current || io_open_at(current->fd(), ".", kLookOnly, 0, &fd) != 0) return std::nullopt;
   std::optional<char> found;
   struct stat here {};
   // No directory tree is deeper than this; a loop of mounts cannot keep it going.

@@ -41,17 +41,24 @@ std::optional<PathNames> dos_path_names(std::string_view name, int* cause);
 // The drive map every DOS name of this run is found through, and the
 // current drive (see files/drive_map.h). Set once, before the first name
 // is looked for; without it (or with an empty map) a drive letter names
-// the host's root.
+// the host's root. Each drive's directory is opened by the safe-path walk
+// of its host path, once for a run (files/directory_handle.h's
+// DirectoriesHeld), and every name on the drive walked beneath that
+// handle, never above it.
 void set_drive_map(DriveMap map, std::optional<char> current);
+void set_current_drive(std::optional<char> current);
+// The directory of drive `letter` of the map in effect, as above; null on
+// a failure, *failure saying why.
+Directory drive_directory(char letter, SafeOpen* failure);
 const DriveMap& drive_map();
 
-// The drive whose directory holds the current directory: of the current
-// directory and the directories above it, the nearest that is a drive's
-// directory (the same directory, by device and inode, so that no link or
-// spelling misleads it; of several drives of one directory, the first
-// letter). None when none is, or a directory on the way cannot be looked
-// at.
-std::optional<char> drive_of_current_directory(const DriveMap& map);
+// The drive of the map in effect whose directory holds the current
+// directory: of the current directory and the directories above it, the
+// nearest that is a drive's directory (the same directory as its handle,
+// by device and inode, so that no link or spelling misleads it; of
+// several drives of one directory, the first letter). None when none is,
+// or a directory on the way cannot be looked at.
+std::optional<char> drive_of_current_directory();
 
 // The drive `name` lies on when the map in effect lacks it, else none.
 std::optional<char> unmapped_drive(std::string_view name);

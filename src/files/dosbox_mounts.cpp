@@ -59,7 +59,10 @@ bool takes_value(std::string_view option) {
   return std::find(std::begin(kValued), std::end(kValued), lower_case(option)) != std::end(kValued);
 }
 
-std::string joined(std::string_view dir, std::string_view path) {
+std::string joined(std::string_view dir, std::string_view path, std::string_view home) {
+  if (!home.empty() && (path == "~" || path.substr(0, 2) == "~/")) {
+    return std::string(home) + std::string(path.substr(1));
+  }
   if (!path.empty() && path.front() == '/') return std::string(path);
   std::string out(dir);
   if (out.empty() || out.back() != '/') out += '/';
@@ -116,7 +119,8 @@ MountLine mount_line(std::string_view line) {
 
 }  // namespace
 
-std::vector<DosboxMount> dosbox_mounts(std::string_view text, std::string_view conf_dir) {
+std::vector<DosboxMount> dosbox_mounts(std::string_view text, std::string_view conf_dir,
+                                       std::string_view home) {
   std::vector<DosboxMount> out;
   bool in_autoexec = false;
   int number = 0;
@@ -138,7 +142,7 @@ std::vector<DosboxMount> dosbox_mounts(std::string_view text, std::string_view c
     if (m.unmount) {
       out.erase(std::remove_if(out.begin(), out.end(), same_letter), out.end());
     } else if (m.mount && std::none_of(out.begin(), out.end(), same_letter)) {
-      out.push_back(DosboxMount{m.letter, joined(conf_dir, m.path), number});
+      out.push_back(DosboxMount{m.letter, joined(conf_dir, m.path, home), number});
     }
   }
   return out;

@@ -8,6 +8,7 @@
 #include "files/checked_directory.h"
 #include "files/disk_io.h"
 #include "files/dos_error.h"
+#include "files/dos_path.h"
 #include "files/file_failure.h"
 #include "files/file_names.h"
 #include "files/safe_path.h"
@@ -76,20 +77,14 @@ FileAnswer file_owners(std::string_view name, uid_t* file, uid_t* directory) {
   return {};
 }
 
-FileAnswer host_directory(const std::string& path) {
-#ifdef O_PATH
-  constexpr int kLookOnly = O_PATH | O_DIRECTORY | O_CLOEXEC;
-#else
-  constexpr int kLookOnly = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
-#endif
-  const SafeOpen dir = safe_open(exact_names(path), kLookOnly, 0);
-  if (dir.fd >= 0) io_close(dir.fd);  // only looked at
-  if (dir.error == 0) return {};
+FileAnswer drive_opened(char letter) {
+  SafeOpen failed;
+  if (drive_directory(letter, &failed)) return {};
   FileAnswer a;
-  a.cause = dir.error;
-  a.code = dir.error < 0 ? ERROR_ACCESS_DENIED : dos_error_code(dir.error, false);
-  a.reason = dir.error == ENOTDIR  ? "not a directory"
-             : dir.error == ENOENT ? "no such directory"
-                                   : file_failure_reason(a.code, dir.error);
+  a.cause = failed.error;
+  a.code = failed.error < 0 ? ERROR_ACCESS_DENIED : dos_error_code(failed.error, false);
+  a.reason = failed.error == ENOTDIR  ? "not a directory"
+             : failed.error == ENOENT ? "no such directory"
+                                      : file_failure_reason(a.code, failed.error);
   return a;
 }

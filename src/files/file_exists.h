@@ -42,9 +42,10 @@ FileAnswer file_readable(std::string_view name);
 // must not look like a write to whoever watches the files.
 FileAnswer file_writable(std::string_view name);
 
-// Whether the host path `path`, taken as it is spelled (no DOS name), is a
-// directory, walked by the rule for unsafe paths: a drive's directory.
-FileAnswer host_directory(const std::string& path);
+// Whether the directory of the drive `letter` of the map in effect (see
+// files/dos_path.h) is there and a directory: opened, once for the run,
+// by the rule for unsafe paths.
+FileAnswer drive_opened(char letter);
 FileAnswer directory_writable(std::string_view name);
 
 // Who owns the regular file behind `name`, and the directory that holds

@@ -13,7 +13,7 @@ namespace {
 // the way; *last the last name (null: the directory itself).
 SafeOpen walked(const PathNames& path, const PathName** last) {
   SafeOpen out;
-  if (path.names.empty() && !path.from_root) {
+  if (path.names.empty() && !path.from_root && !path.beneath) {
     out.error = ENOENT;  // an empty name, as the host answers it
     return out;
   }

@@ -44,6 +44,10 @@ struct PathNames {
   bool from_root = false;          // else from the current directory
   std::vector<PathName> names;     // the last is the one opened
   bool ends_in_separator = false;  // the last name is a directory's
+  // Where set, the names are walked beneath this directory (a DOS drive's,
+  // opened once) in place of the root or the current directory, ".."
+  // never going above it.
+  std::shared_ptr<const DirectoryHandle> beneath;
 };
 
 // Where an open that failed stopped.

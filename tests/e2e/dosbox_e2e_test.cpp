@@ -185,6 +185,18 @@ TEST(DriveMapEndToEnd, DosPathsFoundBeneathTheirDriveAndSaidWhereTheyCannotBe) {
   EXPECT_EQ(bad.err,
             "orvek-install: --drive C:=" + (dir / "lord/LOGNOW.TXT") + ": not a directory\n");
 
+  // A --drive wins over the configuration's mount of its letter, one of a
+  // directory not there included; the configuration's other drives stay.
+  dir.write("dosbox.conf", "[autoexec]\nmount c /no/such/board\nmount d lord\n");
+  const CommandResult over = cli_board::run_in(
+      module, {"configure", "--json", "--dosbox-conf", dir / "dosbox.conf", "--drive", drive,
+               "--lord-dir", kLordDir, "--module-dir", kModuleDir, "--check"});
+  EXPECT_EQ(over.status, 0) << over.err;
+  EXPECT_NE(
+      over.out.find("\"drives\":{\"C:\":\"" + dir.path() + "\",\"D:\":\"" + (dir / "lord") + "\"}"),
+      std::string::npos)
+      << over.out;
+
   // A drive the map lacks: said, nothing written.
   CommandResult r = cli_board::run_in(module, {"install", "--drive", drive, "--lord-dir",
                                                "D:\\LORD\\", "--module-dir", kModuleDir});
