@@ -111,10 +111,6 @@ int text_try_open_read(TextFile& f, Site where) {
   return 0;
 }
 
-void text_create(TextFile& f, Site where) {
-  open_checked(f, O_WRONLY | O_CREAT | O_TRUNC, FileMode::Write, "", where);
-}
-
 void text_create_fresh(TextFile& f, mode_t mode, Site where) {
   const FoundName h = find_dos_name(f.name);
   if (h.dos_error != 0) file_fail_with(h.dos_error, h.cause, "create", f.name, "", where);
@@ -191,11 +187,6 @@ void text_write(TextFile& f, std::string_view s, Site where) {
     f.len += n;
     s.remove_prefix(n);
   }
-}
-
-void text_write_line(TextFile& f, std::string_view s, Site where) {
-  text_write(f, s, where);
-  text_write(f, "\r\n", where);
 }
 
 void text_sync(TextFile& f, Site where) {
