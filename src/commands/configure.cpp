@@ -171,6 +171,23 @@ void tell_settings_step(const CommandLine& line, const SettingsStep& step, Repor
   }
 }
 
+void commit_settings(SettingsSave& save, Report& report) {
+  // Once the new settings stand under the name, the file has changed,
+  // whatever fails after (the directory's sync).
+  const auto told = [&] {
+    if (!save.in_place()) return;
+    report.json()["settings_changed"] = true;
+    report.json()["changed"] = true;
+  };
+  try {
+    save.commit();
+  } catch (...) {
+    told();
+    throw;
+  }
+  told();
+}
+
 int configure_command(const CommandLine& line, bool utf8, Report& report) {
   // The stored settings stay as they are read until the new ones are saved.
   const SettingsLock lock;
@@ -182,17 +199,7 @@ int configure_command(const CommandLine& line, bool utf8, Report& report) {
   if (step->changed && dry_run && !settings_writable(report)) return EXIT_CHECK_FAILED;
   if (step->changed && !dry_run) {
     SettingsSave save(step->after);
-    try {
-      save.commit();
-    } catch (...) {
-      // Failed once the new settings were in place (the directory's sync):
-      // the settings file has changed all the same.
-      if (save.in_place()) {
-        report.json()["settings_changed"] = true;
-        report.json()["changed"] = true;
-      }
-      throw;
-    }
+    commit_settings(save, report);
   }
   Json diff = Json::array();
   tell_settings_step(line, *step, report, diff);

@@ -53,6 +53,11 @@ void tell_settings_step(const CommandLine& line, const SettingsStep& step, Repor
 // The keys configure adds to the JSON result, in its order.
 inline constexpr std::string_view CONFIGURE_KEYS[] = {"settings_changed", "diff"};
 
+// Puts the saved settings in place, and says so ("settings_changed",
+// "changed") as soon as they stand under the settings file's name, also
+// when what follows (the directory's sync) fails and the failure goes on.
+void commit_settings(SettingsSave& save, Report& report);
+
 // The exit status: 0 saved (or already held), 1 a check failed and nothing
 // was changed.
 int configure_command(const CommandLine& line, bool utf8, Report& report);

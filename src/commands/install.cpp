@@ -211,7 +211,12 @@ int install_command(const CommandLine& line, bool utf8, Report& report) {
   // name before LORD's files change, and take the settings file's place
   // only once they have; a change that fails drops them.
   std::optional<SettingsSave> save;
-  if (saves && !request.dry_run) save.emplace(s);
+  if (saves && !request.dry_run) {
+    save.emplace(s);
+    // Journaled with LORD's files: a kill anywhere leaves both old or both
+    // new once the next run has finished the change.
+    request.replaced.push_back(save->replaced());
+  }
   Backup backup;
   InstallPlan plan;
   LordChange decided;
@@ -220,31 +225,25 @@ int install_command(const CommandLine& line, bool utf8, Report& report) {
   // settings go in place then, so that a failure after it (the journal's
   // removal, a close) still says it and parts nothing.
   auto tell_lord_files = [&] {
-    out["settings_changed"] = false;
     out["entry"] = action_name(plan.action);
     out["announced"] = !decided.log_append.empty();
     out["removed"] = plan.removed;
     if (!decided.empty()) out["changed"] = true;
   };
   keep_backup(line, registry, request, backup, [&] {
-    tell_lord_files();
     if (backup.name) out["backup"] = cp437_json(*backup.name);
-    // A refused entry changes nothing, the settings included.
-    if (!save || plan.action == EntryAction::Refused) return;
-    // A commit that fails once the new settings are in place (the
-    // directory's sync) has changed the settings file all the same.
-    auto tell_saved = [&] {
-      if (!save->in_place()) return;
-      out["settings_changed"] = true;
-      out["changed"] = true;
-    };
-    try {
-      save->commit();
-    } catch (...) {
-      tell_saved();
-      throw;
+    // A refused entry changes nothing, the settings included. Settings
+    // that cannot be put in place have LORD's files taken back with them
+    // (files/file_journal.h): what they hold is told once it stands.
+    if (save && plan.action != EntryAction::Refused) {
+      try {
+        commit_settings(*save, report);
+      } catch (...) {
+        if (save->in_place()) tell_lord_files();
+        throw;
+      }
     }
-    tell_saved();
+    tell_lord_files();
   });
   LordChangeMade made = change_lord_files(request, [&](const LordFilesSeen& seen) {
     plan = plan_install(seen.registry, entry, line.again);
@@ -256,6 +255,7 @@ int install_command(const CommandLine& line, bool utf8, Report& report) {
   });
   if (plan.action == EntryAction::Refused) {
     tell_lord_files();
+    out["settings_changed"] = false;
     report.problem("the entry would stand after a Ctrl-Z end mark in " +
                        printable_in_locale(registry) +
                        " that lies before its last 128 bytes, where LORD stops reading; nothing "

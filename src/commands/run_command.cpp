@@ -28,6 +28,7 @@
 #include "process/signals.h"
 #include "process/write_all.h"
 #include "rules/lord_change.h"
+#include "rules/pending_change.h"
 #include "rules/typed_text.h"
 #include "version.h"
 
@@ -55,6 +56,10 @@ int run_command(const CommandLine& line, bool utf8, Report& report) {
   }
   Json& drives = report.json()["drives"];
   for (const Drive& d : drive_map().drives) drives[std::string(1, d.letter) + ":"] = d.dir;
+  // A change a killed run of this directory left half made is finished
+  // (a dry run: foreseen) before the settings are read, so that the
+  // settings and LORD's files are read as that change leaves them.
+  if (line.command != Subcommand::None) finish_change_left_here(line.dry_run());
   switch (line.command) {
     case Subcommand::Configure:
       return configure_command(line, utf8, report);

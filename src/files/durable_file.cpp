@@ -178,6 +178,7 @@ int DurableFile::commit() {
     return e;
   }
   staged_ = false;
+  in_place_ = true;
   note_staged(this, false);
   failed_verb_ = "write the directory of";
   return directory_sync(dir_.fd());

@@ -56,6 +56,10 @@ class DurableFile {
   // stands under the name when the file is staged.
   void keep_ownership() { keep_ownership_ = true; }
 
+  // True once a commit has put the file in place under its name (also one
+  // that failed after, syncing the directory).
+  bool in_place() const { return in_place_; }
+
   // The step a failed stage or commit stopped at, as messages say it:
   // "create", "write" or "rename".
   const char* failed_verb() const { return failed_verb_; }
@@ -72,5 +76,6 @@ class DurableFile {
   bool exact_mode_;
   bool staged_ = false;
   bool keep_ownership_ = false;
+  bool in_place_ = false;
   const char* failed_verb_ = "write";
 };

@@ -18,6 +18,7 @@
 #include "files/durable_file.h"
 #include "files/end_mark.h"
 #include "files/journal_record.h"
+#include "files/safe_path.h"
 #include "process/runtime_error.h"
 
 namespace {
@@ -62,6 +63,10 @@ struct Change {
   std::vector<FileChange> files;
   bool journaled = false;    // a journal of it is in place
   bool unjournaled = false;  // the directory cannot hold one: made without
+  // Files of other directories replaced whole with it (the settings): put
+  // in place by the caller once the edits are made, and by a run that
+  // finishes the change.
+  std::vector<ReplacedFile> replaced;
 };
 
 Change change_of(std::vector<FileEdit> edits) {
@@ -108,7 +113,7 @@ void write_journal(const JournalPlace& place, Change& c, const Site& where) {
   }
   DurableFile journal(place.directory(), place.journal(), place.temporary(), 0600, true);
   std::deque<std::string> held;
-  const int e = journal.stage(encode_journal(edits, &held));
+  const int e = journal.stage(encode_journal(edits, c.replaced, &held));
   if (goes_ahead_unjournaled(e, all_appends(c)) && !c.journaled &&
       std::string_view(journal.failed_verb()) == "create") {
     c.unjournaled = true;
@@ -483,7 +488,7 @@ std::string owner_of(const JournalPlace& place) {
 }
 
 // The trusted journal's records, or nothing when there is no journal.
-std::optional<std::vector<FileEdit>> read_journal(const JournalPlace& place, const Site& where) {
+std::optional<JournalRecords> read_journal(const JournalPlace& place, const Site& where) {
   int fd;
   const int e = io_open_at(place.dir(), place.journal(),
                            O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0, &fd);
@@ -511,9 +516,53 @@ std::optional<std::vector<FileEdit>> read_journal(const JournalPlace& place, con
     refuse(place, "it is not a journal of this user's (a regular file of its own, mode 0600)",
            where);
   }
-  std::optional<std::vector<FileEdit>> records = decode_journal(bytes);
+  std::optional<JournalRecords> records = decode_journal(bytes);
   if (!records) refuse(place, "it is not a whole journal", where);
   return records;
+}
+
+// Whether the file `f` names holds its bytes already (a look that fails
+// answers no).
+bool holds(const ReplacedFile& f) {
+  const SafeOpen file =
+      safe_open(exact_names(f.path), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0);
+  if (file.fd < 0) return false;
+  std::string now;
+  const bool same =
+      S_ISREG(file.st.st_mode) && io_read_from(file.fd, 0, &now) == 0 && now == f.bytes;
+  io_close(file.fd);  // only read: nothing to lose
+  return same;
+}
+
+// Makes the file `f` names hold its bytes, by the durable write, keeping
+// the owner of the file it replaces; a copy a killed run left staged under
+// its temporary name goes. A file that holds them already (the killed run
+// had put it in place) is left as it is.
+void put_in_place(const ReplacedFile& f, const Site& where) {
+  const CheckedDirectory dir(f.path, "open the directory of", where);
+  int fd = -1;
+  std::string now;
+  bool there = false;
+  if (io_open_at(dir.fd(), dir.file(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0,
+                 &fd) == 0) {
+    struct stat st;
+    there = io_stat(fd, &st) == 0 && S_ISREG(st.st_mode) && io_read_from(fd, 0, &now) == 0 &&
+            now == f.bytes;
+    io_close(fd);  // only read: nothing to lose
+  }
+  if (there) {
+    if (const int e = io_unlink_at(dir.fd(), f.temporary); e != 0 && e != ENOENT) {
+      file_fail(e, true, "erase", dir.shown(f.temporary), where);
+    }
+    return;
+  }
+  DurableFile file(dir, dir.file(), f.temporary, 0666);
+  file.keep_ownership();
+  if (const int e = file.stage(f.bytes); e != 0) {
+    file_fail(e, true, file.failed_verb(), file.shown_temporary(), where);
+  }
+  if (const int e = file.commit(); e != 0)
+    file_fail(e, true, file.failed_verb(), file.shown(), where);
 }
 
 }  // namespace
@@ -529,13 +578,15 @@ bool goes_ahead_unjournaled(int error, bool only_appends) {
 }
 
 bool journaled_change(const JournalPlace& place, std::vector<FileEdit> edits, Site where,
-                      const std::function<void()>& written) {
+                      const std::function<void()>& written,
+                      const std::vector<ReplacedFile>& replaced) {
   std::erase_if(edits, [](const FileEdit& e) { return !e.changes(); });
   if (edits.empty()) {
     if (written) written();
     return false;
   }
   Change c = change_of(std::move(edits));
+  c.replaced = replaced;
   try {
     write_edits(place, c, where);
     for (const FileChange& f : c.files) refuse_if_replaced(f.edit, where);
@@ -549,11 +600,20 @@ bool journaled_change(const JournalPlace& place, std::vector<FileEdit> edits, Si
   // keeps them. A failure of the change made final beside them removes the
   // journal all the same, on its way out: the next run may not know where
   // these files are (the settings that would tell it are what failed).
+  // Where that change is files replaced whole that are not in place (their
+  // rename failed), the edits are taken back instead, so that the files
+  // and those beside them stay together.
   if (written) {
     try {
       written();
     } catch (...) {
       const OnTheWayOut way_out;
+      const bool parted = std::any_of(c.replaced.begin(), c.replaced.end(),
+                                      [](const ReplacedFile& f) { return !holds(f); });
+      if (parted) {
+        take_back(place, c);
+        throw;
+      }
       try {
         remove_journal(place, c, where);
       } catch (const ProgramExit& failed) {
@@ -571,13 +631,12 @@ bool journal_present(const JournalPlace& place, Site where) {
   return read_journal(place, where).has_value();
 }
 
-std::optional<std::vector<FileEdit>> journal_pending(const JournalPlace& place,
-                                                     const std::vector<JournalFile>& files,
-                                                     Site where) {
-  const std::optional<std::vector<FileEdit>> records = read_journal(place, where);
+std::optional<PendingChange> journal_pending(const JournalPlace& place,
+                                             const std::vector<JournalFile>& files, Site where) {
+  const std::optional<JournalRecords> records = read_journal(place, where);
   if (!records) return std::nullopt;
   std::vector<FileEdit> edits;
-  for (const FileEdit& r : *records) {
+  for (const FileEdit& r : records->edits) {
     const JournalFile* file = nullptr;
     for (const JournalFile& f : files) {
       struct stat st;
@@ -602,18 +661,21 @@ std::optional<std::vector<FileEdit>> journal_pending(const JournalPlace& place,
                                  ending(found, 0, r.after)));
   }
   std::erase_if(edits, [](const FileEdit& e) { return !e.changes(); });
-  return edits;
+  return PendingChange{std::move(edits), records->replaced};
 }
 
 bool journal_finish(const JournalPlace& place, const std::vector<JournalFile>& files, Site where) {
-  std::optional<std::vector<FileEdit>> edits = journal_pending(place, files, where);
-  if (!edits) return false;
+  std::optional<PendingChange> pending = journal_pending(place, files, where);
+  if (!pending) return false;
   // Finished as any change is made, journaled (the new journal takes the
   // old one's place in one step), but never taken back: on a failure the
-  // journal in place still leads to the finished change.
-  Change c = change_of(std::move(*edits));
+  // journal in place still leads to the finished change. The files it
+  // replaces whole are put in place last, as the change's own run does.
+  Change c = change_of(std::move(pending->edits));
+  c.replaced = std::move(pending->replaced);
   c.journaled = true;  // the old one, until the new one takes its place
   if (!c.files.empty()) write_edits(place, c, where);
+  for (const ReplacedFile& f : c.replaced) put_in_place(f, where);
   remove_journal(place, c, where);
   return true;
 }

@@ -31,6 +31,7 @@
 #include "files/checked_directory.h"
 #include "files/file_edit.h"
 #include "files/file_failure.h"
+#include "files/journal_record.h"
 
 // The directory of a change and the names its journal is kept under.
 class JournalPlace {
@@ -81,9 +82,15 @@ bool goes_ahead_unjournaled(int error, bool only_appends);
 // `written`, when given, is called once every file holds its new bytes on
 // the disk, before the journal is removed: where a change beside these
 // files is made final, so that no failure after the change parts them.
-// True when the change was made without a journal (the caller says so).
+// `replaced` are the files of other directories it puts in place whole
+// there (the settings, staged under their temporary names): the journal
+// holds their bytes, so that a run killed before `written` is done, or a
+// `written` that fails, leaves the next run to put them in place with the
+// edits finished. True when the change was made without a journal (the
+// caller says so).
 bool journaled_change(const JournalPlace& place, std::vector<FileEdit> edits,
-                      Site where = Site::current(), const std::function<void()>& written = {});
+                      Site where = Site::current(), const std::function<void()>& written = {},
+                      const std::vector<ReplacedFile>& replaced = {});
 
 // Whether anything stands under the journal's name. A journal that is
 // there and not trusted ends the program, as above.
@@ -101,9 +108,13 @@ struct JournalFile {
 // leaves it has none), or nothing when there is no journal. The files may
 // be open only for reading, under shared locks. A journal journal_finish
 // would refuse ends the program here as there.
-std::optional<std::vector<FileEdit>> journal_pending(const JournalPlace& place,
-                                                     const std::vector<JournalFile>& files,
-                                                     Site where = Site::current());
+struct PendingChange {
+  std::vector<FileEdit> edits;
+  std::vector<ReplacedFile> replaced;  // put in place whole once the edits are made
+};
+std::optional<PendingChange> journal_pending(const JournalPlace& place,
+                                             const std::vector<JournalFile>& files,
+                                             Site where = Site::current());
 
 // Finishes the change of the journal found in `place`, if there is one,
 // and removes it: true when there was one. Each file named must be among

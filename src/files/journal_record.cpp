@@ -3,7 +3,9 @@
 
 namespace {
 
-constexpr std::string_view kMagic = "ORVEK JOURNAL 2\n";
+constexpr std::string_view kMagic = "ORVEK JOURNAL 3\n";
+// The form before files replaced whole were journaled: none are.
+constexpr std::string_view kEditsOnly = "ORVEK JOURNAL 2\n";
 // More files than any change names: a count beyond is no journal's.
 constexpr std::uint64_t kMostFiles = 16;
 
@@ -39,6 +41,7 @@ bool take_bytes(std::string_view& in, std::uint64_t n, std::string* bytes) {
 }  // namespace
 
 std::vector<std::string_view> encode_journal(const std::vector<const FileEdit*>& records,
+                                             const std::vector<ReplacedFile>& replaced,
                                              std::deque<std::string>* held) {
   std::vector<std::string_view> pieces;
   std::uint64_t sum = kSumStart;
@@ -75,13 +78,22 @@ std::vector<std::string_view> encode_journal(const std::vector<const FileEdit*>&
       add(e.put);
     }
   }
+  number(replaced.size());
+  for (const ReplacedFile& f : replaced) {
+    for (const std::string* text : {&f.path, &f.temporary, &f.bytes}) {
+      number(text->size());
+      add(*text);
+    }
+  }
   number(sum);
   return pieces;
 }
 
-std::optional<std::vector<FileEdit>> decode_journal(std::string_view bytes) {
+std::optional<JournalRecords> decode_journal(std::string_view bytes) {
   if (bytes.size() < kMagic.size() + 16) return {};
-  if (bytes.substr(0, kMagic.size()) != kMagic) return {};
+  const std::string_view magic = bytes.substr(0, kMagic.size());
+  const bool edits_only = magic == kEditsOnly;
+  if (!edits_only && magic != kMagic) return {};
   std::string_view sum_bytes = bytes.substr(bytes.size() - 8);
   std::uint64_t sum = 0;
   take(sum_bytes, &sum);
@@ -125,6 +137,15 @@ std::optional<std::vector<FileEdit>> decode_journal(std::string_view bytes) {
     }
     r.after = apply_edits(r.before, r.edits);
   }
+  std::uint64_t replaced = 0;
+  if (!edits_only && (!take(in, &replaced) || replaced > kMostFiles)) return {};
+  JournalRecords out{std::move(records), std::vector<ReplacedFile>(replaced)};
+  for (ReplacedFile& f : out.replaced) {
+    for (std::string* text : {&f.path, &f.temporary, &f.bytes}) {
+      std::uint64_t n = 0;
+      if (!take(in, &n) || !take_bytes(in, n, text)) return {};
+    }
+  }
   if (!in.empty()) return {};
-  return records;
+  return out;
 }

@@ -8,8 +8,11 @@
 // replaces and what it puts there; then an FNV-1a check sum of everything
 // before it. A journal of the first form, with no word for how the edit is
 // written and its bytes after given whole, holds rewrites only. Numbers are 64-bit, least
-// significant byte first. A journal cut short or changed anywhere does not
-// decode.
+// significant byte first. After the files' records come the files the
+// change replaces whole (a file of another directory, the settings): their
+// number, and for each the length and bytes of its host path, of the
+// temporary name it is staged under in its directory, and of the bytes it
+// is to hold. A journal cut short or changed anywhere does not decode.
 #pragma once
 
 #include <cstdint>
@@ -21,9 +24,25 @@
 
 #include "files/file_edit.h"
 
+// A file replaced whole as part of a change: put in place by the durable
+// write (durable_file.h) once the edits are made, and again by a run that
+// finishes the change.
+struct ReplacedFile {
+  std::string path;       // its host path, from the root
+  std::string temporary;  // the name it is staged under, in its directory
+  std::string bytes;      // what it is to hold
+};
+
+// What a journal holds.
+struct JournalRecords {
+  std::vector<FileEdit> edits;
+  std::vector<ReplacedFile> replaced;
+};
+
 // The edits' files are named by their dev and ino; fd and name are not
 // kept. The bytes come as pieces to be written one after the other: the
 // edits' own bytes where they stand, the rest held in *held.
 std::vector<std::string_view> encode_journal(const std::vector<const FileEdit*>& edits,
+                                             const std::vector<ReplacedFile>& replaced,
                                              std::deque<std::string>* held);
-std::optional<std::vector<FileEdit>> decode_journal(std::string_view bytes);
+std::optional<JournalRecords> decode_journal(std::string_view bytes);

@@ -8,6 +8,7 @@
 #include "files/end_mark.h"
 #include "files/file_exists.h"
 #include "files/file_journal.h"
+#include "files/file_names.h"
 #include "files/text_file.h"
 #include "files/whole_file.h"
 #include "process/runtime_error.h"
@@ -92,6 +93,14 @@ void finish_earlier_change(const std::string& lord_dir) {
   if (finished && told != nullptr) told(lord_dir, false);
 }
 
+// A journal a killed run was still writing, found under the locks of
+// LORD's files (no run writes one then): it was never put in place, so
+// nothing it says was begun, and it goes.
+void clear_unfinished_journal(const std::string& lord_dir) {
+  const std::string copy = lord_dir + LORD_JOURNAL_TEMPORARY;
+  if (file_exists(copy, UnsafeProbe::AnswersNotFound)) file_clear_stale(copy);
+}
+
 // Opens LORD's files as open_lord_files does, and `place`, their journal's,
 // with no journal there: one found under their locks is a killed run's,
 // and is finished first.
@@ -101,7 +110,10 @@ void open_without_journal(LordFiles& files, std::optional<JournalPlace>& place,
   for (int found = 0;; ++found) {
     open_lord_files(files, lord_dir, with_log, change, rewrite);
     place.emplace(lord_dir + LORD_REGISTRY_FILE, LORD_JOURNAL_FILE, LORD_JOURNAL_TEMPORARY);
-    if (!journal_present(*place)) return;
+    if (!journal_present(*place)) {
+      clear_unfinished_journal(lord_dir);
+      return;
+    }
     if (found == kMostJournals) {
       runtime_error(ERROR_LOCK_VIOLATION, "cannot change " + files.registry.name +
                                               ": runs of this program keep dying in it");
@@ -158,12 +170,11 @@ LordFilesSeen foresee(const LordChangeRequest& request) {
   open_lord_files(files, dir, request.uses_log || file_exists(dir + LORD_LOG_FILE), false);
   std::vector<JournalFile> named = {{files.registry.fd, files.registry.name}};
   if (files.log_open) named.push_back({files.log.fd, files.log.name});
-  const std::optional<std::vector<FileEdit>> pending =
-      journal_pending(lord_journal_place(dir), named);
+  const std::optional<PendingChange> pending = journal_pending(lord_journal_place(dir), named);
   LordFilesSeen seen = read_seen(files, request.uses_log);
   if (pending) {
     seen.pending = true;
-    for (const FileEdit& e : *pending) {
+    for (const FileEdit& e : pending->edits) {
       if (e.fd == files.registry.fd) foresee_registry(e, seen);
       if (files.log_open && e.fd == files.log.fd && request.uses_log)
         foresee_log(e, files.log, seen);
@@ -221,6 +232,22 @@ std::vector<FileEdit> edits_of(const LordFiles& files, LordFilesSeen& seen,
 
 }  // namespace
 
+void finish_earlier_change_in(const std::string& lord_dir, bool dry_run) {
+  if (!dry_run) {
+    LordFiles files;
+    std::optional<JournalPlace> place;
+    open_without_journal(files, place, lord_dir, false, false);
+    close_lord_files(files);
+    return;
+  }
+  if (!journal_present(lord_journal_place(lord_dir))) return;
+  LordChangeRequest request;
+  request.lord_dir = lord_dir;
+  request.uses_log = false;
+  request.dry_run = true;
+  foresee(request);
+}
+
 void on_earlier_change_finished(EarlierChangeFinished tell) {
   told = tell;
 }
@@ -257,7 +284,7 @@ LordChangeMade change_lord_files(const LordChangeRequest& request, const LordDec
     request.before_rewrite(made.seen.registry);
   }
   made.unjournaled = journaled_change(*place, edits_of(files, made.seen, made.change),
-                                      Site::current(), request.once_written);
+                                      Site::current(), request.once_written, request.replaced);
   close_lord_files(files);
   return made;
 }

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "files/journal_record.h"
 #include "text/byte_edits.h"
 
 // A part of one of LORD's files as finishing a change a killed run left
@@ -71,6 +72,11 @@ struct LordChangeRequest {
   // before anything else can fail: where a change beside LORD's files, the
   // settings', is made final with it. Not called on a dry run.
   std::function<void()> once_written;
+  // The files once_written puts in place whole (the settings, staged): the
+  // change's journal holds them too, so that a run killed before they are
+  // in place, or failing to put them there, leaves them to the next run
+  // with the rest of the change.
+  std::vector<ReplacedFile> replaced;
 };
 
 struct LordChangeMade {
@@ -101,6 +107,12 @@ using LordDecision = std::function<LordChange(const LordFilesSeen&)>;
 // (LordFilesSeen::pending). A failure ends the
 // program with its runtime error.
 LordChangeMade change_lord_files(const LordChangeRequest& request, const LordDecision& decide);
+
+// Finishes the change a killed run left half made in the LORD directory
+// `lord_dir` (its journal there), as change_lord_files does first; with
+// `dry_run`, only says that there is one (see on_earlier_change_finished).
+// Nothing when there is none.
+void finish_earlier_change_in(const std::string& lord_dir, bool dry_run);
 
 // Called with the LORD directory each time a run finishes there a change an
 // earlier run left (change_lord_files does it first), or a dry run finds

@@ -1,11 +1,17 @@
 // SPDX-License-Identifier: MIT
 #include "rules/settings_file.h"
 
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
 #include <string_view>
 
 #include "files/disk_io.h"
 #include "files/dos_error.h"
 #include "files/durable_file.h"
+#include "files/file_exists.h"
 #include "files/text_file.h"
 #include "rules/settings_lock.h"
 #include "rules/shift_copy.h"
@@ -39,20 +45,17 @@ struct SettingsSave::Write {
   CheckedDirectory dir{SETTINGS_FILE};
   DurableFile file{dir, dir.file(), kEncodeCopy, 0666};
 
-  explicit Write(const std::string& stored) {
+  std::string stored;
+
+  explicit Write(std::string bytes) : stored(std::move(bytes)) {
     // The board account's settings stay its own, when root saves them too.
     file.keep_ownership();
     if (const int e = file.stage(stored); e != 0) {
       file_fail(e, true, file.failed_verb(), kEncodeCopy);
     }
   }
-  bool in_place = false;
-
   void commit() {
-    const int e = file.commit();
-    // Only a failed rename leaves the old settings under the name.
-    in_place = e == 0 || std::string_view(file.failed_verb()) != "rename";
-    if (e != 0) file_fail(e, true, file.failed_verb(), SETTINGS_FILE);
+    if (const int e = file.commit(); e != 0) file_fail(e, true, file.failed_verb(), SETTINGS_FILE);
   }
 };
 
@@ -92,7 +95,19 @@ void SettingsSave::commit() {
 }
 
 bool SettingsSave::in_place() const {
-  return write_->in_place;
+  return write_->file.in_place();
+}
+
+ReplacedFile SettingsSave::replaced() const {
+  // The current directory as the host names it from the root, so that a
+  // run in any directory finds the file again.
+  std::string here(PATH_MAX, '\0');
+  if (::getcwd(here.data(), here.size()) == nullptr) {
+    file_fail(errno, false, "open the directory of", SETTINGS_FILE);
+  }
+  here.resize(std::strlen(here.c_str()));
+  if (here.empty() || here.back() != '/') here += '/';
+  return ReplacedFile{here + write_->dir.file(), kEncodeCopy, write_->stored};
 }
 
 Settings load_settings() {
@@ -128,6 +143,22 @@ Settings read_settings() {
   const std::string plain = shifted_text(f, UNSCRAMBLE_SHIFT);
   text_close(f);
   return settings_from_plain(plain);
+}
+
+std::optional<Settings> staged_settings() {
+  TextFile f;
+  text_bind(f, kEncodeCopy);
+  if (text_try_open_read(f) != 0) return std::nullopt;
+  const std::string plain = shifted_text(f, UNSCRAMBLE_SHIFT);
+  text_close(f);
+  return settings_from_plain(plain);
+}
+
+void clear_staged_settings() {
+  // Each looked for first, so that a read-only directory sees no erase.
+  for (const char* copy : {kEncodeCopy, kDecodeCopy}) {
+    if (file_exists(copy, UnsafeProbe::AnswersNotFound)) file_clear_stale(copy);
+  }
 }
 
 bool settings_stored() {

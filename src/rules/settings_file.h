@@ -4,10 +4,12 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "files/file_names.h"
+#include "files/journal_record.h"
 #include "rules/settings_lock.h"
 
 struct Settings {
@@ -55,6 +57,10 @@ class SettingsSave {
   // True once the new settings stand under the settings file's name (a
   // commit that failed after its rename, syncing the directory, included).
   bool in_place() const;
+  // The save as a journal of a change beside it keeps it (the settings
+  // file by its path from the root, the copy's name, the stored bytes), so
+  // that a run that finishes that change puts the settings in place too.
+  ReplacedFile replaced() const;
 
   struct Write;  // the durable write itself (files/durable_file.h)
 
@@ -81,6 +87,15 @@ Settings read_settings();
 // them: a line ends at CR (one LF after it skipped), the text at a byte 26,
 // each line cut to 255 bytes, missing lines empty.
 Settings settings_from_plain(std::string_view plain);
+
+// The settings a save left staged under "encode.$$$" (a run killed while
+// it saved them, its change to LORD's files journaled or about to be), read
+// without writing anything; nothing when there is no such copy.
+std::optional<Settings> staged_settings();
+// Removes such a copy, once no journal left to finish names it, and the
+// plain copy of a load a killed run left. Under the lock of
+// settings_lock.h no run is using either.
+void clear_staged_settings();
 
 // True when the settings file is there, for the commands. Only "no such
 // file" means no settings: a file that is there and cannot be opened is

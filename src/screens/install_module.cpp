@@ -4,6 +4,7 @@
 #include "files/directory_handle.h"
 #include "files/file_exists.h"
 #include "rules/lord_files.h"
+#include "rules/pending_change.h"
 #include "rules/settings_file.h"
 #include "rules/settings_lock.h"
 #include "terminal/console.h"
@@ -19,6 +20,9 @@ enum class Outcome { NoSettings, TooLong, Installed };
 Outcome install_under_lock() {
   const DirectoriesHeld directories;
   const SettingsLock lock;
+  // A change a killed run left here while it saved new settings is
+  // finished before the settings are read.
+  finish_change_left_here(false, false);
   if (!file_exists(SETTINGS_FILE)) return Outcome::NoSettings;
   return append_to_lord(load_settings()) ? Outcome::Installed : Outcome::TooLong;
 }

@@ -111,6 +111,57 @@ TEST(SettingsOfAFailedInstall, AreSaidChangedExactlyWhenTheyChanged) {
   EXPECT_GT(failures_after_the_save, 0) << "no failure came after the settings were saved";
 }
 
+// A disk that fails the rename putting the new settings in place, once.
+class SettingsRenameFails : public HostDisk {
+ public:
+  int renameat(int dir, const char* from, const char* to) override {
+    if (!failed_ && std::string(to) == "ORVEK.DAT") {
+      failed_ = true;
+      errno = EIO;
+      return -1;
+    }
+    return HostDisk::renameat(dir, from, to);
+  }
+  bool failed() const { return failed_; }
+
+ private:
+  bool failed_ = false;
+};
+
+// An install of a new module directory whose settings cannot be put in
+// place (EIO at their rename) once LORD's entry is rewritten: the entry is
+// taken back with them, the run says it changed nothing, and the next run
+// finds the settings and the entry agreeing, nothing left behind.
+TEST(SettingsOfAFailedInstall, AreNotPartedFromLordsFiles) {
+  Board b;
+  b.configure();
+  ASSERT_EQ(b.run({"install"}).status, 0);
+  const std::string registry = b.registry();
+  const std::string moved = b.lord() + "../igm2/";
+  fs::create_directories(moved);
+  write_file(moved + "ORVEKCFG.EXE", "MZ");
+  const fs::path here = fs::current_path();
+  fs::current_path(b.work());
+  const std::string settings = read_file("ORVEK.DAT");
+  SettingsRenameFails disk;
+  InProcessOutcome o;
+  {
+    const DiskInUse use(disk);
+    o = run_in_process({"install", "--module-dir", moved});
+  }
+  ASSERT_TRUE(disk.failed());
+  EXPECT_GE(o.status, 1000);
+  EXPECT_EQ(o.json["changed"], false) << o.json.dump();
+  EXPECT_EQ(read_file("ORVEK.DAT"), settings);
+  EXPECT_EQ(b.registry(), registry);
+  const Json j = parsed_result(b.run({"status", "--json"}).out);
+  EXPECT_EQ(j["installed"], true) << j.dump();
+  EXPECT_EQ(j["settings"]["module_dir"], b.work()) << j.dump();
+  EXPECT_EQ(names_in(b.lord()), (std::vector<std::string>{"3RDPARTY.DAT", "LOGNOW.TXT"}));
+  EXPECT_EQ(names_in(b.work()), (std::vector<std::string>{"ORVEK.DAT", "ORVEKCFG.EXE"}));
+  fs::current_path(here);
+}
+
 // An uninstall, with --backup and without, each of its syncs, renames and
 // removals failing in turn: whenever 3RDPARTY.DAT lost the entry, the JSON
 // says "changed": true and "removed": 1, and names the copy left beside
@@ -294,10 +345,10 @@ TEST(ARewriteOfAFileRewrittenWithoutALock, IsRefusedAndLeavesItsText) {
   }
 }
 
-// An install whose new settings cannot be put in place (their rename
+// A first install whose new settings cannot be put in place (their rename
 // fails with an I/O error, once LORD's files hold the change): the run
-// fails, keeping the change, and leaves no journal behind it, which a
-// next run led by the old settings would never find.
+// fails, takes LORD's change back with them, and leaves no journal behind
+// it, which a next run led by no settings would never find.
 TEST(AnInstallWhoseSettingsRenameFails, LeavesNoJournalBehind) {
   Board b;
   const fs::path here = fs::current_path();
@@ -313,8 +364,11 @@ TEST(AnInstallWhoseSettingsRenameFails, LeavesNoJournalBehind) {
   ASSERT_EQ(disk.failed(), 1);
   EXPECT_GE(o.status, 1000) << o.json.dump();
   EXPECT_FALSE(fs::exists(b.lord() + "ORVEK.JNL")) << o.json.dump();
+  EXPECT_EQ(o.json["changed"], false) << o.json.dump();
   fs::current_path(here);
-  EXPECT_EQ(b.registry(), cli_board::kOtherEntry + b.entry());
+  EXPECT_EQ(b.registry(), cli_board::kOldRegistry);
+  EXPECT_EQ(b.log(), cli_board::kOldLog);
+  EXPECT_EQ(names_in(b.work()), std::vector<std::string>{"ORVEKCFG.EXE"});
 }
 
 // Each of LORD's files replaced at the install's write by a new file

@@ -13,11 +13,13 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <optional>
 #include <random>
 #include <string>
 #include <thread>
@@ -27,6 +29,7 @@
 #include "support/figures.h"
 #include "support/lord_bytes.h"
 #include "support/stored_form.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -61,11 +64,15 @@ void node_appends(const std::string& path, const std::string& line) {
   ::close(fd);
 }
 
-// What a command starts from and may end with.
+// What a command starts from and may end with. The settings start as the
+// board's (none for a first install) and end as they were, or as
+// `new_settings` (plain form) where the command saves others.
 struct Case {
   std::vector<std::string> args;
   std::string registry, new_registry;
   std::string log, new_log;
+  bool first_install = false;
+  std::string new_settings = {};
 };
 
 class SeamKillSweep : public ::testing::Test {
@@ -94,8 +101,16 @@ class SeamKillSweep : public ::testing::Test {
     }
   }
 
+  // The settings a case starts from, in stored form (none: absent).
+  std::optional<std::string> start_settings(const Case& c) const {
+    if (c.first_install) return std::nullopt;
+    return stored_form(plain_);
+  }
+
   // Once the program has run again: every node's line once and whole, and
-  // each file, those lines set aside, old or new, both the same.
+  // each file, those lines set aside, old or new, both the same; the
+  // settings old or new as LORD's files are; and nothing of the killed
+  // run left in either directory.
   void check(const Case& c, const std::string& where) {
     const SeamRun next = board_.command({"status"});
     EXPECT_TRUE(next.status == 0 || next.status == 1)
@@ -128,6 +143,26 @@ class SeamKillSweep : public ::testing::Test {
     if (c.new_registry != c.registry && c.new_log != c.log) {
       EXPECT_EQ(registry_new, log_new) << where << ": one LORD file changed and not the other";
     }
+    if (!c.new_settings.empty()) {
+      const std::optional<std::string> stored = board_.read(board_.settings_file());
+      const std::optional<std::string> plain =
+          stored ? std::optional(stored_form(*stored, -kStoredShift)) : std::nullopt;
+      const bool settings_new = plain == c.new_settings;
+      EXPECT_TRUE(settings_new || (c.first_install ? !stored : plain == plain_))
+          << where << ": ORVEK.DAT is neither old nor new";
+      if (c.new_registry != c.registry) {
+        EXPECT_EQ(settings_new, registry_new)
+            << where << ": the settings and LORD's entry disagree";
+      }
+    }
+    const std::vector<std::string> work = board_.work_files();
+    for (const std::string& name : work) {
+      EXPECT_EQ(name, "ORVEK.DAT") << where << ": left in the working directory";
+    }
+    for (const std::string& name : names_in(board_.lord_dir())) {
+      EXPECT_TRUE(name == "3RDPARTY.DAT" || name == "LOGNOW.TXT")
+          << where << ": " << name << " left in the LORD directory";
+    }
   }
 
   void note_part_way(const Case& c) {
@@ -139,7 +174,7 @@ class SeamKillSweep : public ::testing::Test {
   // Killed before each call in turn; a node appends; run again.
   void at_every_call(const Case& c) {
     for (int nth = 1;; ++nth) {
-      board_.reset(c.registry, c.log, stored_form(plain_));
+      board_.reset(c.registry, c.log, start_settings(c));
       SeamFault fault;
       fault.nth = nth;
       fault.kill = true;
@@ -168,7 +203,7 @@ class SeamKillSweep : public ::testing::Test {
   void beside_a_lockless_append(const Case& c, int later) {
     const std::string log = board_.log_file();
     for (int k = 1;; ++k) {
-      board_.reset(c.registry, c.log, stored_form(plain_));
+      board_.reset(c.registry, c.log, start_settings(c));
       const std::string line = "  `2LOCKLESS" + std::to_string(++lines_) + "\r\n";
       SeamFault fault;
       fault.nth = k + later;
@@ -207,14 +242,14 @@ class SeamKillSweep : public ::testing::Test {
   void at_random_instants(const Case& c, int runs, unsigned seed = 20240917) {
     std::mt19937 random(seed);
     // How long a whole run takes, to aim the kills within it.
-    board_.reset(c.registry, c.log, stored_form(plain_));
+    board_.reset(c.registry, c.log, start_settings(c));
     const auto start = std::chrono::steady_clock::now();
     ASSERT_EQ(board_.command(c.args).status, 0);
     const auto took = std::chrono::duration_cast<std::chrono::microseconds>(
         std::chrono::steady_clock::now() - start);
     std::uniform_int_distribution<long> instant(0, took.count() + took.count() / 4);
     for (int i = 0; i < runs; ++i) {
-      board_.reset(c.registry, c.log, stored_form(plain_));
+      board_.reset(c.registry, c.log, start_settings(c));
       const int pid = board_.start_command(c.args);
       ASSERT_GT(pid, 0);
       std::atomic<bool> running = true;
@@ -259,6 +294,29 @@ class SeamKillSweep : public ::testing::Test {
             kLog,
             kLog};
   }
+  // A new module directory given: the settings saved and the entry
+  // replaced in place, as one change.
+  Case install_new_module_dir() const {
+    const std::string moved = board_.root() + "/igm2/";
+    return {{"install", "--module-dir", moved},
+            kOther + entry_ + "\x1a",
+            kOther + expected_entry(moved, board_.lord_dir()) + "\x1a",
+            kLog,
+            kLog,
+            false,
+            "SYSOP\r\nBBS\r\n" + board_.lord_dir() + "\r\n" + moved + "\r\n"};
+  }
+  // A first install, every value given and no settings yet.
+  Case first_install() const {
+    return {{"install", "--lord-dir", board_.lord_dir(), "--module-dir", board_.module_dir(),
+             "--sysop", "sysop", "--bbs", "bbs"},
+            kOther + "\x1a",
+            kOther + entry_,
+            kLog,
+            kLog + kAnnouncement,
+            true,
+            plain_};
+  }
   Case configure() const {
     return {
         {"configure", "--sysop", "another sysop"}, kOther + "\x1a", kOther + "\x1a", kLog, kLog};
@@ -283,6 +341,17 @@ TEST_F(SeamKillSweep, ReplacingInstallAtEveryCall) {
 }
 TEST_F(SeamKillSweep, UninstallAtEveryCall) {
   at_every_call(uninstall());
+}
+// The settings and LORD's files one change: killed anywhere, then run
+// again, both are old or both new, and nothing of the run is left.
+TEST_F(SeamKillSweep, InstallOfANewModuleDirectoryAtEveryCall) {
+  const std::string moved = board_.root() + "/igm2/";
+  ASSERT_EQ(::mkdir(moved.c_str(), 0755), 0);
+  write_file(moved + "ORVEKCFG.EXE", "MZ");
+  at_every_call(install_new_module_dir());
+}
+TEST_F(SeamKillSweep, FirstInstallAtEveryCall) {
+  at_every_call(first_install());
 }
 TEST_F(SeamKillSweep, ConfigureAtEveryCall) {
   at_every_call(configure());
