@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "files/journal_record.h"
 
+#include "text/fnv1a.h"
+
 namespace {
 
 constexpr std::string_view kMagic = "ORVEK JOURNAL 3\n";
@@ -9,14 +11,10 @@ constexpr std::string_view kEditsOnly = "ORVEK JOURNAL 2\n";
 // More files than any change names: a count beyond is no journal's.
 constexpr std::uint64_t kMostFiles = 16;
 
-constexpr std::uint64_t kSumStart = 14695981039346656037ull;
+constexpr std::uint64_t kSumStart = FNV1A_BASIS<std::uint64_t>;
 
 std::uint64_t check_sum(std::string_view bytes, std::uint64_t h = kSumStart) {
-  for (const unsigned char c : bytes) {
-    h ^= c;
-    h *= 1099511628211ull;
-  }
-  return h;
+  return fnv1a(bytes, h);
 }
 
 void put(std::string& out, std::uint64_t n) {

@@ -174,6 +174,8 @@ LordFilesSeen foresee(const LordChangeRequest& request) {
   LordFilesSeen seen = read_seen(files, request.uses_log);
   if (pending) {
     seen.pending = true;
+    // The settings the change puts in place are those the real run reads.
+    for (const ReplacedFile& f : pending->replaced) foresee_settings(f);
     for (const FileEdit& e : pending->edits) {
       if (e.fd == files.registry.fd) foresee_registry(e, seen);
       if (files.log_open && e.fd == files.log.fd && request.uses_log)

@@ -97,6 +97,14 @@ std::optional<Settings> staged_settings();
 // settings_lock.h no run is using either.
 void clear_staged_settings();
 
+// A dry run that found a change left pending which puts `f` in place: if
+// `f` is this directory's settings file, the settings are read from then
+// on as it would hold them (read_settings, settings_stored), so that the
+// dry run decides as the real run, finishing the change first, does.
+void foresee_settings(const ReplacedFile& f);
+// The settings read from the file again, as every run starts.
+void forget_foreseen_settings();
+
 // True when the settings file is there, for the commands. Only "no such
 // file" means no settings: a file that is there and cannot be opened is
 // loaded all the same, and the load ends with the runtime error that says
