@@ -111,7 +111,9 @@ void open_without_journal(LordFiles& files, std::optional<JournalPlace>& place,
     open_lord_files(files, lord_dir, with_log, change, rewrite);
     place.emplace(lord_dir + LORD_REGISTRY_FILE, LORD_JOURNAL_FILE, LORD_JOURNAL_TEMPORARY);
     if (!journal_present(*place)) {
-      clear_unfinished_journal(lord_dir);
+      // Looked for once a run: by the look before a change, or by a run
+      // that only looks.
+      if (!change) clear_unfinished_journal(lord_dir);
       return;
     }
     if (found == kMostJournals) {

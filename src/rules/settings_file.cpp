@@ -191,11 +191,10 @@ std::optional<Settings> staged_settings() {
   return settings_from_plain(plain);
 }
 
-void clear_staged_settings() {
-  // Each looked for first, so that a read-only directory sees no erase.
-  for (const char* copy : {kEncodeCopy, kDecodeCopy}) {
-    if (file_exists(copy, UnsafeProbe::AnswersNotFound)) file_clear_stale(copy);
-  }
+void clear_staged_settings(bool staged) {
+  if (staged) file_clear_stale(kEncodeCopy);
+  // Looked for first, so that a read-only directory sees no erase.
+  if (file_exists(kDecodeCopy, UnsafeProbe::AnswersNotFound)) file_clear_stale(kDecodeCopy);
 }
 
 bool settings_stored() {
