@@ -95,8 +95,11 @@ void finish_earlier_change(const std::string& lord_dir) {
 
 // A journal a killed run was still writing, found under the locks of
 // LORD's files (no run writes one then): it was never put in place, so
-// nothing it says was begun, and it goes.
-void clear_unfinished_journal(const std::string& lord_dir) {
+// nothing it says was begun, and it goes. It is looked for by the one
+// name it is written under first, and only where that is there by the
+// rules for files' names.
+void clear_unfinished_journal(const std::string& lord_dir, const JournalPlace& place) {
+  if (!journal_temporary_present(place)) return;
   const std::string copy = lord_dir + LORD_JOURNAL_TEMPORARY;
   if (file_exists(copy, UnsafeProbe::AnswersNotFound)) file_clear_stale(copy);
 }
@@ -113,7 +116,7 @@ void open_without_journal(LordFiles& files, std::optional<JournalPlace>& place,
     if (!journal_present(*place)) {
       // Looked for once a run: by the look before a change, or by a run
       // that only looks.
-      if (!change) clear_unfinished_journal(lord_dir);
+      if (!change) clear_unfinished_journal(lord_dir, *place);
       return;
     }
     if (found == kMostJournals) {
