@@ -666,11 +666,11 @@ MainRun run_as_main(const TempDir& dir, const std::vector<std::string>& args) {
 // A command (an install unless said) killed once its journal is in
 // place, before it wrote a byte of LORD's files: the change is left for the
 // next run.
-void kill_at_its_journal(const char* command = "install") {
+void kill_at_its_journal(const std::vector<std::string>& args = {"install"}) {
   const int killed = run_in_child([&] {
     KilledAtTheJournal disk;
     const DiskInUse in_use(disk);
-    run_in_process({command});
+    run_in_process(args);
     return 0;
   });
   ASSERT_EQ(killed, 137);
@@ -710,7 +710,7 @@ TEST_F(Commands, AChangeAKilledRunLeftIsFinishedAndSaid) {
   // next uninstall, which then has nothing of its own to remove: the file
   // changed all the same.
   write_file(lord() + "3RDPARTY.DAT", entry(igm()) + kOther);
-  kill_at_its_journal("uninstall");
+  kill_at_its_journal({"uninstall"});
   const MainRun r = run_as_main(dir_, {"uninstall", "--json"});
   EXPECT_EQ(r.json["recovered"], true) << r.json.dump();
   EXPECT_EQ(r.json["changed"], true) << r.json.dump();
@@ -781,6 +781,32 @@ TEST_F(Commands, ADryRunForeseesTheChangeAKilledRunLeftAndWritesNothing) {
     EXPECT_EQ(read_file(lord() + "3RDPARTY.DAT"),
               c.args[0] == "uninstall" ? kOther : kOther + entry(igm()));
   }
+}
+
+// An install of a new module directory killed once its journal is in
+// place, the new settings still staged: a dry run decides on the settings
+// the real run, finishing the change first, reads, and writes nothing;
+// the real run then finishes both.
+TEST_F(Commands, ADryRunReadsTheSettingsAKilledChangeWouldPutInPlace) {
+  install();
+  const std::string moved = dir_ / "igm2/";
+  kill_at_its_journal({"install", "--module-dir", moved});
+  const std::string settings = read_file("ORVEK.DAT");
+  const std::string registry = read_file(lord() + "3RDPARTY.DAT");
+  Outcome o = run({"status", "--check"});
+  EXPECT_EQ(o.json["settings"]["module_dir"], moved) << o.json.dump();
+  EXPECT_EQ(o.json["installed"], true) << o.json.dump();
+  o = run({"install", "--check"});
+  EXPECT_EQ(o.json["entry"], "present") << o.json.dump();
+  EXPECT_EQ(read_file("ORVEK.DAT"), settings);
+  EXPECT_EQ(read_file(lord() + "3RDPARTY.DAT"), registry);
+  EXPECT_TRUE(dir_.exists("lord/ORVEK.JNL"));
+  o = run({"status"});
+  EXPECT_EQ(o.json["settings"]["module_dir"], moved) << o.json.dump();
+  EXPECT_EQ(o.json["installed"], true) << o.json.dump();
+  EXPECT_EQ(read_file(lord() + "3RDPARTY.DAT"), kOther + entry(moved));
+  EXPECT_FALSE(dir_.exists("lord/ORVEK.JNL"));
+  EXPECT_EQ(names_in(igm()), (std::vector<std::string>{"ORVEK.DAT", "ORVEKCFG.EXE"}));
 }
 
 }  // namespace

@@ -79,7 +79,7 @@ TEST_F(FileLockTest, AWriterHonouringTheLockAppendsAfterUs) {
     return ::write(fd, line, sizeof line - 1) == sizeof line - 1 ? 0 : 2;
   });
   ASSERT_TRUE(locked_out.await());
-  text_write_line(f, "NEW");
+  text_write(f, "NEW\r\n");
   text_sync(f);
   text_close(f);
   EXPECT_EQ(other.wait(), 0);

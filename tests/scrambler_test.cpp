@@ -10,15 +10,6 @@
 
 namespace {
 
-TEST(ScrambleKey, TheRuleRejectsKeysThatWouldCutTheText) {
-  // 16 maps line feeds to 26, 13 carriage returns, 200 the letter 'R', 250
-  // a blank; 0 scrambles nothing.
-  for (int bad : {0, 13, 16, 27, 200, 250}) {
-    EXPECT_FALSE(scramble_key_is_safe(static_cast<std::uint8_t>(bad))) << bad;
-  }
-  EXPECT_TRUE(scramble_key_is_safe(1));
-}
-
 TEST(ShiftCopy, ShiftsEveryByteAndShiftsBack) {
   TempDir dir;
   std::string plain = "SYSOP\r\nBBS\r\n/bbs/lord/\r\n";

@@ -81,14 +81,14 @@ TEST_F(TextFileTest, ReadCharAndAtEndFollowTheCtrlZRules) {
   text_close(f);
 }
 
-TEST_F(TextFileTest, CreateWritesLinesAndEmptiesAnExistingFile) {
+TEST_F(TextFileTest, CreateFreshWritesInPlaceOfAnExistingFile) {
   dir.write("out.txt", "old contents that are longer");
   TextFile f;
   text_bind(f, "OUT.TXT");  // found in any letter case
-  text_create(f);
+  text_create_fresh(f);
   text_write(f, "a");
-  text_write_line(f, "b");
-  text_write_line(f, std::string(70000, 'c'));  // more than the buffer holds
+  text_write(f, "b\r\n");
+  text_write(f, std::string(70000, 'c') + "\r\n");  // more than the buffer holds
   text_close(f);
   EXPECT_EQ(dir.read("out.txt"), "ab\r\n" + std::string(70000, 'c') + "\r\n");
   EXPECT_FALSE(dir.exists("OUT.TXT"));
@@ -142,13 +142,6 @@ TEST_F(TextFileTest, ANameHoldingANulByteIsRefusedAndNothingIsOpened) {
          text_write(f, "planted");
          text_close(f);
        }},
-      {"create",
-       [&] {
-         TextFile f;
-         text_bind(f, nul_name);
-         text_create(f);
-         text_close(f);
-       }},
       {"create fresh",
        [&] {
          TextFile f;
@@ -180,7 +173,6 @@ TEST_F(TextFileTest, OnlyRegularFilesAreOpened) {
     EXPECT_EQ(text_try_open_read(f), 5) << name;
     EXPECT_EQ(quiet_end_status([&] { bound(name, text_open_read); }), 5) << name;
     EXPECT_EQ(quiet_end_status([&] { bound(name, open_at_end); }), 5) << name;
-    EXPECT_EQ(quiet_end_status([&] { bound(name, text_create); }), 5) << name;
   }
   ::alarm(0);
   ::testing::internal::CaptureStderr();

@@ -48,10 +48,3 @@ BackupCopy::BackupCopy(std::string_view name, std::string_view bytes, Site where
 int BackupCopy::keep() {
   return copy_->commit();
 }
-
-std::string backup_copy(std::string_view name, std::string_view bytes, Site where) {
-  BackupCopy copy(name, bytes, where);
-  if (const int e = copy.keep(); e != 0)
-    file_fail(e, true, copy.failed_verb(), copy.shown(), where);
-  return copy.shown();
-}

@@ -15,19 +15,16 @@
 #include "files/durable_file.h"
 #include "files/file_failure.h"
 
-// Writes `bytes` to a fresh copy beside the file `name` (a DOS name) and
-// gives the copy's name on this host. A failure ends the program with its
-// runtime error, and no half-written copy is left.
-std::string backup_copy(std::string_view name, std::string_view bytes,
-                        Site where = Site::current());
-
-// The same copy in two steps, for a change that may still fail: made (its
+// The copy in two steps, for a change that may still fail: made (its
 // bytes on the disk) before the file is rewritten, and kept once the
 // change is; on every way out before that (a failure, a signal's end) it
-// is removed, so that a change taken back leaves no copy behind.
+// is removed, so that a change taken back leaves no copy behind. A
+// failure ends the program with its runtime error, and no half-written
+// copy is left.
 class BackupCopy {
  public:
-  // Writes the copy as backup_copy does; a failure ends the program.
+  // Writes `bytes` to a fresh copy beside the file `name` (a DOS name); a
+  // failure ends the program.
   BackupCopy(std::string_view name, std::string_view bytes, Site where = Site::current());
   BackupCopy(const BackupCopy&) = delete;
   BackupCopy& operator=(const BackupCopy&) = delete;

@@ -111,6 +111,22 @@ using OpenOne = std::function<int(const std::string& spelling, int* fd)>;
 // first one.
 using ListNames = std::function<int(std::vector<std::string>* names)>;
 
+// Of a directory's entries, the first in byte order that is one of the
+// name's spellings but for the case of ASCII letters, or none.
+const std::string* first_listed(const std::vector<std::string>& entries, const PathName& name) {
+  const std::string* best = nullptr;
+  for (const std::string& entry : entries) {
+    if (best != nullptr && !(entry < *best)) continue;
+    for (const std::string& spelling : name.spellings) {
+      if (same_ignoring_case(entry, spelling)) {
+        best = &entry;
+        break;
+      }
+    }
+  }
+  return best;
+}
+
 int find_in(int dir, const PathName& name, const OpenOne& open_one, int* fd, std::string* found,
             const ListNames& list = {}) {
   *found = name.spellings.front();
@@ -124,16 +140,7 @@ int find_in(int dir, const PathName& name, const OpenOne& open_one, int* fd, std
   if (!name.any_case) return ENOENT;
   std::vector<std::string> entries;
   if (const int e = list ? list(&entries) : io_list_at(dir, &entries); e != 0) return e;
-  const std::string* best = nullptr;
-  for (const std::string& entry : entries) {
-    if (best != nullptr && !(entry < *best)) continue;
-    for (const std::string& spelling : name.spellings) {
-      if (same_ignoring_case(entry, spelling)) {
-        best = &entry;
-        break;
-      }
-    }
-  }
+  const std::string* best = first_listed(entries, name);
   if (best == nullptr) return ENOENT;
   const std::string listed = *best;
   const int e = open_one(listed, fd);
@@ -343,6 +350,14 @@ int DirectoryHandle::list(std::vector<std::string>* names) const {
     listing_ = std::move(listed);
   }
   *names = *listing_;
+  return 0;
+}
+
+int DirectoryHandle::listed(const PathName& name, std::string* found) const {
+  std::vector<std::string> entries;
+  if (const int e = list(&entries); e != 0) return e;
+  const std::string* best = first_listed(entries, name);
+  *found = best != nullptr ? *best : std::string();
   return 0;
 }
 

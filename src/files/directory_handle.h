@@ -73,6 +73,10 @@ class DirectoryHandle {
   // The names it holds. A handle a DirectoriesHeld keeps lists them once:
   // one run works in the directory as it found it first.
   int list(std::vector<std::string>* names) const;
+  // Among those names, the first in byte order that is one of `name`'s
+  // spellings but for the case of ASCII letters (empty: none is): 0, or
+  // the host error of the listing.
+  int listed(const PathName& name, std::string* found) const;
 
  private:
   DirectoryHandle(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}

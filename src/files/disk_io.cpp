@@ -32,6 +32,21 @@ int outcome(long rc) {
 
 constexpr std::size_t kChunk = 64 * 1024;
 
+// The `n` bytes at `at` read into `into`, as many reads as it takes (a read
+// may bring fewer than asked): fewer only where the file ends first. *got
+// says how many came, on a failure too.
+int read_into(int fd, char* into, std::size_t n, off_t at, std::size_t* got) {
+  *got = 0;
+  while (*got < n) {
+    const ssize_t r = again_if_interrupted(
+        [&] { return disk().pread(fd, into + *got, n - *got, at + static_cast<off_t>(*got)); });
+    if (r < 0) return errno;
+    if (r == 0) break;
+    *got += static_cast<std::size_t>(r);
+  }
+  return 0;
+}
+
 }  // namespace
 
 OnTheWayOut::OnTheWayOut() {
@@ -66,19 +81,9 @@ int io_read(int fd, void* buf, std::size_t n, std::size_t* got) {
 int io_read_at(int fd, off_t at, std::size_t n, std::string* bytes) {
   bytes->assign(n, '\0');
   std::size_t got = 0;
-  while (got < n) {
-    const ssize_t r = again_if_interrupted([&] {
-      return disk().pread(fd, bytes->data() + got, n - got, at + static_cast<off_t>(got));
-    });
-    if (r < 0) {
-      bytes->resize(got);
-      return errno;
-    }
-    if (r == 0) break;
-    got += static_cast<std::size_t>(r);
-  }
+  const int e = read_into(fd, bytes->data(), n, at, &got);
   bytes->resize(got);
-  return 0;
+  return e;
 }
 
 int io_read_from(int fd, off_t at, std::string* bytes) {
@@ -89,20 +94,9 @@ int io_read_from(int fd, off_t at, std::string* bytes) {
     const std::size_t room = std::max(kChunk, bytes->capacity() - have);
     bytes->resize(have + room);
     std::size_t got = 0;
-    while (got < room) {
-      const ssize_t r = again_if_interrupted([&] {
-        return disk().pread(fd, bytes->data() + have + got, room - got,
-                            at + static_cast<off_t>(got));
-      });
-      if (r < 0) {
-        const int e = errno;
-        bytes->resize(have + got);
-        return e;
-      }
-      if (r == 0) break;
-      got += static_cast<std::size_t>(r);
-    }
+    const int e = read_into(fd, bytes->data() + have, room, at, &got);
     bytes->resize(have + got);
+    if (e != 0) return e;
     if (got < room) return 0;
     at += static_cast<off_t>(got);
     // The room is full: one byte more tells the end from a file that grew,

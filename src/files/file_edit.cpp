@@ -55,15 +55,6 @@ std::optional<std::size_t> written_extent(std::string_view tail, std::string_vie
     const std::size_t written = written_to_a_page(k, after.size(), at);
     if (written >= before.size()) return written;
   }
-  // A file grown first to its new length, as an earlier version of this
-  // program wrote it, its room NUL bytes until written over.
-  if (after.size() > before.size() && tail.size() >= after.size()) {
-    bool grown = true;
-    for (std::size_t j = k; j < after.size() && grown; ++j) {
-      grown = tail[j] == (j < before.size() ? before[j] : '\0');
-    }
-    if (grown) return after.size();
-  }
   if (k == after.size()) return after.size();  // written, and cut
   return std::nullopt;
 }
@@ -112,8 +103,13 @@ int state_append(int fd, std::string_view name, std::string_view lines, FileEdit
   // The window, and the byte before it, which tells whether the last line
   // has its end.
   const off_t from = std::max<off_t>(0, size - static_cast<off_t>(APPEND_WINDOW) - 1);
+  // As far as the length just looked at: bytes appended since are met at
+  // the write, which lands behind them, or, behind a Ctrl-Z tail, by the
+  // cut's look at the length.
   std::string tail;
-  if (const int e = read_tail(fd, from, &tail); e != 0) return e;
+  if (const int e = io_read_at(fd, from, static_cast<std::size_t>(size - from), &tail); e != 0) {
+    return e;
+  }
   *edit = append_edit_of(fd, name, from + static_cast<off_t>(tail.size()), tail, lines);
   return 0;
 }
@@ -165,7 +161,8 @@ std::string cut_for_append(std::string_view bytes) {
 namespace {
 
 // Cuts the file at the Ctrl-Z tail of an append, never making it longer:
-// a file another program shrank since the look is not cut (w->moved), and
+// a file another program shrank or appended to since the look is not cut
+// (w->moved), and
 // one it shrank in the instant between that look and the cut, which the
 // cut then made longer (the kernel fills the room with NUL bytes), is cut
 // back to where that program's bytes end. 0, or the host error.
@@ -176,7 +173,7 @@ int cut_tail(const FileEdit& edit, EditWritten* w) {
   if (const int e = io_read_at(edit.fd, from, window, &seen); e != 0) return e;
   off_t size = 0;
   if (const int e = io_size(edit.fd, &size); e != 0) return e;
-  if (seen.size() < window || size < edit.at + static_cast<off_t>(edit.before.size())) {
+  if (seen.size() < window || size != edit.at + static_cast<off_t>(edit.before.size())) {
     w->moved = true;
     return 0;
   }

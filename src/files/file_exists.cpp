@@ -13,18 +13,6 @@
 #include "files/file_names.h"
 #include "files/safe_path.h"
 
-bool file_exists(std::string_view name, UnsafeProbe unsafe) {
-  int code = 0;
-  int cause = 0;
-  const int fd = open_regular(name, O_RDONLY, &code, &cause);
-  if (fd < 0 && cause == CAUSE_UNSAFE_PATH && unsafe == UnsafeProbe::Ends) {
-    file_fail_with(code, cause, "open", name, "for reading", Site::current());
-  }
-  if (fd < 0) return false;
-  if (const int e = io_close(fd); e != 0) file_fail(e, false, "close", name, Site::current());
-  return true;
-}
-
 namespace {
 
 FileAnswer answer(int code, int cause) {
@@ -35,22 +23,28 @@ FileAnswer answer(int code, int cause) {
   return a;
 }
 
+// The read probe: the file opened for reading and closed again.
+FileAnswer probe(std::string_view name, UnsafeProbe unsafe) {
+  int code = 0;
+  int cause = 0;
+  const int fd = open_to_read(name, unsafe == UnsafeProbe::Ends, &code, &cause);
+  if (fd < 0) return answer(code, cause);
+  if (const int e = io_close(fd); e != 0) file_fail(e, false, "close", name, Site::current());
+  return {};
+}
+
 }  // namespace
+
+bool file_exists(std::string_view name, UnsafeProbe unsafe) {
+  return probe(name, unsafe).ok();
+}
 
 bool FileAnswer::missing() const {
   return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND;
 }
 
 FileAnswer file_readable(std::string_view name) {
-  int code = 0;
-  int cause = 0;
-  const int fd = open_regular(name, O_RDONLY, &code, &cause);
-  if (fd < 0 && cause == CAUSE_UNSAFE_PATH) {
-    file_fail_with(code, cause, "open", name, "for reading", Site::current());
-  }
-  if (fd < 0) return answer(code, cause);
-  if (const int e = io_close(fd); e != 0) file_fail(e, false, "close", name, Site::current());
-  return {};
+  return probe(name, UnsafeProbe::Ends);
 }
 
 FileAnswer file_writable(std::string_view name) {
@@ -68,10 +62,7 @@ FileAnswer directory_writable(std::string_view name) {
 FileAnswer file_owners(std::string_view name, uid_t* file, uid_t* directory) {
   int code = 0;
   int cause = 0;
-  const int fd = open_regular(name, O_RDONLY, &code, &cause);
-  if (fd < 0 && cause == CAUSE_UNSAFE_PATH) {
-    file_fail_with(code, cause, "open", name, "for reading", Site::current());
-  }
+  const int fd = open_to_read(name, true, &code, &cause);
   if (fd < 0) return answer(code, cause);
   struct stat st;
   const int e = io_stat(fd, &st);

@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include "files/file_failure.h"
 
-#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <string>
 
 #include "files/dos_error.h"
 #include "process/runtime_error.h"
+#include "text/ascii_case.h"
 
 namespace {
 
@@ -49,7 +49,7 @@ std::string reason(int code, int cause) {
 
 std::string file_failure_reason(int code, int cause) {
   std::string r = reason(code, cause);
-  if (!r.empty()) r[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(r[0])));
+  if (!r.empty()) r[0] = ascii_lower(r[0]);
   return r;
 }
 

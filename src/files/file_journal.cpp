@@ -40,22 +40,27 @@ constexpr int kMostRounds = 16;
                 where);
 }
 
-// A change under way: each file's edit as last journaled, and what it is
-// to hold in the end, as decided and with whatever others appended since.
-struct Change {
-  std::vector<FileEdit> stated;
-  std::vector<std::string> kept;  // bytes others appended since, each file's
-  std::vector<char> cut;          // another program cut the file at its Ctrl-Z to append
-  std::vector<char> done;         // the edit as stated is written
+// One file's part of a change under way: its edit as last journaled, and
+// what it is to hold in the end, as decided and with whatever others
+// appended since.
+struct FileChange {
+  FileEdit edit;
+  std::string kept;   // bytes others appended since
+  bool cut = false;   // another program cut the file at its Ctrl-Z to append
+  bool done = false;  // the edit as stated is written
   // How many bytes of an append this run stored where it began, when this
   // run wrote it (-1: not written by this run, or landed elsewhere).
-  std::vector<long> stored;
-  // What each file is to hold from its edit's offset on, before what others
+  long stored = -1;
+  // What the file is to hold from the edit's offset on, before what others
   // appended: as decided, and as it was before (for a take-back). Kept
   // apart from the edit only once the edit is stated again: until then
   // they are its own after and before.
-  std::vector<std::optional<std::string>> target;
-  std::vector<std::optional<std::string>> back_to;
+  std::optional<std::string> target;
+  std::optional<std::string> back_to;
+};
+
+struct Change {
+  std::vector<FileChange> files;
   bool journaled = false;    // a journal of it is in place
   bool unjournaled = false;  // the directory cannot hold one: made without
   // Files of other directories replaced whole with it (the settings): put
@@ -66,31 +71,26 @@ struct Change {
 
 Change change_of(std::vector<FileEdit> edits) {
   Change c;
-  c.kept.resize(edits.size());
-  c.cut.resize(edits.size());
-  c.done.resize(edits.size());
-  c.stored.assign(edits.size(), -1);
-  c.target.resize(edits.size());
-  c.back_to.resize(edits.size());
-  c.stated = std::move(edits);
+  c.files.resize(edits.size());
+  for (std::size_t i = 0; i < edits.size(); ++i) c.files[i].edit = std::move(edits[i]);
   return c;
 }
 
 const std::string& back_to_of(const Change& c, std::size_t i) {
-  return c.back_to[i] ? *c.back_to[i] : c.stated[i].before;
+  return c.files[i].back_to ? *c.files[i].back_to : c.files[i].edit.before;
 }
 
 // Before an edit is stated again: what it was to give and what it found,
 // kept apart from it.
 void keep_ends(Change& c, std::size_t i) {
-  if (!c.target[i]) c.target[i] = c.stated[i].after;
-  if (!c.back_to[i]) c.back_to[i] = c.stated[i].before;
-  c.stated[i].edits.clear();  // no longer edits of the bytes it finds
+  if (!c.files[i].target) c.files[i].target = c.files[i].edit.after;
+  if (!c.files[i].back_to) c.files[i].back_to = c.files[i].edit.before;
+  c.files[i].edit.edits.clear();  // no longer edits of the bytes it finds
 }
 
 bool all_appends(const Change& c) {
-  for (const FileEdit& e : c.stated) {
-    if (!e.append) return false;
+  for (const FileChange& f : c.files) {
+    if (!f.edit.append) return false;
   }
   return true;
 }
@@ -100,7 +100,11 @@ bool all_appends(const Change& c) {
 // user cannot create names in leaves a change of appends unjournaled.
 void write_journal(const JournalPlace& place, Change& c, const Site& where) {
   if (c.unjournaled) return;
-  for (FileEdit& e : c.stated) {
+  std::vector<const FileEdit*> edits;
+  for (FileChange& f : c.files) {
+    FileEdit& e = f.edit;
+    edits.push_back(&e);
+    if (e.dev != 0 || e.ino != 0) continue;  // as its open looked at it
     struct stat st;
     if (const int error = io_stat(e.fd, &st); error != 0) {
       file_fail(error, false, "look at", e.name, where);
@@ -110,7 +114,7 @@ void write_journal(const JournalPlace& place, Change& c, const Site& where) {
   }
   DurableFile journal(place.directory(), place.journal(), place.temporary(), 0600, true);
   std::deque<std::string> held;
-  const int e = journal.stage(encode_journal(c.stated, c.replaced, &held));
+  const int e = journal.stage(encode_journal(edits, c.replaced, &held));
   if (goes_ahead_unjournaled(e, all_appends(c)) && !c.journaled &&
       std::string_view(journal.failed_verb()) == "create") {
     c.unjournaled = true;
@@ -153,7 +157,7 @@ std::optional<EditExtent> landed_later(const std::string& tail, const FileEdit& 
 // appended as LORD does cut the file at its Ctrl-Z first: c.cut says so,
 // and the change is then to end as such an append would have left it.
 int catch_up(Change& c, std::size_t i, std::string* tail, bool* explained) {
-  const FileEdit& e = c.stated[i];
+  const FileEdit& e = c.files[i].edit;
   off_t size = 0;
   if (const int error = io_size(e.fd, &size); error != 0) return error;
   *explained = false;
@@ -162,7 +166,7 @@ int catch_up(Change& c, std::size_t i, std::string* tail, bool* explained) {
   std::optional<EditExtent> extent = edit_extent(*tail, e);
   // What this run stored of an append, it knows: a full disk may have
   // stopped it at any byte.
-  const long stored = c.stored[i];
+  const long stored = c.files[i].stored;
   if (e.append && stored > 0 && tail->compare(0, stored, e.after, 0, stored) == 0) {
     extent = EditExtent{static_cast<std::size_t>(stored)};
   }
@@ -173,15 +177,15 @@ int catch_up(Change& c, std::size_t i, std::string* tail, bool* explained) {
     // journal said so: the lines are found where they landed, and that
     // program's bytes before them stay where they are.
     if (const std::optional<EditExtent> landed = landed_later(*tail, e)) {
-      c.stated[i].at += static_cast<off_t>(landed->extent);
+      c.files[i].edit.at += static_cast<off_t>(landed->extent);
       tail->erase(0, landed->extent);
-      extent = EditExtent{written_to_a_page(*tail, e.after, c.stated[i].at)};
+      extent = EditExtent{written_to_a_page(*tail, e.after, c.files[i].edit.at)};
     }
   }
   *explained = extent.has_value();
   if (!extent) return 0;
-  if (extent->cut) c.cut[i] = true;
-  c.kept[i] += tail->substr(extent->extent);
+  if (extent->cut) c.files[i].cut = true;
+  c.files[i].kept += tail->substr(extent->extent);
   return 0;
 }
 
@@ -189,7 +193,7 @@ int catch_up(Change& c, std::size_t i, std::string* tail, bool* explained) {
 // append by LORD's rule cuts it where another program appended that way,
 // then what others appended.
 std::string ending(const Change& c, std::size_t i, const std::string& target) {
-  return (c.cut[i] ? cut_for_append(target) : target) + c.kept[i];
+  return (c.files[i].cut ? cut_for_append(target) : target) + c.files[i].kept;
 }
 
 [[noreturn]] void kept_changing(const std::string& name, const Site& where) {
@@ -207,17 +211,17 @@ void state_rewrite_again(Change& c, std::size_t i, const Site& where) {
   std::string tail;
   bool explained = false;
   if (const int error = catch_up(c, i, &tail, &explained); error != 0) {
-    file_fail(error, false, "read", c.stated[i].name, where);
+    file_fail(error, false, "read", c.files[i].edit.name, where);
   }
   if (!explained) {
     // Not appended to but rewritten, by a program that ignores the lock.
-    runtime_error(
-        ERROR_LOCK_VIOLATION,
-        "cannot write " + c.stated[i].name + ": another program changed it without taking its lock",
-        where);
+    runtime_error(ERROR_LOCK_VIOLATION,
+                  "cannot write " + c.files[i].edit.name +
+                      ": another program changed it without taking its lock",
+                  where);
   }
-  c.stated[i].before = std::move(tail);
-  c.stated[i].after = ending(c, i, *c.target[i]);
+  c.files[i].edit.before = std::move(tail);
+  c.files[i].edit.after = ending(c, i, *c.files[i].target);
 }
 
 // Whether the file of an append over a Ctrl-Z tail still holds that tail,
@@ -233,7 +237,7 @@ bool only_appended_behind(const FileEdit& e) {
 // line has no end, the lines are given one in front (written over their
 // own bytes as a rewrite), as they would have had at the file's end.
 bool lands_after_an_open_line(Change& c, std::size_t i, const Site& where) {
-  FileEdit& e = c.stated[i];
+  FileEdit& e = c.files[i].edit;
   if (e.at == 0) return false;
   std::string last;
   if (const int error = io_read_at(e.fd, e.at - 1, 1, &last); error != 0) {
@@ -246,72 +250,90 @@ bool lands_after_an_open_line(Change& c, std::size_t i, const Site& where) {
   e.after = "\r\n" + e.after;
   // Taken back, it is as it was before the append: its Ctrl-Z tail, if it
   // had one, put back (keep_ends kept it).
-  c.target[i] = e.after;
-  c.stored[i] = -1;
+  c.files[i].target = e.after;
+  c.files[i].stored = -1;
   return true;
+}
+
+// How one file's edit went in a round of write_edits.
+enum class Round {
+  Done,           // written where the journal says
+  DoneElsewhere,  // written, an append that landed elsewhere: the journal is to say where
+  StatedAgain,    // not written as stated: stated again, to be journaled and written
+};
+
+// States again an edit a program that takes no lock wrote over meanwhile.
+void state_moved_again(Change& c, std::size_t i, const Site& where) {
+  FileChange& f = c.files[i];
+  FileEdit& e = f.edit;
+  if (e.append && !only_appended_behind(e)) {
+    // Rewritten meanwhile: the lines go to the file's end as it now
+    // stands, by the Ctrl-Z rule.
+    if (const int error = state_append(e.fd, e.name, e.lines, &e); error != 0) {
+      file_fail(error, false, "read", e.name, where);
+    }
+    f.target = e.after;
+    f.back_to = e.before;
+  } else {
+    // Appended to behind the Ctrl-Z tail the lines are to replace (or
+    // behind a rewrite's bytes): what was appended is kept, moved down
+    // behind them.
+    e.append = false;
+    state_rewrite_again(c, i, where);
+  }
+}
+
+// Writes file `i`'s edit, in round `round` of write_edits.
+Round write_one(Change& c, std::size_t i, int round, const Site& where) {
+  FileChange& f = c.files[i];
+  FileEdit& e = f.edit;
+  EditWritten w;
+  const int error = write_edit(e, &w);
+  const bool landed_elsewhere = e.append && w.landed >= 0 && w.landed != e.at;
+  if (landed_elsewhere) {
+    // Another program wrote between the look and the append, which went
+    // to the true end behind its bytes: the edit is where they landed.
+    keep_ends(c, i);
+    e.at = w.landed;
+    e.before.clear();
+    f.back_to->clear();
+  }
+  if (e.append && (w.writing || w.stored > 0)) {
+    f.stored = w.landed >= 0 || w.stored == 0 ? static_cast<long>(w.stored) : -1;
+  }
+  if (error != 0) file_fail(error, w.writing, w.writing ? "write" : "read", e.name, where);
+  if (w.moved) {
+    if (round == kMostRounds) kept_changing(e.name, where);
+    state_moved_again(c, i, where);
+    return Round::StatedAgain;
+  }
+  // Landed where it was stated (after a Ctrl-Z tail's cut, too), with no
+  // line end put in front: another program may have rewritten the file to
+  // the same length between the look and the write, its last line now
+  // without its end.
+  const bool unended = e.append && w.landed == e.at && e.after == e.lines;
+  if ((landed_elsewhere || unended) && lands_after_an_open_line(c, i, where)) {
+    return Round::StatedAgain;
+  }
+  f.done = true;
+  return landed_elsewhere ? Round::DoneElsewhere : Round::Done;
 }
 
 // Journals the change and writes it, stating an edit again (journaled
 // again) when a program that takes no lock wrote to its file meanwhile.
-// c.target gives each file's bytes as decided; c.kept goes behind them.
-// An append is stated again at the file's end as it stands.
+// Each file's target gives its bytes as decided; its kept bytes go behind
+// them. An append is stated again at the file's end as it stands.
 void write_edits(const JournalPlace& place, Change& c, const Site& where) {
   bool restated = true;
   for (int round = 1;; ++round) {
     if (restated) write_journal(place, c, where);
     restated = false;
     bool pending = false;
-    for (std::size_t i = 0; i < c.stated.size(); ++i) {
-      if (c.done[i]) continue;
-      FileEdit& e = c.stated[i];
-      EditWritten w;
-      const int error = write_edit(e, &w);
-      bool landed_elsewhere = false;
-      if (e.append && w.landed >= 0 && w.landed != e.at) {
-        // Another program wrote between the look and the append, which went
-        // to the true end behind its bytes: the edit is where they landed.
-        keep_ends(c, i);
-        e.at = w.landed;
-        e.before.clear();
-        c.back_to[i]->clear();
-        landed_elsewhere = true;
-      }
-      if (e.append && (w.writing || w.stored > 0)) {
-        c.stored[i] = w.landed >= 0 || w.stored == 0 ? static_cast<long>(w.stored) : -1;
-      }
-      if (error != 0) {
-        file_fail(error, w.writing, w.writing ? "write" : "read", e.name, where);
-      }
-      if (w.moved) {
-        if (round == kMostRounds) kept_changing(e.name, where);
-        if (e.append && !only_appended_behind(e)) {
-          // Rewritten meanwhile: the lines go to the file's end as it now
-          // stands, by the Ctrl-Z rule.
-          if (const int error = state_append(e.fd, e.name, e.lines, &e); error != 0) {
-            file_fail(error, false, "read", e.name, where);
-          }
-          c.target[i] = e.after;
-          c.back_to[i] = e.before;
-        } else {
-          // Appended to behind the Ctrl-Z tail the lines are to replace:
-          // what was appended is kept, moved down behind them.
-          e.append = false;
-          state_rewrite_again(c, i, where);
-        }
-        pending = restated = true;
-        continue;
-      }
-      restated = restated || landed_elsewhere;  // the journal says where
-      // Landed where it was stated (after a Ctrl-Z tail's cut, too), with no
-      // line end put in front: another program may have rewritten the file
-      // to the same length between the look and the write, its last line
-      // now without its end.
-      const bool unended = e.append && w.landed == e.at && e.after == e.lines;
-      if ((landed_elsewhere || unended) && lands_after_an_open_line(c, i, where)) {
-        restated = pending = true;
-        continue;
-      }
-      c.done[i] = true;
+    for (std::size_t i = 0; i < c.files.size(); ++i) {
+      if (c.files[i].done) continue;
+      const Round r = write_one(c, i, round, where);
+      pending = pending || r == Round::StatedAgain;
+      restated = restated || r != Round::Done;  // the journal says where, or what now
     }
     if (!pending) break;
   }
@@ -374,25 +396,27 @@ bool put_back_in_place(const FileEdit& e, const std::string& tail) {
 void take_back(const JournalPlace& place, Change& c) {
   const OnTheWayOut way_out;
   std::vector<FileEdit> back;
-  for (std::size_t i = 0; i < c.stated.size(); ++i) {
+  for (std::size_t i = 0; i < c.files.size(); ++i) {
     std::string tail;
     bool explained = false;
     if (catch_up(c, i, &tail, &explained) != 0) {
-      runtime_note("cannot take back the change to " + c.stated[i].name +
+      runtime_note("cannot take back the change to " + c.files[i].edit.name +
                    "; the next run finishes it");
       return;
     }
     if (!explained) {
       // Rewritten by a program that ignores the lock: what it holds is that
       // program's now, and is left as it is.
-      runtime_note("left " + c.stated[i].name + " as another program rewrote it");
+      runtime_note("left " + c.files[i].edit.name + " as another program rewrote it");
       continue;
     }
-    const FileEdit& e = c.stated[i];
+    const FileEdit& e = c.files[i].edit;
     const std::string target = ending(c, i, back_to_of(c, i));
     if (tail == target) continue;  // not begun
-    if (c.kept[i].empty() && !c.cut[i] && cut_back(e, tail)) continue;
-    if (c.kept[i].empty() && !c.cut[i] && !c.back_to[i] && put_back_in_place(e, tail)) continue;
+    if (c.files[i].kept.empty() && !c.files[i].cut && cut_back(e, tail)) continue;
+    if (c.files[i].kept.empty() && !c.files[i].cut && !c.files[i].back_to &&
+        put_back_in_place(e, tail))
+      continue;
     back.push_back(rewrite_edit(e.fd, e.name, e.at, tail, target));
   }
   try {
@@ -566,7 +590,7 @@ bool journaled_change(const JournalPlace& place, std::vector<FileEdit> edits, Si
   c.replaced = replaced;
   try {
     write_edits(place, c, where);
-    for (const FileEdit& e : c.stated) refuse_if_replaced(e, where);
+    for (const FileChange& f : c.files) refuse_if_replaced(f.edit, where);
   } catch (...) {
     // Until the journal is in place the files are as they were, unless the
     // directory holds none.
@@ -634,8 +658,8 @@ std::optional<PendingChange> journal_pending(const JournalPlace& place,
     // What is left to write is written over the file from the edit's
     // offset (where it landed, for an append), whatever way the edit was
     // first written.
-    edits.push_back(
-        rewrite_edit(file->fd, file->name, found.stated[0].at, tail, ending(found, 0, r.after)));
+    edits.push_back(rewrite_edit(file->fd, file->name, found.files[0].edit.at, tail,
+                                 ending(found, 0, r.after)));
   }
   std::erase_if(edits, [](const FileEdit& e) { return !e.changes(); });
   return PendingChange{std::move(edits), records->replaced};
@@ -651,7 +675,7 @@ bool journal_finish(const JournalPlace& place, const std::vector<JournalFile>& f
   Change c = change_of(std::move(pending->edits));
   c.replaced = std::move(pending->replaced);
   c.journaled = true;  // the old one, until the new one takes its place
-  if (!c.stated.empty()) write_edits(place, c, where);
+  if (!c.files.empty()) write_edits(place, c, where);
   for (const ReplacedFile& f : c.replaced) put_in_place(f, where);
   remove_journal(place, c, where);
   return true;

@@ -79,6 +79,15 @@ int open_regular(std::string_view name, int flags, int* code, int* cause, struct
   return -1;
 }
 
+int open_to_read(std::string_view name, bool unsafe_ends, int* code, int* cause,
+                 struct stat* opened, Site where) {
+  const int fd = open_regular(name, O_RDONLY, code, cause, opened);
+  if (fd < 0 && *cause == CAUSE_UNSAFE_PATH && unsafe_ends) {
+    file_fail_with(*code, *cause, "open", name, "for reading", where);
+  }
+  return fd;
+}
+
 int file_check_writable(std::string_view name, int* cause) {
   int code = 0;
   const int fd = open_regular(name, O_RDONLY, &code, cause);
@@ -120,11 +129,25 @@ void file_discard(std::string_view name) {
 }
 
 void file_clear_stale(std::string_view name, Site where) {
-  const FoundName h = find_dos_name(name);
+  // Removed by each of its spellings in turn, its directory's entries
+  // looked through only when none of them is there.
+  const FoundName h = find_dos_directory(name);
   if (h.dos_error != 0 && h.cause == ENOENT) return;  // no directory, so none there
   if (h.dos_error != 0) file_fail_with(h.dos_error, h.cause, "erase", name, "", where);
-  if (!h.dir) return;  // an empty name: nothing there
-  if (const int e = io_unlink_at(h.dir->fd(), h.last); e != 0 && e != ENOENT) {
+  if (!h.dir || h.last.empty()) return;  // an empty name: nothing there
+  int cause = 0;
+  const std::optional<PathNames> names = dos_path_names(name, &cause);
+  const PathName& last = names->names.back();
+  for (const std::string& spelling : last.spellings) {
+    const int e = io_unlink_at(h.dir->fd(), spelling);
+    if (e == 0) return;
+    if (e != ENOENT) file_fail(e, true, "erase", name, where);
+  }
+  if (!last.any_case) return;
+  std::string found;
+  if (const int e = h.dir->listed(last, &found); e != 0) file_fail(e, false, "erase", name, where);
+  if (found.empty()) return;  // not there in any case
+  if (const int e = io_unlink_at(h.dir->fd(), found); e != 0 && e != ENOENT) {
     file_fail(e, true, "erase", name, where);
   }
 }

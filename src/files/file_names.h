@@ -19,6 +19,12 @@
 int open_regular(std::string_view name, int flags, int* code, int* cause,
                  struct stat* opened = nullptr);
 
+// open_regular for reading, as a probe opens: a path the rule for unsafe
+// paths refuses ends the program, as an open for reading does, where
+// `unsafe_ends`; otherwise it is answered as any other refusal.
+int open_to_read(std::string_view name, bool unsafe_ends, int* code, int* cause,
+                 struct stat* opened = nullptr, Site where = Site::current());
+
 // Whether the regular file behind a DOS name could be opened for reading
 // and writing, and whether names could be created, renamed and removed in
 // the directory that holds it (the file need not be there): asked of

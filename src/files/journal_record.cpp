@@ -1,23 +1,20 @@
 // SPDX-License-Identifier: MIT
 #include "files/journal_record.h"
 
+#include "text/fnv1a.h"
+
 namespace {
 
 constexpr std::string_view kMagic = "ORVEK JOURNAL 3\n";
 // The form before files replaced whole were journaled: none are.
 constexpr std::string_view kEditsOnly = "ORVEK JOURNAL 2\n";
-constexpr std::string_view kRewritesOnly = "ORVEK JOURNAL 1\n";
 // More files than any change names: a count beyond is no journal's.
 constexpr std::uint64_t kMostFiles = 16;
 
-constexpr std::uint64_t kSumStart = 14695981039346656037ull;
+constexpr std::uint64_t kSumStart = FNV1A_BASIS<std::uint64_t>;
 
 std::uint64_t check_sum(std::string_view bytes, std::uint64_t h = kSumStart) {
-  for (const unsigned char c : bytes) {
-    h ^= c;
-    h *= 1099511628211ull;
-  }
-  return h;
+  return fnv1a(bytes, h);
 }
 
 void put(std::string& out, std::uint64_t n) {
@@ -41,7 +38,7 @@ bool take_bytes(std::string_view& in, std::uint64_t n, std::string* bytes) {
 
 }  // namespace
 
-std::vector<std::string_view> encode_journal(const std::vector<FileEdit>& records,
+std::vector<std::string_view> encode_journal(const std::vector<const FileEdit*>& records,
                                              const std::vector<ReplacedFile>& replaced,
                                              std::deque<std::string>* held) {
   std::vector<std::string_view> pieces;
@@ -57,7 +54,8 @@ std::vector<std::string_view> encode_journal(const std::vector<FileEdit>& record
   };
   add(kMagic);
   number(records.size());
-  for (const FileEdit& r : records) {
+  for (const FileEdit* record : records) {
+    const FileEdit& r = *record;
     const bool by_edits = !r.append && !r.edits.empty();
     number(r.dev);
     number(r.ino);
@@ -92,8 +90,7 @@ std::vector<std::string_view> encode_journal(const std::vector<FileEdit>& record
 std::optional<JournalRecords> decode_journal(std::string_view bytes) {
   if (bytes.size() < kMagic.size() + 16) return {};
   const std::string_view magic = bytes.substr(0, kMagic.size());
-  const bool rewrites_only = magic == kRewritesOnly;
-  const bool edits_only = rewrites_only || magic == kEditsOnly;
+  const bool edits_only = magic == kEditsOnly;
   if (!edits_only && magic != kMagic) return {};
   std::string_view sum_bytes = bytes.substr(bytes.size() - 8);
   std::uint64_t sum = 0;
@@ -108,9 +105,8 @@ std::optional<JournalRecords> decode_journal(std::string_view bytes) {
     std::uint64_t at = 0;
     std::uint64_t how = 0;
     std::uint64_t before = 0;
-    if (!take(in, &r.dev) || !take(in, &r.ino) || !take(in, &at) ||
-        (!rewrites_only && !take(in, &how)) || how > 2 || !take(in, &before) ||
-        !take_bytes(in, before, &r.before)) {
+    if (!take(in, &r.dev) || !take(in, &r.ino) || !take(in, &at) || !take(in, &how) || how > 2 ||
+        !take(in, &before) || !take_bytes(in, before, &r.before)) {
       return {};
     }
     r.at = static_cast<off_t>(at);

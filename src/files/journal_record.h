@@ -42,7 +42,7 @@ struct JournalRecords {
 // The edits' files are named by their dev and ino; fd and name are not
 // kept. The bytes come as pieces to be written one after the other: the
 // edits' own bytes where they stand, the rest held in *held.
-std::vector<std::string_view> encode_journal(const std::vector<FileEdit>& edits,
+std::vector<std::string_view> encode_journal(const std::vector<const FileEdit*>& edits,
                                              const std::vector<ReplacedFile>& replaced,
                                              std::deque<std::string>* held);
 std::optional<JournalRecords> decode_journal(std::string_view bytes);

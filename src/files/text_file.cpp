@@ -103,19 +103,12 @@ int text_try_open_read(TextFile& f, Site where) {
   int code = 0;
   int cause = 0;
   struct stat st {};
-  const int fd = open_regular(f.name, O_RDONLY, &code, &cause, &st);
-  if (fd < 0 && cause == CAUSE_UNSAFE_PATH) {
-    file_fail_with(code, cause, "open", f.name, "for reading", where);
-  }
+  const int fd = open_to_read(f.name, true, &code, &cause, &st, where);
   if (fd < 0) return code;
   attach(f, fd, FileMode::Read);
   f.dev = st.st_dev;
   f.ino = st.st_ino;
   return 0;
-}
-
-void text_create(TextFile& f, Site where) {
-  open_checked(f, O_WRONLY | O_CREAT | O_TRUNC, FileMode::Write, "", where);
 }
 
 void text_create_fresh(TextFile& f, mode_t mode, Site where) {
@@ -194,11 +187,6 @@ void text_write(TextFile& f, std::string_view s, Site where) {
     f.len += n;
     s.remove_prefix(n);
   }
-}
-
-void text_write_line(TextFile& f, std::string_view s, Site where) {
-  text_write(f, s, where);
-  text_write(f, "\r\n", where);
 }
 
 void text_sync(TextFile& f, Site where) {

@@ -50,7 +50,6 @@ int text_try_open_read(TextFile& f, Site where = Site::current());
 // Opens bytes held in memory as a file open for reading, under `name`: the
 // same reads as from a file, with no descriptor and nothing on the disk.
 void text_open_bytes(TextFile& f, std::string_view name, std::string_view bytes);
-void text_create(TextFile& f, Site where = Site::current());
 // Creates a new file under the bound name, with `mode` (less the umask); a
 // file or link of that name is removed first, never followed or written
 // through.
@@ -80,7 +79,6 @@ std::uint8_t text_read_char(TextFile& f, Site where = Site::current());
 bool text_at_end(TextFile& f, Site where = Site::current());
 
 void text_write(TextFile& f, std::string_view s, Site where = Site::current());
-void text_write_line(TextFile& f, std::string_view s, Site where = Site::current());
 // Writes out buffered output and waits until the disk holds it.
 void text_sync(TextFile& f, Site where = Site::current());
 void text_close(TextFile& f, Site where = Site::current());

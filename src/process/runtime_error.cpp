@@ -7,6 +7,7 @@
 
 #include "process/problem_line.h"
 #include "process/write_all.h"
+#include "text/fnv1a.h"
 #include "text/printable_text.h"
 
 namespace {
@@ -25,11 +26,8 @@ void set_runtime_error_report(RuntimeErrorReport report) {
 }
 
 ErrorLocation error_location(const std::source_location& where) {
-  std::uint32_t hash = 2166136261u;  // FNV-1a, folded to 16 bits
-  for (unsigned char c : base_name(where.file_name())) {
-    hash ^= c;
-    hash *= 16777619u;
-  }
+  // FNV-1a of the file's name, folded to 16 bits.
+  const std::uint32_t hash = fnv1a<std::uint32_t>(base_name(where.file_name()));
   return ErrorLocation{static_cast<std::uint16_t>((hash >> 16) ^ (hash & 0xFFFF)),
                        static_cast<std::uint16_t>(where.line())};
 }

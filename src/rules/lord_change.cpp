@@ -111,7 +111,9 @@ void open_without_journal(LordFiles& files, std::optional<JournalPlace>& place,
     open_lord_files(files, lord_dir, with_log, change, rewrite);
     place.emplace(lord_dir + LORD_REGISTRY_FILE, LORD_JOURNAL_FILE, LORD_JOURNAL_TEMPORARY);
     if (!journal_present(*place)) {
-      clear_unfinished_journal(lord_dir);
+      // Looked for once a run: by the look before a change, or by a run
+      // that only looks.
+      if (!change) clear_unfinished_journal(lord_dir);
       return;
     }
     if (found == kMostJournals) {
@@ -174,6 +176,8 @@ LordFilesSeen foresee(const LordChangeRequest& request) {
   LordFilesSeen seen = read_seen(files, request.uses_log);
   if (pending) {
     seen.pending = true;
+    // The settings the change puts in place are those the real run reads.
+    for (const ReplacedFile& f : pending->replaced) foresee_settings(f);
     for (const FileEdit& e : pending->edits) {
       if (e.fd == files.registry.fd) foresee_registry(e, seen);
       if (files.log_open && e.fd == files.log.fd && request.uses_log)
@@ -226,6 +230,12 @@ std::vector<FileEdit> edits_of(const LordFiles& files, LordFilesSeen& seen,
   if (!change.log_append.empty()) {
     edits.push_back(append_edit_of(files.log.fd, files.log.name, static_cast<off_t>(seen.log_size),
                                    seen.log_tail, change.log_append));
+  }
+  // Each file as its open looked at it, for the journal to name.
+  for (FileEdit& e : edits) {
+    const TextFile& f = e.fd == files.registry.fd ? files.registry : files.log;
+    e.dev = f.dev;
+    e.ino = f.ino;
   }
   return edits;
 }

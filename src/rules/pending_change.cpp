@@ -13,6 +13,7 @@
 
 void finish_change_left_here(bool dry_run, bool stored_too) {
   const SettingsLock lock;
+  forget_foreseen_settings();
   const std::optional<Settings> staged = staged_settings();
   std::vector<std::string> dirs;
   if (staged) dirs.push_back(staged->lord_dir);
@@ -26,5 +27,5 @@ void finish_change_left_here(bool dry_run, bool stored_too) {
       finish_earlier_change_in(dir, dry_run);
     }
   }
-  if (!dry_run) clear_staged_settings();
+  if (!dry_run) clear_staged_settings(staged.has_value());
 }

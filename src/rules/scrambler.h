@@ -6,20 +6,12 @@
 #include <cstdint>
 
 // Scrambling adds the key to every byte (mod 256); unscrambling takes it off.
+// The key is the format's: every settings file scrambled before reads back
+// with it alone. The one byte it scrambles to 26, where reading the file
+// back would stop, is 19, which no settings text holds (its bytes are 10,
+// 13 and 32-255).
 inline constexpr std::uint8_t SCRAMBLE_KEY = 7;
 inline constexpr std::uint8_t UNSCRAMBLE_SHIFT = static_cast<std::uint8_t>(-SCRAMBLE_KEY);
-
-// No byte that can stand in the settings text (10, 13, 32-255) may scramble
-// to 26, or reading the scrambled file back would stop at it.
-constexpr bool scramble_key_is_safe(std::uint8_t key) {
-  if (key == 0) return false;
-  for (int b = 0; b < 256; ++b) {
-    const bool in_text = b == 10 || b == 13 || b >= 32;
-    if (in_text && ((b + key) & 0xFF) == 26) return false;
-  }
-  return true;
-}
-static_assert(scramble_key_is_safe(SCRAMBLE_KEY), "SCRAMBLE_KEY would cut scrambled files short");
 
 // One byte moved by `shift` (mod 256): SCRAMBLE_KEY scrambles,
 // UNSCRAMBLE_SHIFT unscrambles.

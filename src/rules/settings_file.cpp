@@ -15,6 +15,7 @@
 #include "files/text_file.h"
 #include "rules/settings_lock.h"
 #include "rules/shift_copy.h"
+#include "text/ascii_case.h"
 
 namespace {
 
@@ -32,6 +33,25 @@ std::string stored_form(const Settings& s) {
   std::string stored = plain_settings(s);
   for (char& c : stored) c = shift_byte(c, SCRAMBLE_KEY);
   return stored;
+}
+
+}  // namespace
+
+namespace {
+
+// A dry run's settings as a change left pending would put them in place
+// (foresee_settings): what the real run, finishing it first, reads.
+std::optional<std::string> foreseen;
+
+// The settings file of the current directory by its path from the root.
+std::string settings_path() {
+  std::string here(PATH_MAX, '\0');
+  if (::getcwd(here.data(), here.size()) == nullptr) {
+    file_fail(errno, false, "open the directory of", SETTINGS_FILE);
+  }
+  here.resize(std::strlen(here.c_str()));
+  if (here.empty() || here.back() != '/') here += '/';
+  return here + SETTINGS_FILE;
 }
 
 }  // namespace
@@ -99,15 +119,11 @@ bool SettingsSave::in_place() const {
 }
 
 ReplacedFile SettingsSave::replaced() const {
-  // The current directory as the host names it from the root, so that a
-  // run in any directory finds the file again.
-  std::string here(PATH_MAX, '\0');
-  if (::getcwd(here.data(), here.size()) == nullptr) {
-    file_fail(errno, false, "open the directory of", SETTINGS_FILE);
-  }
-  here.resize(std::strlen(here.c_str()));
-  if (here.empty() || here.back() != '/') here += '/';
-  return ReplacedFile{here + write_->dir.file(), kEncodeCopy, write_->stored};
+  // By its path from the root, so that a run in any directory finds the
+  // file again.
+  std::string path = settings_path();
+  path.replace(path.rfind('/') + 1, std::string::npos, write_->dir.file());
+  return ReplacedFile{path, kEncodeCopy, write_->stored};
 }
 
 Settings load_settings() {
@@ -135,7 +151,28 @@ Settings settings_from_plain(std::string_view plain) {
   return s;
 }
 
+void foresee_settings(const ReplacedFile& f) {
+  const std::size_t slash = f.path.find_last_of('/');
+  const std::string mine = settings_path();
+  if (slash == std::string::npos || f.path.substr(0, slash) != mine.substr(0, mine.rfind('/')) ||
+      !same_ignoring_case(f.path.substr(slash + 1), SETTINGS_FILE)) {
+    return;
+  }
+  foreseen = f.bytes;
+}
+
+void forget_foreseen_settings() {
+  foreseen.reset();
+}
+
 Settings read_settings() {
+  if (foreseen) {
+    TextFile f;
+    text_open_bytes(f, SETTINGS_FILE, *foreseen);
+    const std::string plain = shifted_text(f, UNSCRAMBLE_SHIFT);
+    text_close(f);
+    return settings_from_plain(plain);
+  }
   const SettingsLock lock;
   TextFile f;
   text_bind(f, SETTINGS_FILE);
@@ -154,14 +191,14 @@ std::optional<Settings> staged_settings() {
   return settings_from_plain(plain);
 }
 
-void clear_staged_settings() {
-  // Each looked for first, so that a read-only directory sees no erase.
-  for (const char* copy : {kEncodeCopy, kDecodeCopy}) {
-    if (file_exists(copy, UnsafeProbe::AnswersNotFound)) file_clear_stale(copy);
-  }
+void clear_staged_settings(bool staged) {
+  if (staged) file_clear_stale(kEncodeCopy);
+  // Looked for first, so that a read-only directory sees no erase.
+  if (file_exists(kDecodeCopy, UnsafeProbe::AnswersNotFound)) file_clear_stale(kDecodeCopy);
 }
 
 bool settings_stored() {
+  if (foreseen) return true;
   TextFile f;
   text_bind(f, SETTINGS_FILE);
   const int code = text_try_open_read(f);

@@ -92,10 +92,18 @@ Settings settings_from_plain(std::string_view plain);
 // it saved them, its change to LORD's files journaled or about to be), read
 // without writing anything; nothing when there is no such copy.
 std::optional<Settings> staged_settings();
-// Removes such a copy, once no journal left to finish names it, and the
-// plain copy of a load a killed run left. Under the lock of
-// settings_lock.h no run is using either.
-void clear_staged_settings();
+// Removes such a copy (where `staged` found one), once no journal left to
+// finish names it, and the plain copy of a load a killed run left. Under
+// the lock of settings_lock.h no run is using either.
+void clear_staged_settings(bool staged);
+
+// A dry run that found a change left pending which puts `f` in place: if
+// `f` is this directory's settings file, the settings are read from then
+// on as it would hold them (read_settings, settings_stored), so that the
+// dry run decides as the real run, finishing the change first, does.
+void foresee_settings(const ReplacedFile& f);
+// The settings read from the file again, as every run starts.
+void forget_foreseen_settings();
 
 // True when the settings file is there, for the commands. Only "no such
 // file" means no settings: a file that is there and cannot be opened is
