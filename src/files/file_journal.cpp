@@ -104,6 +104,7 @@ void write_journal(const JournalPlace& place, Change& c, const Site& where) {
   for (FileChange& f : c.files) {
     FileEdit& e = f.edit;
     edits.push_back(&e);
+    if (e.dev != 0 || e.ino != 0) continue;  // as its open looked at it
     struct stat st;
     if (const int error = io_stat(e.fd, &st); error != 0) {
       file_fail(error, false, "look at", e.name, where);

@@ -235,6 +235,12 @@ std::vector<FileEdit> edits_of(const LordFiles& files, LordFilesSeen& seen,
     edits.push_back(append_edit_of(files.log.fd, files.log.name, static_cast<off_t>(seen.log_size),
                                    seen.log_tail, change.log_append));
   }
+  // Each file as its open looked at it, for the journal to name.
+  for (FileEdit& e : edits) {
+    const TextFile& f = e.fd == files.registry.fd ? files.registry : files.log;
+    e.dev = f.dev;
+    e.ino = f.ino;
+  }
   return edits;
 }
 
