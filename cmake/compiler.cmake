@@ -25,8 +25,12 @@ option(ORVEK_CCACHE "Cache compiles with ccache, where it is installed" OFF)
 if(ORVEK_CCACHE AND NOT CMAKE_CXX_COMPILER_LAUNCHER)
   find_program(ORVEK_CCACHE_PROGRAM ccache)
   if(ORVEK_CCACHE_PROGRAM)
+    # The build directory is left out of what ccache compares, so that
+    # another clone finds these compiles; its name within the tree, which
+    # the debugging information holds, is put in as the namespace.
+    file(RELATIVE_PATH ORVEK_BUILD_DIR_NAME ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR})
     set(CMAKE_CXX_COMPILER_LAUNCHER env CCACHE_BASEDIR=${CMAKE_SOURCE_DIR} CCACHE_NOHASHDIR=1
-        ${ORVEK_CCACHE_PROGRAM})
+        CCACHE_NAMESPACE=${ORVEK_BUILD_DIR_NAME} ${ORVEK_CCACHE_PROGRAM})
   endif()
 endif()
 

@@ -17,6 +17,9 @@
 set -eu
 cd "$(dirname "$0")/.."
 jobs=${JOBS:-$(nproc)}
+# The locale make test's builds compile in (ccache keeps compiles apart by
+# LC_ALL): the copies find those compiles.
+export LC_ALL=C.UTF-8
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/orvek-clones.XXXXXX")
 trap 'rm -rf "$tmp"' EXIT
 chmod 0711 "$tmp"

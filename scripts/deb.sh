@@ -35,8 +35,10 @@ fi
 # elsewhere finds its compiles. Debian's flags map the build's path away.
 if [ -n "${ORVEK_DEB_CCACHE_DIR:-}" ] && command -v ccache >/dev/null 2>&1; then
   mkdir -p "$ORVEK_DEB_CCACHE_DIR"
+  # As the presets compile (cmake/compiler.cmake): the build directory's
+  # name, build/default in debian/rules, as the namespace.
   export CMAKE_CXX_COMPILER_LAUNCHER=ccache CCACHE_DIR="$ORVEK_DEB_CCACHE_DIR" \
-    CCACHE_BASEDIR="$(cd "$src" && pwd)" CCACHE_NOHASHDIR=1
+    CCACHE_BASEDIR="$(cd "$src" && pwd)" CCACHE_NOHASHDIR=1 CCACHE_NAMESPACE=build/default
 fi
 (cd "$src" && dpkg-buildpackage -us -uc -b ${JOBS:+-j"$JOBS"})
 for f in "$out/src"/*; do

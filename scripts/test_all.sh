@@ -71,7 +71,8 @@ step() {
   return "$rc"
 }
 
-# PRESET JOBS [CONFIGURE OPTION ...], at the priority `nice` gives (at
+# PRESET JOBS [CONFIGURE OPTION ...], in the locale debhelper builds a
+# package in (ccache keeps compiles apart by LC_ALL), at the priority `nice` gives (at
 # least 4 below the tests': far enough that a test waking from a timer runs
 # at once). Three steps of nice apart, a build gets about twice the
 # processor time of the one after it while both compile.
@@ -79,7 +80,8 @@ nice=10
 compile() {
   preset=$1 j=$2
   shift 2
-  cmake --preset "$preset" "$@" && nice -n "$nice" cmake --build --preset "$preset" -j "$j"
+  cmake --preset "$preset" "$@" &&
+    nice -n "$nice" env LC_ALL=C.UTF-8 cmake --build --preset "$preset" -j "$j"
 }
 
 # The flags dpkg-buildflags gives a Debian package, every hardening feature

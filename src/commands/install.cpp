@@ -65,6 +65,7 @@ void keep_backup(const CommandLine& line, const std::string& registry, LordChang
   if (line.backup) {
     request.before_rewrite = [&registry, &backup](const std::string& bytes) {
       backup.copy.emplace(registry, bytes);
+      return std::optional<ReplacedFile>(backup.copy->replaced());
     };
   }
   request.once_written = [&backup, written = std::move(written)] {
@@ -73,6 +74,11 @@ void keep_backup(const CommandLine& line, const std::string& registry, LordChang
     int kept = 0;
     if (backup.copy && !backup.name) {
       kept = backup.copy->keep();
+      // A copy not put in place fails the change before anything beside
+      // it is made final: the change is then taken back with it.
+      if (kept != 0 && !backup.copy->kept()) {
+        file_fail(kept, true, backup.copy->failed_verb(), backup.copy->shown());
+      }
       backup.name = backup.copy->shown();
     }
     if (written) written();

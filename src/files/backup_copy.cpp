@@ -3,8 +3,11 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <climits>
+#include <cstring>
 
 #include "files/checked_directory.h"
 #include "files/disk_io.h"
@@ -36,13 +39,36 @@ BackupCopy::BackupCopy(std::string_view name, std::string_view bytes, Site where
     : dir_(name, "back up", where) {
   const mode_t mode = mode_of(dir_);
   for (int n = 1; n <= kMostCopies; ++n) {
-    copy_.emplace(dir_, dir_.file() + ".~" + std::to_string(n) + "~", "", mode);
-    const int e = copy_->stage(bytes);
-    if (e == EEXIST) continue;
-    if (e != 0) file_fail(e, true, copy_->failed_verb(), copy_->shown(), where);
+    const std::string copy = dir_.file() + ".~" + std::to_string(n) + "~";
+    int fd = -1;
+    const int e = io_open_at(dir_.fd(), copy, O_PATH | O_NOFOLLOW | O_CLOEXEC, 0, &fd);
+    if (e == 0) {
+      io_close(fd);  // only a place: the name is taken
+      continue;
+    }
+    if (e != ENOENT) file_fail(e, false, "look at", dir_.shown(copy), where);
+    // Staged under a name of its own until the change is made, so that a
+    // run killed before then leaves nothing the next run cannot tell from
+    // a kept copy.
+    copy_.emplace(dir_, copy, BACKUP_TEMPORARY, mode);
+    if (const int s = copy_->stage(bytes); s != 0) {
+      file_fail(s, true, copy_->failed_verb(), copy_->shown_temporary(), where);
+    }
     return;
   }
   file_fail(EEXIST, true, "create a backup of", name, where);
+}
+
+ReplacedFile BackupCopy::replaced() const {
+  std::string path = copy_->shown();
+  if (path.empty() || path.front() != '/') {
+    std::string here(PATH_MAX, '\0');
+    if (::getcwd(here.data(), here.size()) != nullptr) {
+      here.resize(std::strlen(here.c_str()));
+      path = here + "/" + path;
+    }
+  }
+  return ReplacedFile{path, BACKUP_TEMPORARY, ""};
 }
 
 int BackupCopy::keep() {

@@ -14,6 +14,10 @@
 #include "files/checked_directory.h"
 #include "files/durable_file.h"
 #include "files/file_failure.h"
+#include "files/journal_record.h"
+
+// The name a copy is staged under beside the file, until it is kept.
+inline constexpr const char* BACKUP_TEMPORARY = "ORVEKBAK.$$$";
 
 // The copy in two steps, for a change that may still fail: made (its
 // bytes on the disk) before the file is rewritten, and kept once the
@@ -29,11 +33,17 @@ class BackupCopy {
   BackupCopy(const BackupCopy&) = delete;
   BackupCopy& operator=(const BackupCopy&) = delete;
 
-  // Keeps the copy, its name synced into the directory: 0, or the host
-  // error of the sync, the copy kept all the same.
+  // Keeps the copy, renamed from the name it was staged under and synced
+  // into the directory: 0, or the host error.
   int keep();
+  // The copy as the change's journal keeps it: the name it is staged under
+  // and the one it is kept under (no bytes: the staged copy is renamed
+  // into place by a run that finishes the change, if it is there).
+  ReplacedFile replaced() const;
   // The copy's name on this host, and the step a failed keep stopped at.
   std::string shown() const { return copy_->shown(); }
+  // True once keep() has put the copy under its name.
+  bool kept() const { return copy_->in_place(); }
   const char* failed_verb() const { return copy_->failed_verb(); }
 
  private:

@@ -525,6 +525,12 @@ std::optional<JournalRecords> read_journal(const JournalPlace& place, const Site
 // Whether the file `f` names holds its bytes already (a look that fails
 // answers no).
 bool holds(const ReplacedFile& f) {
+  if (f.bytes.empty()) {
+    // A copy renamed into place: there under its name.
+    const SafeOpen kept = safe_open(exact_names(f.path), O_PATH | O_NOFOLLOW | O_CLOEXEC, 0);
+    if (kept.fd >= 0) io_close(kept.fd);  // only a place
+    return kept.fd >= 0;
+  }
   const SafeOpen file =
       safe_open(exact_names(f.path), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0);
   if (file.fd < 0) return false;
@@ -541,6 +547,16 @@ bool holds(const ReplacedFile& f) {
 // had put it in place) is left as it is.
 void put_in_place(const ReplacedFile& f, const Site& where) {
   const CheckedDirectory dir(f.path, "open the directory of", where);
+  if (f.bytes.empty()) {
+    // A staged copy, put in place if it is still there.
+    const int e = io_rename_at(dir.fd(), f.temporary, dir.file());
+    if (e == ENOENT) return;
+    if (e != 0) file_fail(e, true, "rename", dir.shown(f.temporary), where);
+    if (const int s = directory_sync(dir.fd()); s != 0) {
+      file_fail(s, true, "write the directory of", dir.shown(dir.file()), where);
+    }
+    return;
+  }
   int fd = -1;
   std::string now;
   bool there = false;
@@ -632,12 +648,11 @@ bool journal_present(const JournalPlace& place, Site where) {
   return read_journal(place, where).has_value();
 }
 
-bool journal_temporary_present(const JournalPlace& place) {
+bool name_present_beside(const JournalPlace& place, const std::string& name) {
   int fd = -1;
   // Only its place is opened, never the file: a failure other than its
   // absence leaves the name to the look by the rules for files.
-  if (const int e =
-          io_open_at(place.dir(), place.temporary(), O_PATH | O_NOFOLLOW | O_CLOEXEC, 0, &fd);
+  if (const int e = io_open_at(place.dir(), name, O_PATH | O_NOFOLLOW | O_CLOEXEC, 0, &fd);
       e != 0) {
     return e != ENOENT;
   }

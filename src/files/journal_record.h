@@ -30,7 +30,9 @@
 struct ReplacedFile {
   std::string path;       // its host path, from the root
   std::string temporary;  // the name it is staged under, in its directory
-  std::string bytes;      // what it is to hold
+  // What it is to hold; none: whatever the staged copy holds, which is
+  // renamed into place where it is still there (a backup's copy).
+  std::string bytes;
 };
 
 // What a journal holds.

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "files/backup_copy.h"
 #include "files/dos_error.h"
 #include "files/end_mark.h"
 #include "files/file_exists.h"
@@ -95,13 +96,16 @@ void finish_earlier_change(const std::string& lord_dir) {
 
 // A journal a killed run was still writing, found under the locks of
 // LORD's files (no run writes one then): it was never put in place, so
-// nothing it says was begun, and it goes. It is looked for by the one
-// name it is written under first, and only where that is there by the
-// rules for files' names.
+// nothing it says was begun, and it goes; and so does a backup's copy
+// staged for a change whose journal never came. Each is looked for by
+// the one name this program writes it under, and only where that is there
+// by the rules for files' names.
 void clear_unfinished_journal(const std::string& lord_dir, const JournalPlace& place) {
-  if (!journal_temporary_present(place)) return;
-  const std::string copy = lord_dir + LORD_JOURNAL_TEMPORARY;
-  if (file_exists(copy, UnsafeProbe::AnswersNotFound)) file_clear_stale(copy);
+  for (const char* name : {LORD_JOURNAL_TEMPORARY, BACKUP_TEMPORARY}) {
+    if (!name_present_beside(place, name)) continue;
+    const std::string copy = lord_dir + name;
+    if (file_exists(copy, UnsafeProbe::AnswersNotFound)) file_clear_stale(copy);
+  }
 }
 
 // Opens LORD's files as open_lord_files does, and `place`, their journal's,
@@ -293,11 +297,14 @@ LordChangeMade change_lord_files(const LordChangeRequest& request, const LordDec
         ERROR_FILE_NOT_OPEN, request.lord_dir + LORD_LOG_FILE,
         "cannot write " + request.lord_dir + LORD_LOG_FILE + ": it was not opened for the change");
   }
+  std::vector<ReplacedFile> replaced = request.replaced;
   if (made.change.registry_edits && request.before_rewrite) {
-    request.before_rewrite(made.seen.registry);
+    if (std::optional<ReplacedFile> copy = request.before_rewrite(made.seen.registry)) {
+      replaced.push_back(std::move(*copy));
+    }
   }
   made.unjournaled = journaled_change(*place, edits_of(files, made.seen, made.change),
-                                      Site::current(), request.once_written, request.replaced);
+                                      Site::current(), request.once_written, replaced);
   close_lord_files(files);
   return made;
 }

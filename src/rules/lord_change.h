@@ -66,8 +66,9 @@ struct LordChangeRequest {
   // once, with no look through descriptors open only for reading first.
   bool look_first = true;
   // Called under the exclusive locks with 3RDPARTY.DAT's bytes just before
-  // it is rewritten (never before an append): for a copy of the old bytes.
-  std::function<void(const std::string& registry)> before_rewrite;
+  // it is rewritten (never before an append): for a copy of the old bytes,
+  // staged, which the change's journal then keeps (see `replaced`).
+  std::function<std::optional<ReplacedFile>(const std::string& registry)> before_rewrite;
   // Called once the change is on the disk (or found to need no write),
   // before anything else can fail: where a change beside LORD's files, the
   // settings', is made final with it. Not called on a dry run.

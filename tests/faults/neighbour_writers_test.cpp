@@ -212,14 +212,14 @@ TEST_F(FullDisk, AnInstallThatFindsTheDiskFullLeavesBothFilesAsTheyWere) {
 
 // The disk of an uninstall --backup during which the board's account
 // swaps the LORD directory for a link to another directory, at the
-// instant the backup is created.
+// instant the backup is created (under the name it is staged under).
 class SwappedAtTheBackup : public HostDisk {
  public:
   SwappedAtTheBackup(std::string lord, std::string elsewhere)
       : lord_(std::move(lord)), elsewhere_(std::move(elsewhere)) {}
   int openat(int dir, const char* path, int flags, mode_t mode) override {
     if (!swapped_ && (flags & O_CREAT) != 0 &&
-        std::string(path).find(".~1~") != std::string::npos) {
+        std::string(path).find("ORVEKBAK.$$$") != std::string::npos) {
       swapped_ = true;
       fs::rename(lord_, lord_ + ".moved");
       fs::create_directory_symlink(elsewhere_, lord_);

@@ -160,6 +160,13 @@ class SeamKillSweep : public ::testing::Test {
       EXPECT_EQ(name, "ORVEK.DAT") << where << ": left in the working directory";
     }
     for (const std::string& name : names_in(board_.lord_dir())) {
+      // A --backup copy is kept with the change it was made for, and only
+      // then, holding the old bytes.
+      if (name == "3RDPARTY.DAT.~1~") {
+        EXPECT_TRUE(registry_new) << where << ": a backup of a change that never happened";
+        EXPECT_EQ(board_.read(board_.lord_dir() + name), c.registry) << where;
+        continue;
+      }
       EXPECT_TRUE(name == "3RDPARTY.DAT" || name == "LOGNOW.TXT")
           << where << ": " << name << " left in the LORD directory";
     }
@@ -341,6 +348,11 @@ TEST_F(SeamKillSweep, ReplacingInstallAtEveryCall) {
 }
 TEST_F(SeamKillSweep, UninstallAtEveryCall) {
   at_every_call(uninstall());
+}
+TEST_F(SeamKillSweep, UninstallWithABackupAtEveryCall) {
+  Case c = uninstall();
+  c.args.push_back("--backup");
+  at_every_call(c);
 }
 // The settings and LORD's files one change: killed anywhere, then run
 // again, both are old or both new, and nothing of the run is left.
