@@ -5,6 +5,7 @@
 // bring fewer bytes than asked, and a close is never made twice.
 #include "files/disk_io.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -61,6 +62,24 @@ TEST(DiskIo, ReadsOfOneByteAtATimeReadTheSame) {
 
 // Each call cut short three times in a row is made again until it is not;
 // the operation then goes on as if nothing had happened.
+// An append leaves its descriptor appending only until a write at an
+// offset, which lands where it is told (on an appending descriptor it
+// would land at the end); an append after it lands at the end again.
+TEST(DiskIo, AWriteAtAnOffsetAfterAnAppendLandsWhereItIsTold) {
+  TempDir dir;
+  dir.write("F.TXT", "abcdef");
+  const int fd = ::open((dir / "F.TXT").c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  std::size_t stored = 0;
+  ASSERT_EQ(io_append(fd, "gh", &stored), 0);
+  ASSERT_EQ(io_append(fd, "ij", &stored), 0);
+  EXPECT_EQ(io_write_at(fd, 1, "B"), 0);
+  EXPECT_EQ(io_append(fd, "kl", &stored), 0);
+  EXPECT_EQ(io_write_at(fd, 2, "C"), 0);
+  EXPECT_EQ(io_close(fd), 0);
+  EXPECT_EQ(dir.read("F.TXT"), "aBCdefghijkl");
+}
+
 TEST(DiskIo, ACallCutShortBySignalsIsMadeAgain) {
   TempDir dir;
   for (const char* call :

@@ -29,6 +29,7 @@
 #include "process/write_all.h"
 #include "rules/lord_change.h"
 #include "rules/pending_change.h"
+#include "rules/settings_lock.h"
 #include "rules/typed_text.h"
 #include "version.h"
 
@@ -59,7 +60,13 @@ int run_command(const CommandLine& line, bool utf8, Report& report) {
   // A change a killed run of this directory left half made is finished
   // (a dry run: foreseen) before the settings are read, so that the
   // settings and LORD's files are read as that change leaves them.
-  if (line.command != Subcommand::None) finish_change_left_here(line.dry_run());
+  // Every command holds the directory's lock, taken once for both steps:
+  // no other installer comes between them.
+  std::optional<SettingsLock> lock;
+  if (line.command != Subcommand::None) {
+    lock.emplace();
+    finish_change_left_here(line.dry_run());
+  }
   switch (line.command) {
     case Subcommand::Configure:
       return configure_command(line, utf8, report);

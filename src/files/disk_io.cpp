@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <vector>
 
 #include "files/disk.h"
 #include "process/signals.h"
@@ -28,6 +29,39 @@ auto again_if_interrupted(Call call) -> decltype(call()) {
 // 0, or the error of a call that failed.
 int outcome(long rc) {
   return rc < 0 ? errno : 0;
+}
+
+// The status flags of a descriptor an append is made on: every file is
+// opened for it with O_NONBLOCK, which stays (file_names.cpp), and with
+// no other flag fcntl's F_SETFL sets. An append sets O_APPEND beside it.
+constexpr int kStatusFlags = O_NONBLOCK;
+
+// The descriptors an append left appending: O_APPEND is taken off again
+// only when a write that is not an append comes (a pwrite on an appending
+// descriptor lands at the end), or never, for one only read, synced or
+// cut after its append.
+std::vector<int> appending;
+
+bool forget_appending(int fd) {
+  const auto it = std::find(appending.begin(), appending.end(), fd);
+  if (it == appending.end()) return false;
+  appending.erase(it);
+  return true;
+}
+
+// 0, or the error of taking O_APPEND off a descriptor an append left so.
+int stop_appending(int fd) {
+  if (!forget_appending(fd)) return 0;
+  return outcome(again_if_interrupted([&] { return disk().set_flags(fd, kStatusFlags); }));
+}
+
+int write_once(int fd, const void* bytes, std::size_t n, std::size_t* stored) {
+  *stored = 0;
+  if (n == 0) return 0;
+  const ssize_t w = again_if_interrupted([&] { return disk().write(fd, bytes, n); });
+  if (w < 0) return errno;
+  *stored = static_cast<std::size_t>(w);
+  return *stored < n ? ENOSPC : 0;
 }
 
 constexpr std::size_t kChunk = 64 * 1024;
@@ -68,6 +102,7 @@ int io_reopen(int place, int flags, int* fd) {
 }
 
 int io_close(int fd) {
+  forget_appending(fd);
   if (disk().close(fd) == 0 || errno == EINTR) return 0;
   return errno;
 }
@@ -112,14 +147,13 @@ int io_read_from(int fd, off_t at, std::string* bytes) {
 int io_write(int fd, const void* bytes, std::size_t n, std::size_t* stored) {
   *stored = 0;
   if (n == 0) return 0;
-  const ssize_t w = again_if_interrupted([&] { return disk().write(fd, bytes, n); });
-  if (w < 0) return errno;
-  *stored = static_cast<std::size_t>(w);
-  return *stored < n ? ENOSPC : 0;
+  if (const int e = stop_appending(fd); e != 0) return e;
+  return write_once(fd, bytes, n, stored);
 }
 
 int io_write_at(int fd, off_t at, std::string_view bytes) {
   if (bytes.empty()) return 0;
+  if (const int e = stop_appending(fd); e != 0) return e;
   const ssize_t w =
       again_if_interrupted([&] { return disk().pwrite(fd, bytes.data(), bytes.size(), at); });
   if (w < 0) return errno;
@@ -137,17 +171,15 @@ int io_truncate(int fd, off_t length) {
 int io_append(int fd, std::string_view bytes, std::size_t* stored) {
   *stored = 0;
   if (bytes.empty()) return 0;
-  const int flags = again_if_interrupted([&] { return disk().get_flags(fd); });
-  if (flags < 0) return errno;
-  if (const int e =
-          outcome(again_if_interrupted([&] { return disk().set_flags(fd, flags | O_APPEND); }));
-      e != 0) {
-    return e;
+  if (std::find(appending.begin(), appending.end(), fd) == appending.end()) {
+    if (const int e = outcome(
+            again_if_interrupted([&] { return disk().set_flags(fd, kStatusFlags | O_APPEND); }));
+        e != 0) {
+      return e;
+    }
+    appending.push_back(fd);
   }
-  const int e = io_write(fd, bytes.data(), bytes.size(), stored);
-  const int back =
-      outcome(again_if_interrupted([&] { return disk().set_flags(fd, flags & ~O_APPEND); }));
-  return e != 0 ? e : back;
+  return write_once(fd, bytes.data(), bytes.size(), stored);
 }
 
 int io_offset(int fd, off_t* at) {

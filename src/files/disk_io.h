@@ -37,9 +37,10 @@ int io_write(int fd, const void* bytes, std::size_t n, std::size_t* stored);
 // The bytes written at `at`, in one write.
 int io_write_at(int fd, off_t at, std::string_view bytes);
 // The bytes written in one write at the file's true end, as O_APPEND
-// appends however other programs write to it meanwhile (the descriptor
-// is appending for that one write only). *stored tells how many reached
-// the file.
+// appends however other programs write to it meanwhile. The descriptor is
+// left appending until a write of io_write or io_write_at on it, which
+// first puts it back to writing where it is told. *stored tells how many
+// reached the file.
 int io_append(int fd, std::string_view bytes, std::size_t* stored);
 // Where the descriptor stands: after an append, the end of its own bytes,
 // however many others wrote before or after them.

@@ -43,6 +43,10 @@ bool FileAnswer::missing() const {
   return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND;
 }
 
+FileAnswer file_looked_for(std::string_view name) {
+  return probe(name, UnsafeProbe::AnswersNotFound);
+}
+
 FileAnswer file_readable(std::string_view name) {
   return probe(name, UnsafeProbe::Ends);
 }

@@ -32,6 +32,10 @@ struct FileAnswer {
   bool missing() const;
 };
 
+// As file_exists with UnsafeProbe::AnswersNotFound, and why not: an unsafe
+// path answers as refused, never as missing.
+FileAnswer file_looked_for(std::string_view name);
+
 // Whether `name` can be opened for reading; an unsafe path ends the
 // program, as an open for reading would.
 FileAnswer file_readable(std::string_view name);

@@ -648,6 +648,18 @@ bool journal_present(const JournalPlace& place, Site where) {
   return read_journal(place, where).has_value();
 }
 
+bool name_present_beside(const JournalPlace& place, const std::string& name) {
+  int fd = -1;
+  // Only its place is opened, never the file: a failure other than its
+  // absence leaves the name to the look by the rules for files.
+  if (const int e = io_open_at(place.dir(), name, O_PATH | O_NOFOLLOW | O_CLOEXEC, 0, &fd);
+      e != 0) {
+    return e != ENOENT;
+  }
+  io_close(fd);  // only looked at
+  return true;
+}
+
 std::optional<PendingChange> journal_pending(const JournalPlace& place,
                                              const std::vector<JournalFile>& files, Site where) {
   const std::optional<JournalRecords> records = read_journal(place, where);

@@ -95,6 +95,10 @@ bool journaled_change(const JournalPlace& place, std::vector<FileEdit> edits,
 // Whether anything stands under the journal's name. A journal that is
 // there and not trusted ends the program, as above.
 bool journal_present(const JournalPlace& place, Site where = Site::current());
+// Whether anything stands under `name` in the journal's directory, looked
+// for by that one spelling: for the names this program creates there (the
+// journal's temporary name, a backup's) by no other.
+bool name_present_beside(const JournalPlace& place, const std::string& name);
 
 // The files a journal may name: open and locked as for a change.
 struct JournalFile {

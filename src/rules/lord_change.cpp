@@ -96,10 +96,13 @@ void finish_earlier_change(const std::string& lord_dir) {
 
 // A journal a killed run was still writing, found under the locks of
 // LORD's files (no run writes one then): it was never put in place, so
-// nothing it says was begun, and it goes.
-void clear_unfinished_journal(const std::string& lord_dir) {
-  // And a backup's copy staged for a change whose journal never came.
+// nothing it says was begun, and it goes; and so does a backup's copy
+// staged for a change whose journal never came. Each is looked for by
+// the one name this program writes it under, and only where that is there
+// by the rules for files' names.
+void clear_unfinished_journal(const std::string& lord_dir, const JournalPlace& place) {
   for (const char* name : {LORD_JOURNAL_TEMPORARY, BACKUP_TEMPORARY}) {
+    if (!name_present_beside(place, name)) continue;
     const std::string copy = lord_dir + name;
     if (file_exists(copy, UnsafeProbe::AnswersNotFound)) file_clear_stale(copy);
   }
@@ -117,7 +120,7 @@ void open_without_journal(LordFiles& files, std::optional<JournalPlace>& place,
     if (!journal_present(*place)) {
       // Looked for once a run: by the look before a change, or by a run
       // that only looks.
-      if (!change) clear_unfinished_journal(lord_dir);
+      if (!change) clear_unfinished_journal(lord_dir, *place);
       return;
     }
     if (found == kMostJournals) {

@@ -22,9 +22,19 @@ namespace {
 constexpr const char* kEncodeCopy = "encode.$$$";
 constexpr const char* kDecodeCopy = "decode.$$$";
 
+// The holding of the lock under which the look for a killed run's copies
+// (staged_settings, clear_staged_settings) found neither in any spelling:
+// the first save or load under it has none to clear.
+int none_left_in = 0;
+int encode_missing_in = 0;
+
 // Copies left by a run that was killed before it could clear them away.
 // Under the lock no other run is using them.
 void clear_stale_copies() {
+  const int holding = settings_lock_holding();
+  const bool none_left = holding != 0 && none_left_in == holding;
+  none_left_in = 0;
+  if (none_left) return;
   file_clear_stale(kEncodeCopy);
   file_clear_stale(kDecodeCopy);
 }
@@ -185,7 +195,10 @@ Settings read_settings() {
 std::optional<Settings> staged_settings() {
   TextFile f;
   text_bind(f, kEncodeCopy);
-  if (text_try_open_read(f) != 0) return std::nullopt;
+  if (const int code = text_try_open_read(f); code != 0) {
+    if (code == ERROR_FILE_NOT_FOUND) encode_missing_in = settings_lock_holding();
+    return std::nullopt;
+  }
   const std::string plain = shifted_text(f, UNSCRAMBLE_SHIFT);
   text_close(f);
   return settings_from_plain(plain);
@@ -194,7 +207,13 @@ std::optional<Settings> staged_settings() {
 void clear_staged_settings(bool staged) {
   if (staged) file_clear_stale(kEncodeCopy);
   // Looked for first, so that a read-only directory sees no erase.
-  if (file_exists(kDecodeCopy, UnsafeProbe::AnswersNotFound)) file_clear_stale(kDecodeCopy);
+  const FileAnswer decode = file_looked_for(kDecodeCopy);
+  if (decode.ok()) file_clear_stale(kDecodeCopy);
+  const int holding = settings_lock_holding();
+  if (holding != 0 && !staged && encode_missing_in == holding && decode.missing()) {
+    none_left_in = holding;
+  }
+  encode_missing_in = 0;
 }
 
 bool settings_stored() {

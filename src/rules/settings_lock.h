@@ -18,3 +18,8 @@ class SettingsLock {
   SettingsLock(const SettingsLock&) = delete;
   SettingsLock& operator=(const SettingsLock&) = delete;
 };
+
+// Which taking of the lock holds it now: a number of its own each time it
+// is taken, 0 while it is not held or where the file system keeps no
+// locks. What a run found under one holding stands until it ends.
+int settings_lock_holding();
