@@ -14,6 +14,7 @@
 #include "files/whole_file.h"
 #include "process/runtime_error.h"
 #include "rules/lord_files.h"
+#include "rules/settings_file.h"
 
 namespace {
 
@@ -89,6 +90,8 @@ void finish_earlier_change(const std::string& lord_dir) {
   open_lord_files(files, lord_dir, file_exists(lord_dir + LORD_LOG_FILE), true);
   std::vector<JournalFile> named = {{files.registry.fd, files.registry.name}};
   if (files.log_open) named.push_back({files.log.fd, files.log.name});
+  // The change it finishes may put settings in place.
+  forget_settings_missing();
   const bool finished = journal_finish(place, named);
   close_lord_files(files);
   if (finished && told != nullptr) told(lord_dir, false);

@@ -17,9 +17,10 @@ void finish_change_left_here(bool dry_run, bool stored_too) {
   const std::optional<Settings> staged = staged_settings();
   std::vector<std::string> dirs;
   if (staged) dirs.push_back(staged->lord_dir);
-  if (stored_too && settings_stored()) {
-    const std::string stored = read_settings().lord_dir;
-    if (dirs.empty() || dirs[0] != stored) dirs.push_back(stored);
+  const bool stored = stored_too && settings_stored();
+  if (stored) {
+    const std::string stored_dir = read_settings().lord_dir;
+    if (dirs.empty() || dirs[0] != stored_dir) dirs.push_back(stored_dir);
   }
   for (const std::string& dir : dirs) {
     // Settings that name no LORD directory hold no change to finish.
@@ -28,4 +29,7 @@ void finish_change_left_here(bool dry_run, bool stored_too) {
     }
   }
   if (!dry_run) clear_staged_settings(staged.has_value());
+  // Neither staged nor stored settings: no change was finished, so none
+  // put settings in place, and the command's own look would find none.
+  if (stored_too && !stored && !staged) settings_missing_stands();
 }

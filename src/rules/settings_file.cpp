@@ -53,6 +53,11 @@ namespace {
 // (foresee_settings): what the real run, finishing it first, reads.
 std::optional<std::string> foreseen;
 
+// The holding of the lock under which the settings file was found missing
+// with nothing able to put one in place since (settings_missing_stands):
+// the next look answers so once.
+int missing_in = 0;
+
 // The settings file of the current directory by its path from the root.
 std::string settings_path() {
   std::string here(PATH_MAX, '\0');
@@ -85,6 +90,7 @@ struct SettingsSave::Write {
     }
   }
   void commit() {
+    missing_in = 0;
     if (const int e = file.commit(); e != 0) file_fail(e, true, file.failed_verb(), SETTINGS_FILE);
   }
 };
@@ -218,9 +224,21 @@ void clear_staged_settings(bool staged) {
 
 bool settings_stored() {
   if (foreseen) return true;
+  const int holding = settings_lock_holding();
+  const bool missing = holding != 0 && missing_in == holding;
+  missing_in = 0;
+  if (missing) return false;
   TextFile f;
   text_bind(f, SETTINGS_FILE);
   const int code = text_try_open_read(f);
   if (code == 0) text_close(f);
   return code != ERROR_FILE_NOT_FOUND;
+}
+
+void settings_missing_stands() {
+  missing_in = settings_lock_holding();
+}
+
+void forget_settings_missing() {
+  missing_in = 0;
 }

@@ -112,3 +112,10 @@ void forget_foreseen_settings();
 // menu's install asks file_exists instead, and says "Please run CONFIG
 // first!!" for a file it cannot open.)
 bool settings_stored();
+// The settings file was just found missing, under the lock, and nothing
+// since can have put one in place: the next settings_stored of this
+// holding of the lock answers so without a look.
+void settings_missing_stands();
+// A change is finished that may put settings in place: the next look is
+// made.
+void forget_settings_missing();
