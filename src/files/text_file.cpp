@@ -26,6 +26,7 @@ void attach(TextFile& f, int fd, FileMode mode) {
   f.pos = 0;
   f.len = 0;
   f.physical_end = false;
+  f.opened_size = 0;
 }
 
 void require_mode(TextFile& f, FileMode mode, const Site& where) {
@@ -68,6 +69,7 @@ void open_checked(TextFile& f, int flags, FileMode mode, std::string_view purpos
   attach(f, fd, mode);
   f.dev = st.st_dev;
   f.ino = st.st_ino;
+  f.opened_size = st.st_size;
 }
 
 }  // namespace
@@ -108,6 +110,7 @@ int text_try_open_read(TextFile& f, Site where) {
   attach(f, fd, FileMode::Read);
   f.dev = st.st_dev;
   f.ino = st.st_ino;
+  f.opened_size = st.st_size;
   return 0;
 }
 

@@ -30,6 +30,7 @@ struct TextFile {
   bool physical_end = false;
   dev_t dev = 0;  // the file opened, as it was looked at when opened
   ino_t ino = 0;
+  off_t opened_size = 0;  // its length then: the room a whole read reserves
 
   TextFile() = default;
   TextFile(const TextFile&) = delete;

@@ -26,12 +26,11 @@ void advise_large_pages(std::string& room) {
 
 std::string text_read_all(TextFile& f, Site where) {
   if (f.fd < 0) file_fail(EBADF, false, "read", f.name, where);
-  // Room for the whole file at once: a string grown piece by piece would
-  // hold up to twice the file while it grows.
-  off_t size = 0;
-  if (const int e = io_size(f.fd, &size); e != 0) file_fail(e, false, "read", f.name, where);
+  // Room for the whole file at once, as long as it was when opened: a
+  // string grown piece by piece would hold up to twice the file while it
+  // grows. The read goes on to the file's true end all the same.
   std::string bytes;
-  bytes.reserve(static_cast<std::size_t>(size));
+  bytes.reserve(static_cast<std::size_t>(f.opened_size));
   advise_large_pages(bytes);
   if (const int e = io_read_from(f.fd, 0, &bytes); e != 0) {
     file_fail(e, false, "read", f.name, where);
