@@ -80,6 +80,39 @@ TEST(DiskIo, AWriteAtAnOffsetAfterAnAppendLandsWhereItIsTold) {
   EXPECT_EQ(dir.read("F.TXT"), "aBCdefghijkl");
 }
 
+// A disk whose first try at taking O_APPEND off a descriptor fails.
+class FailsToStopAppending : public HostDisk {
+ public:
+  bool failed = false;
+  int set_flags(int fd, int flags) override {
+    if ((flags & O_APPEND) == 0 && !failed) {
+      failed = true;
+      errno = EIO;
+      return -1;
+    }
+    return HostDisk::set_flags(fd, flags);
+  }
+};
+
+// A write at an offset whose descriptor could not be put back from
+// appending fails, writing nothing; the next one tries again, and lands
+// where it is told.
+TEST(DiskIo, AWriteAtAnOffsetIsNeverMadeOnAnAppendingDescriptor) {
+  TempDir dir;
+  dir.write("F.TXT", "abcdef");
+  FailsToStopAppending flaky;
+  const DiskInUse use(flaky);
+  const int fd = ::open((dir / "F.TXT").c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  std::size_t stored = 0;
+  ASSERT_EQ(io_append(fd, "gh", &stored), 0);
+  EXPECT_EQ(io_write_at(fd, 1, "B"), EIO);
+  EXPECT_EQ(dir.read("F.TXT"), "abcdefgh");
+  EXPECT_EQ(io_write_at(fd, 1, "B"), 0);
+  EXPECT_EQ(io_close(fd), 0);
+  EXPECT_EQ(dir.read("F.TXT"), "aBcdefgh");
+}
+
 TEST(DiskIo, ACallCutShortBySignalsIsMadeAgain) {
   TempDir dir;
   for (const char* call :

@@ -49,10 +49,17 @@ bool forget_appending(int fd) {
   return true;
 }
 
-// 0, or the error of taking O_APPEND off a descriptor an append left so.
+// 0, or the error of taking O_APPEND off a descriptor an append left so
+// (which then stays known as appending).
 int stop_appending(int fd) {
-  if (!forget_appending(fd)) return 0;
-  return outcome(again_if_interrupted([&] { return disk().set_flags(fd, kStatusFlags); }));
+  if (std::find(appending.begin(), appending.end(), fd) == appending.end()) return 0;
+  if (const int e =
+          outcome(again_if_interrupted([&] { return disk().set_flags(fd, kStatusFlags); }));
+      e != 0) {
+    return e;
+  }
+  forget_appending(fd);
+  return 0;
 }
 
 int write_once(int fd, const void* bytes, std::size_t n, std::size_t* stored) {
