@@ -8,18 +8,16 @@
 #include "files/dos_path.h"
 
 CheckedDirectory::CheckedDirectory(std::string_view beside, std::string_view verb, Site where) {
-  const FoundName h = find_dos_name(beside);
-  if (h.dos_error != 0) file_fail_with(h.dos_error, h.cause, verb, beside, "", where);
-  if (!h.dir) file_fail(ENOENT, false, verb, beside, where);  // an empty name
-  dir_ = h.dir;
-  dir_name_ = dir_->path();
-  file_ = h.last;
-  open_reader(verb, beside, where);
+  take(find_dos_name(beside), verb, beside, where);
 }
 
 CheckedDirectory::CheckedDirectory(DirectoryOnly, std::string_view beside, std::string_view verb,
                                    Site where) {
-  const FoundName h = find_dos_directory(beside);
+  take(find_dos_directory(beside), verb, beside, where);
+}
+
+void CheckedDirectory::take(const FoundName& h, std::string_view verb, std::string_view beside,
+                            const Site& where) {
   if (h.dos_error != 0) file_fail_with(h.dos_error, h.cause, verb, beside, "", where);
   if (!h.dir) file_fail(ENOENT, false, verb, beside, where);  // an empty name
   dir_ = h.dir;

@@ -14,6 +14,8 @@
 #include "files/file_failure.h"
 #include "files/safe_path.h"
 
+struct FoundName;
+
 class CheckedDirectory {
  public:
   // The directory of the DOS name `beside` (the file need not exist). A
@@ -41,6 +43,8 @@ class CheckedDirectory {
   const std::string& file() const { return file_; }
 
  private:
+  // Holds the directory H found, or ends the run with the failure it says.
+  void take(const FoundName& h, std::string_view verb, std::string_view beside, const Site& where);
   void open_reader(std::string_view verb, std::string_view beside, const Site& where);
 
   Directory dir_;

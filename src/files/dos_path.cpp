@@ -206,46 +206,58 @@ int walk_error_code(const SafeOpen& failed) {
   return dos_error_code(failed.error, false);
 }
 
+namespace {
+
+// A name split into its parts, or the answer for one that cannot be: a
+// malformed name (path not found), or "" (an empty answer, for the open or
+// the caller to give its own).
+std::optional<PathNames> names_to_find(std::string_view name, FoundName* out) {
+  int cause = 0;
+  std::optional<PathNames> names = dos_path_names(name, &cause);
+  if (!names) {
+    out->path.assign(name);
+    out->dos_error = ERROR_PATH_NOT_FOUND;
+    out->cause = cause;
+    return std::nullopt;
+  }
+  if (names->names.empty() && !names->from_root) return std::nullopt;
+  return names;
+}
+
+// The answer for a walk that stopped at FAILED.
+void walk_failed(std::string_view name, const SafeOpen& failed, FoundName* out) {
+  out->dir.reset();
+  out->path = failed.path.empty() ? std::string(name) : failed.path;
+  out->dos_error = walk_error_code(failed);
+  out->cause = failed.error == ENOTDIR ? ENOENT : failed.error;
+}
+
+}  // namespace
+
 FoundName find_dos_name(std::string_view name) {
   FoundName out;
-  int cause = 0;
-  const std::optional<PathNames> names = dos_path_names(name, &cause);
-  if (!names) {
-    out.path.assign(name);
-    out.dos_error = ERROR_PATH_NOT_FOUND;
-    out.cause = cause;
+  const std::optional<PathNames> names = names_to_find(name, &out);
+  if (!names) return out;
+  const SafeOpen found = safe_find(*names);
+  if (found.error != 0) {
+    walk_failed(name, found, &out);
+    out.last = found.last;
     return out;
   }
-  if (names->names.empty() && !names->from_root) return out;  // "": for the open to answer
-  const SafeOpen found = safe_find(*names);
   out.path = found.path.empty() ? std::string(name) : found.path;
   out.dir = found.dir;
   out.last = found.last;
-  if (found.error != 0) {
-    out.dir.reset();
-    out.dos_error = walk_error_code(found);
-    out.cause = found.error == ENOTDIR ? ENOENT : found.error;
-  }
   return out;
 }
 
 FoundName find_dos_directory(std::string_view name) {
   FoundName out;
-  int cause = 0;
-  const std::optional<PathNames> names = dos_path_names(name, &cause);
-  if (!names) {
-    out.path.assign(name);
-    out.dos_error = ERROR_PATH_NOT_FOUND;
-    out.cause = cause;
-    return out;
-  }
-  if (names->names.empty() && !names->from_root) return out;  // "": for the caller to answer
+  const std::optional<PathNames> names = names_to_find(name, &out);
+  if (!names) return out;
   SafeOpen failed;
   out.dir = directory_of(*names, &failed);
   if (!out.dir) {
-    out.path = failed.path.empty() ? std::string(name) : failed.path;
-    out.dos_error = walk_error_code(failed);
-    out.cause = failed.error == ENOTDIR ? ENOENT : failed.error;
+    walk_failed(name, failed, &out);
     return out;
   }
   if (!names->ends_in_separator && !names->names.empty()) {
