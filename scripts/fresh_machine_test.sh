@@ -38,18 +38,7 @@ STEPS
 unshare --mount --pid --fork --propagation private sh -c '
   set -e
   tb=$1
-  mkdir -p "$tb/dev" "$tb/proc"
-  mount -t tmpfs -o mode=0755,nosuid tmpfs "$tb/dev"
-  for f in null zero full random urandom tty; do
-    touch "$tb/dev/$f"
-    mount --bind "/dev/$f" "$tb/dev/$f"
-  done
-  mkdir "$tb/dev/pts" "$tb/dev/shm"
-  mount -t devpts -o newinstance,gid=5,mode=620,ptmxmode=666 devpts "$tb/dev/pts"
-  ln -s pts/ptmx "$tb/dev/ptmx"
-  ln -s /proc/self/fd "$tb/dev/fd"
-  mount -t tmpfs tmpfs "$tb/dev/shm"
-  mount -t proc proc "$tb/proc"
+  sh scripts/testbed_dev.sh "$tb"
   exec chroot "$tb" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 \
     sh /tmp/first-steps.sh
 ' sh "$tb"

@@ -165,22 +165,12 @@ autopkgtest_check() {
     tar -xf "$tarball" -C "$testbed" --exclude=./dev || fail "cannot unpack $tarball"
     unshare --mount --pid --fork --propagation private sh -c '
       set -e
-      tb=$1
-      shift
-      mkdir -p "$tb/dev" "$tb/proc" "$tb/sys"
-      mount -t tmpfs -o mode=0755,nosuid tmpfs "$tb/dev"
-      for f in null zero full random urandom tty; do
-        touch "$tb/dev/$f"
-        mount --bind "/dev/$f" "$tb/dev/$f"
-      done
-      mkdir "$tb/dev/pts" "$tb/dev/shm"
-      mount -t devpts -o newinstance,gid=5,mode=620,ptmxmode=666 devpts "$tb/dev/pts"
-      ln -s pts/ptmx "$tb/dev/ptmx"
-      ln -s /proc/self/fd "$tb/dev/fd"
-      mount -t tmpfs tmpfs "$tb/dev/shm"
-      mount -t proc proc "$tb/proc"
+      dev=$1 tb=$2
+      shift 2
+      mkdir -p "$tb/sys"
+      sh "$dev" "$tb"
       exec "$@" -- chroot "$tb"
-    ' sh "$testbed" autopkgtest --no-built-binaries "$deb" "$tree/" >"$work/autopkgtest" 2>&1
+    ' sh "$(dirname "$0")/../scripts/testbed_dev.sh" "$testbed" autopkgtest --no-built-binaries "$deb" "$tree/" >"$work/autopkgtest" 2>&1
     status=$?
   else
     command -v newuidmap >/dev/null 2>&1 || {
