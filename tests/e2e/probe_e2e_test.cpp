@@ -13,8 +13,9 @@
 #include <string>
 
 #include "e2e/cli_board.h"
+#include "e2e/orvek_binary.h"
 #include "e2e/orvek_session.h"
-#include "e2e/pty_terminal.h"
+#include "pty/pty_terminal.h"
 #include "support/command_run.h"
 #include "support/latin1_locale.h"
 #include "support/screen_texts.h"

@@ -14,7 +14,8 @@
 #include <stdexcept>
 #include <thread>
 
-#include "e2e/pty_terminal.h"
+#include "e2e/orvek_binary.h"
+#include "pty/pty_terminal.h"
 #include "support/build_paths.h"
 #include "support/screen_texts.h"
 

@@ -23,7 +23,7 @@
 #include <thread>
 #include <vector>
 
-#include "e2e/pty_terminal.h"
+#include "e2e/orvek_binary.h"
 #include "faults/fault_run.h"
 #include "support/command_run.h"
 #include "support/figures.h"
