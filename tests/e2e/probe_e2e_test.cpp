@@ -118,14 +118,14 @@ TEST(DirectoryNames, OneOutsideAsciiIsFoundUnderEveryLocale) {
   if (make_latin1_locale()) locales.push_back(LATIN1_LOCALE);
   for (const std::string& locale : locales) {
     SCOPED_TRACE(locale);
-    const CommandResult r = run_command(
+    const CommandResult r = run_as_script(
         "/usr/bin/env", {"LC_ALL=" + locale, "LANG=" + locale, orvek_binary(), "status"},
         {.cwd = b.work()});
     EXPECT_NE(r.out.find("\nlord_dir_ok: yes\n"), std::string::npos) << r.out << r.err;
     EXPECT_NE(r.out.find("\nmodule_dir_ok: yes\n"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("\nlord_files_ok: yes\n"), std::string::npos) << r.out;
   }
-  const CommandResult r = run_command(
+  const CommandResult r = run_as_script(
       "/usr/bin/env", {"LC_ALL=C", "LANG=C", orvek_binary(), "configure", "--lord-dir", b.lord()},
       {.cwd = b.work()});
   EXPECT_NE(r.status, 0);

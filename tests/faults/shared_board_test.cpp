@@ -132,7 +132,7 @@ class SharedBoard : public ::testing::Test {
   }
 
   CommandResult command(const std::vector<std::string>& args) {
-    return run_command(orvek_binary(), args, {.cwd = box_.work_dir()});
+    return run_as_script(orvek_binary(), args, {.cwd = box_.work_dir()});
   }
 
   TemporaryUser user_;
@@ -317,7 +317,7 @@ TEST(LocklessWriter, LinesLostDuringUninstalls) {
       }
     });
     std::this_thread::sleep_for(std::chrono::milliseconds(3));
-    const CommandResult r = run_command(orvek_binary(), {"uninstall"}, {.cwd = box.work_dir()});
+    const CommandResult r = run_as_script(orvek_binary(), {"uninstall"}, {.cwd = box.work_dir()});
     std::this_thread::sleep_for(std::chrono::milliseconds(3));
     running = false;
     writer.join();
