@@ -99,8 +99,6 @@ class Board {
   // `bbs` and this board's directories).
   SeamRun screens(Operator who, const SeamFault& fault, const std::string& sysop = "",
                   const std::string& bbs = "") const;
-  int start_screens(Operator who, const SeamFault& fault, const std::string& sysop = "",
-                    const std::string& bbs = "") const;
   // A command line, as main runs it.
   SeamRun command(const std::vector<std::string>& args, const SeamFault& fault = {}) const;
   // `body` in the child, in the working directory, under the fault: its
@@ -111,6 +109,8 @@ class Board {
   // test's, its records kept apart until it is waited for); 0 when it
   // could not be started.
   int start_command(const std::vector<std::string>& args, const SeamFault& fault = {}) const;
+  int start_screens(Operator who, const SeamFault& fault, const std::string& sysop = "",
+                    const std::string& bbs = "") const;
   SeamRun wait_for(int pid) const;
   // Waits until the started run `pid` is held at its chosen call (see
   // SeamFault::hold_ms); false if it did not get there in time.
