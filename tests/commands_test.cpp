@@ -28,6 +28,7 @@
 #include "support/result_schema.h"
 #include "support/stored_form.h"
 #include "support/temp_dir.h"
+#include "text/printable_text.h"
 
 namespace {
 
@@ -314,6 +315,74 @@ TEST_F(Commands, ABackupTakesTheNextNameFree) {
   EXPECT_EQ(o.status, 0) << o.json.dump();
   EXPECT_EQ(o.json["backup"], lord() + "3RDPARTY.DAT.~2~");
   EXPECT_EQ(read_file(lord() + "3RDPARTY.DAT.~2~"), kOther + entry(igm()));
+}
+
+// --diff shows the very edit the real run then writes: each file's parts,
+// made on its bytes as they stood, give its bytes as the run leaves them,
+// over a Ctrl-Z tail, after a last line without its end, for a replaced
+// entry, entries taken out, and a rewrite decided over several rounds.
+TEST_F(Commands, TheDiffIsWhatTheRunThenWrites) {
+  ASSERT_EQ(run({"configure", "--lord-dir", "LORD/", "--module-dir", "IGM/"}).status, 0);
+  const auto stale = [this](const std::string& dir) {
+    return dir + "ORVEK.EXE * " + lord() + "\r\n" + kName + "\r\n";
+  };
+  struct DiffCase {
+    const char* name;
+    std::string registry;
+    std::string log;
+    std::vector<std::string> args;
+  };
+  const std::string news = "  `2The bard sang.\r\n";
+  const DiffCase cases[] = {
+      {"OverACtrlZTailAndAfterAnOpenLine", kOther + "\x1a", "  `2The bard sang.", {"install"}},
+      {"AfterAnOpenLineAndOverALogsTail", "A.EXE * C:\\\r\n`2A", news + "\x1a junk", {"install"}},
+      {"AStaleEntryReplaced", kOther + stale("/old/") + kOther, news, {"install"}},
+      {"StaleOnesBesideTheCurrentTakenOut",
+       stale("/old/") + kOther + entry(igm()) + stale("/old2/") + "\x1a",
+       news,
+       {"install"}},
+      {"ARemovalBringingAPairTogether",
+       stale("/old/") + "/old2/ORVEK.EXE * " + lord() + "\r\n" + stale("/old3/") + kName + "\r\n",
+       news,
+       {"install"}},
+      {"AppendedAgain", entry(igm()) + "\x1a\x1a", news, {"install", "--again"}},
+      {"Uninstalled", entry(igm()) + kOther + stale("/old/") + "\x1a", news, {"uninstall"}},
+  };
+  for (const DiffCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::map<std::string, std::string> before = {{"3RDPARTY.DAT", c.registry},
+                                                       {"LOGNOW.TXT", c.log}};
+    for (const auto& [name, bytes] : before) write_file(lord() + name, bytes);
+    std::vector<std::string> dry = c.args;
+    dry.push_back("--diff");
+    const Outcome shown = run(dry);
+    ASSERT_EQ(shown.status, 0) << shown.json.dump();
+    ASSERT_FALSE(shown.json["diff"].empty());
+    const Outcome done = run(c.args);
+    ASSERT_EQ(done.status, 0) << done.json.dump();
+    // Each part is found in the file as it stood, after the one before it,
+    // and put in its place.
+    std::map<std::string, std::string> foreseen;
+    for (const auto& [name, bytes] : before) {
+      foreseen[name] = printable_ascii(bytes, LineEnds::NamedLfKept);
+    }
+    for (const Json& file : shown.json["diff"]) {
+      const std::string path = file["file"].get<std::string>();
+      std::string& text = foreseen.at(path.substr(path.find_last_of('/') + 1));
+      std::size_t at = 0;
+      for (const Json& part : file["parts"]) {
+        const std::string was = part["before"].get<std::string>();
+        const std::string becomes = part["after"].get<std::string>();
+        at = text.find(was, at);
+        ASSERT_NE(at, std::string::npos) << was << " in " << text;
+        text.replace(at, was.size(), becomes);
+        at += becomes.size();
+      }
+    }
+    for (const auto& [name, text] : foreseen) {
+      EXPECT_EQ(printable_ascii(read_file(lord() + name), LineEnds::NamedLfKept), text) << name;
+    }
+  }
 }
 
 // The cost is set by the change, not by the file: an append's diff reads

@@ -279,44 +279,28 @@ LordFilesSeen look(const LordChangeRequest& request) {
   return seen;
 }
 
-// The file layer's edits of the change. 3RDPARTY.DAT's bytes, read under
-// the lock, are handed on rather than copied: a registry of a million
-// lines is held twice at most, as it was and as it becomes.
+// The file layer's edits of the change, each bound to its file as its
+// open looked at it, for the journal to name. A planned rewrite of
+// 3RDPARTY.DAT is stated on its bytes, read under the lock, handed on
+// rather than copied: seen.registry is then empty.
 std::vector<FileEdit> edits_of(const LordFiles& files, LordFilesSeen& seen,
                                const LordChange& change) {
   std::vector<FileEdit> edits;
-  if (change.registry_edits && !change.registry_edits->empty()) {
-    const std::size_t from = change.registry_edits->front().from;
-    FileEdit e;
-    e.fd = files.registry.fd;
-    e.name = files.registry.name;
-    e.at = static_cast<off_t>(from);
-    e.before = std::move(seen.registry);
-    seen.registry.clear();
-    e.before.erase(0, from);
-    for (ByteEdit b : *change.registry_edits) {
-      b.from -= from;
-      b.to -= from;
-      e.edits.push_back(std::move(b));
-    }
-    e.after = apply_edits(e.before, e.edits);
-    edits.push_back(std::move(e));
-  } else if (!change.registry_append.empty()) {
-    // Stated on the bytes just read under the lock; the write looks again.
-    edits.push_back(append_edit_of(files.registry.fd, files.registry.name,
-                                   static_cast<off_t>(seen.registry.size()), seen.registry,
-                                   change.registry_append));
-  }
-  if (!change.log_append.empty()) {
-    edits.push_back(append_edit_of(files.log.fd, files.log.name, static_cast<off_t>(seen.log_size),
-                                   seen.log_tail, change.log_append));
-  }
-  // Each file as its open looked at it, for the journal to name.
-  for (FileEdit& e : edits) {
-    const TextFile& f = e.fd == files.registry.fd ? files.registry : files.log;
+  auto bind = [&edits](FileEdit e, const TextFile& f) -> FileEdit& {
+    e.fd = f.fd;
+    e.name = f.name;
     e.dev = f.dev;
     e.ino = f.ino;
+    return edits.emplace_back(std::move(e));
+  };
+  if (change.registry) {
+    FileEdit& e = bind(*change.registry, files.registry);
+    if (!e.append) {
+      state_rewrite(e, std::move(seen.registry));
+      seen.registry.clear();
+    }
   }
+  if (change.log) bind(*change.log, files.log);
   return edits;
 }
 
@@ -368,9 +352,8 @@ LordChangeMade change_lord_files(const LordChangeRequest& request, const LordDec
   // is finished by the next.
   if (!open) {
     drop_ahead(request.ahead);
-    const bool rewrite = made.change.registry_edits && !made.change.registry_edits->empty();
     open_without_journal(files, place, request.lord_dir, request.uses_log, Opening::Change,
-                         rewrite);
+                         made.change.rewrites());
   }
   // Another program may have changed them between the look and the locks.
   made.seen = read_seen(files, request.uses_log);
@@ -380,13 +363,13 @@ LordChangeMade change_lord_files(const LordChangeRequest& request, const LordDec
     if (request.once_written) request.once_written();
     return made;
   }
-  if (!made.change.log_append.empty() && !request.uses_log) {
+  if (made.change.log && !request.uses_log) {
     runtime_error_on(
         ERROR_FILE_NOT_OPEN, request.lord_dir + LORD_LOG_FILE,
         "cannot write " + request.lord_dir + LORD_LOG_FILE + ": it was not opened for the change");
   }
   std::vector<ReplacedFile> replaced = request.replaced;
-  if (made.change.registry_edits && request.before_rewrite) {
+  if (made.change.rewrites() && request.before_rewrite) {
     if (std::optional<ReplacedFile> copy = request.before_rewrite(made.seen.registry)) {
       replaced.push_back(std::move(*copy));
     }

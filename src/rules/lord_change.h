@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "files/file_edit.h"
 #include "files/journal_record.h"
 #include "files/text_file.h"
 #include "text/byte_edits.h"
@@ -38,20 +39,21 @@ struct LordFilesSeen {
   std::optional<PendingPart> log_pending;
 };
 
-// What to do to them. 3RDPARTY.DAT is either rewritten whole, in place
-// (entries taken out or replaced), or appended to; LOGNOW.TXT is only ever
-// appended to. Appends are the lines alone: the file layer puts them at the
-// file's end as it stands when they are written, by the Ctrl-Z and line-end
-// rules of files/end_mark.h.
+// What to do to them, as the file layer's edits (files/file_edit.h), none
+// for a file left as it is. 3RDPARTY.DAT is either rewritten in place
+// (entries taken out or replaced: a rewrite planned as edits of its bytes,
+// stated on them once they are read under the lock), or appended to;
+// LOGNOW.TXT is only ever appended to. An append is stated on the bytes
+// seen, and looked at again right before it is written: the file layer
+// puts the lines at the file's end as it stands then, by the Ctrl-Z and
+// line-end rules of files/end_mark.h.
 struct LordChange {
-  // 3RDPARTY.DAT rewritten: the edits of its bytes (text/byte_edits.h).
-  std::optional<ByteEdits> registry_edits;
-  std::string registry_append;
-  std::string log_append;
+  std::optional<FileEdit> registry;
+  std::optional<FileEdit> log;
 
-  bool empty() const {
-    return !registry_edits.has_value() && registry_append.empty() && log_append.empty();
-  }
+  bool empty() const { return !registry.has_value() && !log.has_value(); }
+  // 3RDPARTY.DAT is rewritten rather than appended to.
+  bool rewrites() const { return registry.has_value() && !registry->append; }
 };
 
 // LORD's files as the commands' look for them left them open (see
