@@ -20,6 +20,7 @@
 #include "commands/run_command.h"
 #include "commands/status.h"
 #include "files/disk.h"
+#include "files/file_lock.h"
 #include "process/program_exit.h"
 #include "support/child_process.h"
 #include "support/in_process_command.h"
@@ -47,11 +48,20 @@ class WatchingDisk : public HostDisk {
   }
   int refused() const { return refused_; }
   int opened_for_writing() const { return opened_for_writing_; }
+  // The opens for writing refused, each by the last part of its name, and
+  // "+" after it where it would have created or cut the file.
+  const std::vector<std::string>& refused_opens() const { return refused_opens_; }
 
   // Names are opened a directory at a time: the last part names the file.
   int openat(int dir, const char* path, int flags, mode_t mode) override {
     opened_for_writing_ += writes(flags) ? 1 : 0;
-    if (read_only_ && writes(flags)) return refuse();
+    if (read_only_ && writes(flags)) {
+      const std::string p = path;
+      refused_opens_.push_back(p.substr(p.find_last_of('/') + 1) +
+                               ((flags & (O_CREAT | O_TRUNC)) != 0 ? "+" : ""));
+      errno = EROFS;
+      return -1;
+    }
     return named(HostDisk::openat(dir, path, flags, mode), path);
   }
   ssize_t read(int fd, void* buf, std::size_t n) override {
@@ -101,6 +111,7 @@ class WatchingDisk : public HostDisk {
   bool read_only_;
   int refused_ = 0;
   int opened_for_writing_ = 0;
+  std::vector<std::string> refused_opens_;
   std::map<int, std::string> names_;
   std::map<std::string, std::size_t> read_;
 };
@@ -162,8 +173,10 @@ void PrintTo(const ReadOnlyCase& c, std::ostream* os) {
 class ReadOnlyBoard : public Commands, public ::testing::WithParamInterface<ReadOnlyCase> {};
 
 // On a read-only file system: read-only work, and work with nothing to
-// write, succeeds without opening anything for writing; --check fails
-// where the real run would.
+// write, succeeds without writing anything, and without opening anything
+// for writing but the LORD files an install or uninstall tries to open for
+// its change at once (refused, they are read under shared locks instead);
+// --check fails where the real run would.
 TEST_P(ReadOnlyBoard, OpensNothingForWriting) {
   const ReadOnlyCase& c = GetParam();
   if (c.installed) install();
@@ -176,7 +189,12 @@ TEST_P(ReadOnlyBoard, OpensNothingForWriting) {
   const Outcome o = run(c.args);
   EXPECT_EQ(o.status, c.status) << o.json.dump();
   if (c.status == 0) {
-    EXPECT_EQ(disk.refused(), 0) << "something was opened for writing";
+    EXPECT_EQ(disk.refused(), 0) << "something was written";
+    const bool changes = o.json["check"] != true && c.args[0] != "status";
+    for (const std::string& name : disk.refused_opens()) {
+      EXPECT_TRUE(changes && (name == "3RDPARTY.DAT" || name == "LOGNOW.TXT"))
+          << name << " was opened for writing";
+    }
   }
   if (o.json["check"] == true) {
     // A dry run asks whether the files could be written; it opens none to see.
@@ -217,6 +235,30 @@ INSTANTIATE_TEST_SUITE_P(
         ReadOnlyCase{"UninstallCheckWouldRemove", true, {"uninstall", "--check"}, 1},
         ReadOnlyCase{"UninstallWouldRemove", true, {"uninstall"}, 1000 + 150}),
     [](const ::testing::TestParamInfo<ReadOnlyCase>& info) { return info.param.name; });
+
+// A node reading LORD's files under a shared lock: an install or an
+// uninstall with nothing to change goes ahead beside it without waiting
+// (where the exclusive locks cannot be had at once, the files are read
+// under shared ones first); one that must write waits for the exclusive
+// locks, and ends with runtime error 33, nothing written, when they do
+// not come.
+TEST_F(Commands, AReaderHoldingASharedLockHoldsUpOnlyAChange) {
+  install();
+  const std::string registry = read_file(lord() + "3RDPARTY.DAT");
+  const int saved = lock_wait_ms();
+  set_lock_wait_ms(0);
+  {
+    const HeldLock reader(lord() + "3RDPARTY.DAT", LockKind::SharedRecord);
+    const Outcome present = run({"install"});
+    EXPECT_EQ(present.status, 0) << present.detail;
+    EXPECT_EQ(present.json["entry"], "present");
+    const Outcome removal = run({"uninstall"});
+    EXPECT_EQ(removal.status, 1000 + 33) << removal.detail;
+  }
+  set_lock_wait_ms(saved);
+  EXPECT_EQ(read_file(lord() + "3RDPARTY.DAT"), registry);
+  EXPECT_EQ(run({"uninstall"}).status, 0);
+}
 
 // --check and --diff with new values foretell both steps from the would-be
 // settings, with no settings stored and no LORD file changed.

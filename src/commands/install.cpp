@@ -184,7 +184,11 @@ int install_command(const CommandLine& line, bool utf8, Report& report) {
   if (!stored_directories_pass(line, *step, report)) return EXIT_CHECK_FAILED;
   tell_dos_names(s, true, report);
   if (!entry_fits(line, s, report)) return EXIT_CHECK_FAILED;
-  if (!lord_files_found(s, {LORD_REGISTRY_FILE, LORD_LOG_FILE}, report)) return EXIT_CHECK_FAILED;
+  // Left open for the change, which then opens them no more.
+  LordFilesAhead ahead;
+  if (!lord_files_found(s, {LORD_REGISTRY_FILE, LORD_LOG_FILE}, report, &ahead, !line.dry_run())) {
+    return EXIT_CHECK_FAILED;
+  }
   if (!line.lord_dir && !owners_agree(s, {LORD_REGISTRY_FILE, LORD_LOG_FILE}, report)) {
     return EXIT_CHECK_FAILED;
   }
@@ -195,10 +199,14 @@ int install_command(const CommandLine& line, bool utf8, Report& report) {
 
   // The would-be settings decide the entry, so --check and --diff foretell
   // both steps. The change is decided on what LORD's files hold under
-  // their shared locks, and again under the exclusive ones before anything
-  // is written: with the entry there nothing is opened for writing.
+  // their exclusive locks, taken at once where the files may be written
+  // and no other program holds a lock; otherwise under shared locks first
+  // (with the entry there, nothing is then opened for writing), and again
+  // under the exclusive ones before anything is written.
   LordChangeRequest request;
   request.lord_dir = s.lord_dir;
+  request.first_open = FirstOpen::ChangeWherePossible;
+  request.ahead = &ahead;
   request.dry_run = line.dry_run();
   if (saves && request.dry_run && !settings_writable(report)) return EXIT_CHECK_FAILED;
   // All or nothing: the new settings are on the disk under a temporary
@@ -294,13 +302,18 @@ int uninstall_command(const CommandLine& line, bool utf8, Report& report) {
     s = *stored;
   }
   tell_dos_names(s, false, report);
-  if (!lord_files_found(s, {LORD_REGISTRY_FILE}, report)) return EXIT_CHECK_FAILED;
+  LordFilesAhead ahead;
+  if (!lord_files_found(s, {LORD_REGISTRY_FILE}, report, &ahead, !line.dry_run())) {
+    return EXIT_CHECK_FAILED;
+  }
   if (!line.lord_dir && !owners_agree(s, {LORD_REGISTRY_FILE}, report)) return EXIT_CHECK_FAILED;
   const std::string registry = registry_name(s);
 
   LordChangeRequest request;
   request.lord_dir = s.lord_dir;
   request.uses_log = false;
+  request.first_open = FirstOpen::ChangeWherePossible;
+  request.ahead = &ahead;
   request.dry_run = line.dry_run();
   Backup backup;
   ByteEdits edits;

@@ -47,7 +47,7 @@ bool append_to_lord(const Settings& s) {
   if (!lord_entry_fits(s)) return false;
   LordChangeRequest request;
   request.lord_dir = s.lord_dir;
-  request.look_first = false;
+  request.first_open = FirstOpen::Change;
   change_lord_files(request, [&s](const LordFilesSeen& seen) {
     LordChange change;
     change.registry =

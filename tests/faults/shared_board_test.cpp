@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "e2e/orvek_binary.h"
+#include "faults/binary_run.h"
 #include "faults/seam_run.h"
 #include "support/command_run.h"
 #include "support/figures.h"
@@ -187,7 +188,7 @@ TEST_F(SharedBoard, ALinkToARootOnlyFileIsNeitherReadNorWrittenAndTheRunSaysWhy)
   // The screens end with runtime error 5, saying why.
   board_.reset(kRegistry, kLog, stored_form(plain_));
   plant_link(board_.lord_dir() + "3RDPARTY.DAT", secrets_ / "victim");
-  const SeamRun run = board_.screens(Operator::Install, {});
+  const SeamRun run = binary_screens(board_, Operator::Install);
   EXPECT_EQ(run.status, 5) << run.out << run.err << run.stuck_screen;
   EXPECT_NE(run.err.find("unsafe path"), std::string::npos) << run.err;
   expect_nothing_leaked("the install screen");
