@@ -63,11 +63,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const InstallPlan plan = plan_install(bytes, kEntry, false);
   if (plan.action == EntryAction::Refused) return 0;
-  const std::string installed = apply_edits(bytes, plan.edits);
+  const std::string installed = apply_edits(bytes, plan.edits());
   const RegistryScan after = scan_registry(installed, kEntry);
   if (after.current == 0 || after.stale != 0)
     broken("install left no current entry, or a stale one");
-  if (!plan_install(installed, kEntry, false).edits.empty()) broken("a second install changed");
+  if (!plan_install(installed, kEntry, false).edits().empty()) broken("a second install changed");
 
   const bool window_mark =
       bytes.find('\x1a', append_window_start(bytes.size())) != std::string::npos;

@@ -9,7 +9,7 @@
 # ansible-test integration --local (the module's target against a board
 # in a temporary directory, the twenty-board play of the role), or plain
 # pytest and ansible-playbook where ansible-test cannot run them.
-# With FAULT_LIBRARY, the fault sweep's preloaded library (fault_shim.so),
+# With FAULT_LIBRARY, the fault tests' preloaded library (fault_shim.so),
 # the module's target also kills an install once its journal is written,
 # to show that check mode and the info module leave the change pending and
 # the next run finishes it.

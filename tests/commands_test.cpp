@@ -20,6 +20,7 @@
 #include "commands/run_command.h"
 #include "commands/status.h"
 #include "files/disk.h"
+#include "files/file_lock.h"
 #include "process/program_exit.h"
 #include "support/child_process.h"
 #include "support/in_process_command.h"
@@ -27,6 +28,7 @@
 #include "support/result_schema.h"
 #include "support/stored_form.h"
 #include "support/temp_dir.h"
+#include "text/printable_text.h"
 
 namespace {
 
@@ -45,11 +47,20 @@ class WatchingDisk : public HostDisk {
   }
   int refused() const { return refused_; }
   int opened_for_writing() const { return opened_for_writing_; }
+  // The opens for writing refused, each by the last part of its name, and
+  // "+" after it where it would have created or cut the file.
+  const std::vector<std::string>& refused_opens() const { return refused_opens_; }
 
   // Names are opened a directory at a time: the last part names the file.
   int openat(int dir, const char* path, int flags, mode_t mode) override {
     opened_for_writing_ += writes(flags) ? 1 : 0;
-    if (read_only_ && writes(flags)) return refuse();
+    if (read_only_ && writes(flags)) {
+      const std::string p = path;
+      refused_opens_.push_back(p.substr(p.find_last_of('/') + 1) +
+                               ((flags & (O_CREAT | O_TRUNC)) != 0 ? "+" : ""));
+      errno = EROFS;
+      return -1;
+    }
     return named(HostDisk::openat(dir, path, flags, mode), path);
   }
   ssize_t read(int fd, void* buf, std::size_t n) override {
@@ -99,6 +110,7 @@ class WatchingDisk : public HostDisk {
   bool read_only_;
   int refused_ = 0;
   int opened_for_writing_ = 0;
+  std::vector<std::string> refused_opens_;
   std::map<int, std::string> names_;
   std::map<std::string, std::size_t> read_;
 };
@@ -160,8 +172,10 @@ void PrintTo(const ReadOnlyCase& c, std::ostream* os) {
 class ReadOnlyBoard : public Commands, public ::testing::WithParamInterface<ReadOnlyCase> {};
 
 // On a read-only file system: read-only work, and work with nothing to
-// write, succeeds without opening anything for writing; --check fails
-// where the real run would.
+// write, succeeds without writing anything, and without opening anything
+// for writing but the LORD files an install or uninstall tries to open for
+// its change at once (refused, they are read under shared locks instead);
+// --check fails where the real run would.
 TEST_P(ReadOnlyBoard, OpensNothingForWriting) {
   const ReadOnlyCase& c = GetParam();
   if (c.installed) install();
@@ -174,7 +188,12 @@ TEST_P(ReadOnlyBoard, OpensNothingForWriting) {
   const Outcome o = run(c.args);
   EXPECT_EQ(o.status, c.status) << o.json.dump();
   if (c.status == 0) {
-    EXPECT_EQ(disk.refused(), 0) << "something was opened for writing";
+    EXPECT_EQ(disk.refused(), 0) << "something was written";
+    const bool changes = o.json["check"] != true && c.args[0] != "status";
+    for (const std::string& name : disk.refused_opens()) {
+      EXPECT_TRUE(changes && (name == "3RDPARTY.DAT" || name == "LOGNOW.TXT"))
+          << name << " was opened for writing";
+    }
   }
   if (o.json["check"] == true) {
     // A dry run asks whether the files could be written; it opens none to see.
@@ -215,6 +234,30 @@ INSTANTIATE_TEST_SUITE_P(
         ReadOnlyCase{"UninstallCheckWouldRemove", true, {"uninstall", "--check"}, 1},
         ReadOnlyCase{"UninstallWouldRemove", true, {"uninstall"}, 1000 + 150}),
     [](const ::testing::TestParamInfo<ReadOnlyCase>& info) { return info.param.name; });
+
+// A node reading LORD's files under a shared lock: an install or an
+// uninstall with nothing to change goes ahead beside it without waiting
+// (where the exclusive locks cannot be had at once, the files are read
+// under shared ones first); one that must write waits for the exclusive
+// locks, and ends with runtime error 33, nothing written, when they do
+// not come.
+TEST_F(Commands, AReaderHoldingASharedLockHoldsUpOnlyAChange) {
+  install();
+  const std::string registry = read_file(lord() + "3RDPARTY.DAT");
+  const int saved = lock_wait_ms();
+  set_lock_wait_ms(0);
+  {
+    const HeldLock reader(lord() + "3RDPARTY.DAT", LockKind::SharedRecord);
+    const Outcome present = run({"install"});
+    EXPECT_EQ(present.status, 0) << present.detail;
+    EXPECT_EQ(present.json["entry"], "present");
+    const Outcome removal = run({"uninstall"});
+    EXPECT_EQ(removal.status, 1000 + 33) << removal.detail;
+  }
+  set_lock_wait_ms(saved);
+  EXPECT_EQ(read_file(lord() + "3RDPARTY.DAT"), registry);
+  EXPECT_EQ(run({"uninstall"}).status, 0);
+}
 
 // --check and --diff with new values foretell both steps from the would-be
 // settings, with no settings stored and no LORD file changed.
@@ -271,6 +314,74 @@ TEST_F(Commands, ABackupTakesTheNextNameFree) {
   EXPECT_EQ(o.status, 0) << o.json.dump();
   EXPECT_EQ(o.json["backup"], lord() + "3RDPARTY.DAT.~2~");
   EXPECT_EQ(read_file(lord() + "3RDPARTY.DAT.~2~"), kOtherEntry + entry(igm()));
+}
+
+// --diff shows the very edit the real run then writes: each file's parts,
+// made on its bytes as they stood, give its bytes as the run leaves them,
+// over a Ctrl-Z tail, after a last line without its end, for a replaced
+// entry, entries taken out, and a rewrite decided over several rounds.
+TEST_F(Commands, TheDiffIsWhatTheRunThenWrites) {
+  ASSERT_EQ(run({"configure", "--lord-dir", "LORD/", "--module-dir", "IGM/"}).status, 0);
+  const auto stale = [this](const std::string& dir) {
+    return dir + "ORVEK.EXE * " + lord() + "\r\n" + kName + "\r\n";
+  };
+  struct DiffCase {
+    const char* name;
+    std::string registry;
+    std::string log;
+    std::vector<std::string> args;
+  };
+  const std::string news = "  `2The bard sang.\r\n";
+  const DiffCase cases[] = {
+      {"OverACtrlZTailAndAfterAnOpenLine", kOther + "\x1a", "  `2The bard sang.", {"install"}},
+      {"AfterAnOpenLineAndOverALogsTail", "A.EXE * C:\\\r\n`2A", news + "\x1a junk", {"install"}},
+      {"AStaleEntryReplaced", kOther + stale("/old/") + kOther, news, {"install"}},
+      {"StaleOnesBesideTheCurrentTakenOut",
+       stale("/old/") + kOther + entry(igm()) + stale("/old2/") + "\x1a",
+       news,
+       {"install"}},
+      {"ARemovalBringingAPairTogether",
+       stale("/old/") + "/old2/ORVEK.EXE * " + lord() + "\r\n" + stale("/old3/") + kName + "\r\n",
+       news,
+       {"install"}},
+      {"AppendedAgain", entry(igm()) + "\x1a\x1a", news, {"install", "--again"}},
+      {"Uninstalled", entry(igm()) + kOther + stale("/old/") + "\x1a", news, {"uninstall"}},
+  };
+  for (const DiffCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::map<std::string, std::string> before = {{"3RDPARTY.DAT", c.registry},
+                                                       {"LOGNOW.TXT", c.log}};
+    for (const auto& [name, bytes] : before) write_file(lord() + name, bytes);
+    std::vector<std::string> dry = c.args;
+    dry.push_back("--diff");
+    const Outcome shown = run(dry);
+    ASSERT_EQ(shown.status, 0) << shown.json.dump();
+    ASSERT_FALSE(shown.json["diff"].empty());
+    const Outcome done = run(c.args);
+    ASSERT_EQ(done.status, 0) << done.json.dump();
+    // Each part is found in the file as it stood, after the one before it,
+    // and put in its place.
+    std::map<std::string, std::string> foreseen;
+    for (const auto& [name, bytes] : before) {
+      foreseen[name] = printable_ascii(bytes, LineEnds::NamedLfKept);
+    }
+    for (const Json& file : shown.json["diff"]) {
+      const std::string path = file["file"].get<std::string>();
+      std::string& text = foreseen.at(path.substr(path.find_last_of('/') + 1));
+      std::size_t at = 0;
+      for (const Json& part : file["parts"]) {
+        const std::string was = part["before"].get<std::string>();
+        const std::string becomes = part["after"].get<std::string>();
+        at = text.find(was, at);
+        ASSERT_NE(at, std::string::npos) << was << " in " << text;
+        text.replace(at, was.size(), becomes);
+        at += becomes.size();
+      }
+    }
+    for (const auto& [name, text] : foreseen) {
+      EXPECT_EQ(printable_ascii(read_file(lord() + name), LineEnds::NamedLfKept), text) << name;
+    }
+  }
 }
 
 // The cost is set by the change, not by the file: an append's diff reads

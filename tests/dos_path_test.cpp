@@ -134,17 +134,25 @@ TEST_F(DosPath, AWalkTheHostRefusesGivesItsError) {
     int error;
     int code;
     int nth = 1;
+    // A directory this user may not read is opened again as a place only:
+    // one it may not search either refuses both.
+    int times = 1;
   } cases[] = {{"open", EIO, 161},
-               {"open", EACCES, 5},
+               {"open", EACCES, 5, 1, 2},
                {"open", ENOTDIR, 3, 3},  // "BBS", after "." and "bbs", which was not there
                {"list", EIO, 161}};
   for (const Case& c : cases) {
-    FailingDisk failing(c.call, c.error, c.nth);
+    FailingDisk failing(c.call, c.error, c.nth, c.times);
     const DiskInUse use(failing);
     const FoundName h = find_dos_name("bbs/lord/3rdparty.dat");
     EXPECT_EQ(h.dos_error, c.code) << c.call << " " << c.error;
-    EXPECT_EQ(failing.failed(), 1) << c.call << " " << c.error;
+    EXPECT_EQ(failing.failed(), c.times) << c.call << " " << c.error;
   }
+  // One it may search but not read is walked through all the same.
+  FailingDisk unreadable("open", EACCES, 1, 1);
+  const DiskInUse use_unreadable(unreadable);
+  EXPECT_EQ(find_dos_name("bbs/lord/3rdparty.dat").path, "BBS/Lord/3RDPARTY.DAT");
+  EXPECT_EQ(unreadable.failed(), 1);
   // A directory that may be searched but not listed yields a name spelled
   // as written, in upper case or in lower case; another spelling is
   // refused as the listing was.

@@ -39,7 +39,7 @@ void remove_entry(const Settings& s) {
          at = seen.registry.find(entry, at + entry.size())) {
       edits.push_back({at, at + entry.size(), ""});
     }
-    if (!edits.empty()) change.registry_edits = edits;
+    if (!edits.empty()) change.registry = rewrite_edit(edits);
     return change;
   });
 }

@@ -126,10 +126,10 @@ TEST_P(InstallPlanCases, ConvergesOnOneCurrentEntry) {
   const PlanCase& c = GetParam();
   const InstallPlan plan = plan_install(c.before, kEntry, c.again);
   EXPECT_EQ(plan.action, c.action);
-  EXPECT_EQ(apply_edits(c.before, plan.edits), c.after);
+  EXPECT_EQ(apply_edits(c.before, plan.edits()), c.after);
   if (c.action == EntryAction::Refused) return;
   // A second install changes nothing.
-  EXPECT_TRUE(plan_install(c.after, kEntry, false).edits.empty());
+  EXPECT_TRUE(plan_install(c.after, kEntry, false).edits().empty());
 }
 
 const std::string kStale = "/old/ORVEK.EXE * /lord/\r\n" + kName + "\r\n";
@@ -167,8 +167,9 @@ INSTANTIATE_TEST_SUITE_P(
                  kOther + "\x1a" + kEntry + kFar + kEntry}),
     [](const ::testing::TestParamInfo<PlanCase>& info) { return info.param.name; });
 
-// What an append edit foretells is what the file layer's append writes,
-// a line end put first where the last line has none.
+// An append stated on the bytes seen, as an install plans it, foretells
+// what the file layer's append writes, a line end put first where the last
+// line has none.
 TEST(LordRegistry, AfterAppendIsWhatTheFileLayerAppends) {
   const std::string text = "NEW\r\n";
   for (const std::string& before :
@@ -190,7 +191,10 @@ TEST(LordRegistry, AfterAppendIsWhatTheFileLayerAppends) {
     const std::string after = dir.read("F.DAT");
     EXPECT_EQ(after.find(std::string(1, '\0')), std::string::npos);
     EXPECT_NE(after.find("\nNEW\r\n"), before.empty() ? 0 : std::string::npos);
-    EXPECT_EQ(apply_edits(before, {append_edit(before, text)}), dir.read("F.DAT"));
+    EXPECT_EQ(
+        apply_edits(before,
+                    edits_from(append_edit(static_cast<off_t>(before.size()), before, text), 0)),
+        dir.read("F.DAT"));
   }
 }
 

@@ -9,6 +9,8 @@
 #include "files/drive_map.h"
 #include "files/file_exists.h"
 #include "files/file_journal.h"
+#include "files/text_file.h"
+#include "rules/lord_files.h"
 #include "rules/settings_fields.h"
 
 std::optional<Settings> stored_settings(Report& report) {
@@ -22,7 +24,8 @@ std::optional<Settings> stored_settings(Report& report) {
   return read_settings();
 }
 
-bool lord_files_found(const Settings& s, const std::vector<const char*>& files, Report& report) {
+bool lord_files_found(const Settings& s, const std::vector<const char*>& files, Report& report,
+                      LordFilesAhead* ahead, bool for_change) {
   if (const std::string unmapped = unmapped_drive_problem(s.lord_dir); !unmapped.empty()) {
     report.problem("the LORD directory '" + printable_in_locale(s.lord_dir) + "': " + unmapped);
     return false;
@@ -30,7 +33,12 @@ bool lord_files_found(const Settings& s, const std::vector<const char*>& files, 
   bool found = true;
   for (const char* file : files) {
     const std::string name = s.lord_dir + file;
-    const FileAnswer a = file_readable(name);
+    TextFile* kept = ahead == nullptr                               ? nullptr
+                     : std::string_view(file) == LORD_REGISTRY_FILE ? &ahead->registry
+                     : std::string_view(file) == LORD_LOG_FILE      ? &ahead->log
+                                                                    : nullptr;
+    const FileAnswer a =
+        kept != nullptr ? file_open_ahead(name, for_change, *kept) : file_readable(name);
     if (a.ok()) continue;
     if (a.missing()) {
       report.problem(

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "commands/report.h"
+#include "rules/lord_change.h"
 #include "rules/settings_file.h"
 
 // The settings in ORVEK.DAT, read without writing anything, or nothing,
@@ -17,7 +18,11 @@ std::optional<Settings> stored_settings(Report& report);
 // True when each of `files` (LORD's, by name) is in the LORD directory of
 // the settings and can be read; each one missing or unreadable is said on
 // standard error.
-bool lord_files_found(const Settings& s, const std::vector<const char*>& files, Report& report);
+// Where `ahead` is given, each file found is left open there for the
+// change to take over (see file_open_ahead), for writing too where
+// `for_change`.
+bool lord_files_found(const Settings& s, const std::vector<const char*>& files, Report& report,
+                      LordFilesAhead* ahead = nullptr, bool for_change = false);
 
 // Run by root with the LORD directory of a settings file root does not
 // own (not given on the command line): true only where each of LORD's

@@ -38,19 +38,6 @@ const char* action_name(EntryAction a) {
   return "refused";
 }
 
-// The change to 3RDPARTY.DAT's bytes as the file layer makes it: an
-// append of the entry (placed at the file's end by the file layer), or the
-// file rewritten by the edits.
-void put_registry_edits(const ByteEdits& edits, bool append, const std::string& entry,
-                        LordChange& change) {
-  if (edits.empty()) return;
-  if (append) {
-    change.registry_append = entry;
-  } else {
-    change.registry_edits = edits;
-  }
-}
-
 // --backup: a copy of 3RDPARTY.DAT's old bytes, made under its lock just
 // before it is rewritten, and kept once the change is on the disk (a change
 // taken back leaves none); its name goes in the results. `written` is the
@@ -111,14 +98,14 @@ bool writable(const LordChangeRequest& request, LordChangeMade& made, Report& re
   }
   bool ok = true;
   bool& unjournaled = made.unjournaled;
-  const bool only_appends = !change.registry_edits;
-  if (change.registry_edits || !change.registry_append.empty()) {
+  const bool only_appends = !change.rewrites();
+  if (change.registry) {
     ok = lord_file_writable(request.lord_dir + LORD_REGISTRY_FILE,
-                            change.registry_edits ? LordWrite::Rewrite : LordWrite::Append,
+                            change.rewrites() ? LordWrite::Rewrite : LordWrite::Append,
                             only_appends, report, &unjournaled) &&
          ok;
   }
-  if (!change.log_append.empty()) {
+  if (change.log) {
     ok = lord_file_writable(request.lord_dir + LORD_LOG_FILE, LordWrite::Append, only_appends,
                             report, &unjournaled) &&
          ok;
@@ -159,13 +146,14 @@ void tell_entry(const InstallPlan& plan, bool dry_run, const std::string& regist
   }
 }
 
-// --diff of one of LORD's files: `edits` of the bytes seen (`bytes`, from
-// the file's byte `offset` on), after what finishing a change a killed run
-// left does first (`pending`, on a dry run), shown as one change of the
-// file as it stands.
+// --diff of one of LORD's files: the change's `edit` of the bytes seen
+// (`bytes`, from the file's byte `offset` on), after what finishing a
+// change a killed run left does first (`pending`, on a dry run), shown as
+// one change of the file as it stands.
 void tell_diff(const std::string& name, std::string_view bytes, std::uint64_t offset,
-               ByteEdits edits, const std::optional<PendingPart>& pending, Report& report,
-               Json& diff) {
+               const std::optional<FileEdit>& edit, const std::optional<PendingPart>& pending,
+               Report& report, Json& diff) {
+  ByteEdits edits = edit ? edits_from(*edit, offset) : ByteEdits{};
   if (pending) {
     for (ByteEdit& e : edits) {
       e.from += offset - pending->offset;
@@ -196,7 +184,11 @@ int install_command(const CommandLine& line, bool utf8, Report& report) {
   if (!stored_directories_pass(line, *step, report)) return EXIT_CHECK_FAILED;
   tell_dos_names(s, true, report);
   if (!entry_fits(line, s, report)) return EXIT_CHECK_FAILED;
-  if (!lord_files_found(s, {LORD_REGISTRY_FILE, LORD_LOG_FILE}, report)) return EXIT_CHECK_FAILED;
+  // Left open for the change, which then opens them no more.
+  LordFilesAhead ahead;
+  if (!lord_files_found(s, {LORD_REGISTRY_FILE, LORD_LOG_FILE}, report, &ahead, !line.dry_run())) {
+    return EXIT_CHECK_FAILED;
+  }
   if (!line.lord_dir && !owners_agree(s, {LORD_REGISTRY_FILE, LORD_LOG_FILE}, report)) {
     return EXIT_CHECK_FAILED;
   }
@@ -207,10 +199,14 @@ int install_command(const CommandLine& line, bool utf8, Report& report) {
 
   // The would-be settings decide the entry, so --check and --diff foretell
   // both steps. The change is decided on what LORD's files hold under
-  // their shared locks, and again under the exclusive ones before anything
-  // is written: with the entry there nothing is opened for writing.
+  // their exclusive locks, taken at once where the files may be written
+  // and no other program holds a lock; otherwise under shared locks first
+  // (with the entry there, nothing is then opened for writing), and again
+  // under the exclusive ones before anything is written.
   LordChangeRequest request;
   request.lord_dir = s.lord_dir;
+  request.first_open = FirstOpen::ChangeWherePossible;
+  request.ahead = &ahead;
   request.dry_run = line.dry_run();
   if (saves && request.dry_run && !settings_writable(report)) return EXIT_CHECK_FAILED;
   // All or nothing: the new settings are on the disk under a temporary
@@ -232,7 +228,7 @@ int install_command(const CommandLine& line, bool utf8, Report& report) {
   // removal, a close) still says it and parts nothing.
   auto tell_lord_files = [&] {
     out["entry"] = action_name(plan.action);
-    out["announced"] = !decided.log_append.empty();
+    out["announced"] = decided.log.has_value();
     out["removed"] = plan.removed;
     if (!decided.empty()) out["changed"] = true;
   };
@@ -255,8 +251,11 @@ int install_command(const CommandLine& line, bool utf8, Report& report) {
     plan = plan_install(seen.registry, entry, line.again);
     decided = LordChange{};
     if (plan.action == EntryAction::Refused) return decided;
-    put_registry_edits(plan.edits, plan.append, entry, decided);
-    if (plan.announce) decided.log_append = lord_announcement();
+    decided.registry = plan.edit;
+    if (plan.announce) {
+      decided.log =
+          append_edit(static_cast<off_t>(seen.log_size), seen.log_tail, lord_announcement());
+    }
     return decided;
   });
   if (plan.action == EntryAction::Refused) {
@@ -279,13 +278,10 @@ int install_command(const CommandLine& line, bool utf8, Report& report) {
   tell_backup(backup.name, report);
   if (line.diff) {
     const LordFilesSeen& seen = made.seen;
-    tell_diff(registry, seen.registry, 0, plan.edits, seen.registry_pending, report, diff);
-    ByteEdits log_edits;
-    if (!made.change.log_append.empty()) {
-      log_edits.push_back(append_edit(seen.log_tail, made.change.log_append));
-    }
-    tell_diff(log, seen.log_tail, seen.log_size - seen.log_tail.size(), log_edits, seen.log_pending,
-              report, diff);
+    tell_diff(registry, seen.registry, 0, made.change.registry, seen.registry_pending, report,
+              diff);
+    tell_diff(log, seen.log_tail, seen.log_size - seen.log_tail.size(), made.change.log,
+              seen.log_pending, report, diff);
     out["diff"] = diff;
   }
   return EXIT_DONE;
@@ -306,13 +302,18 @@ int uninstall_command(const CommandLine& line, bool utf8, Report& report) {
     s = *stored;
   }
   tell_dos_names(s, false, report);
-  if (!lord_files_found(s, {LORD_REGISTRY_FILE}, report)) return EXIT_CHECK_FAILED;
+  LordFilesAhead ahead;
+  if (!lord_files_found(s, {LORD_REGISTRY_FILE}, report, &ahead, !line.dry_run())) {
+    return EXIT_CHECK_FAILED;
+  }
   if (!line.lord_dir && !owners_agree(s, {LORD_REGISTRY_FILE}, report)) return EXIT_CHECK_FAILED;
   const std::string registry = registry_name(s);
 
   LordChangeRequest request;
   request.lord_dir = s.lord_dir;
   request.uses_log = false;
+  request.first_open = FirstOpen::ChangeWherePossible;
+  request.ahead = &ahead;
   request.dry_run = line.dry_run();
   Backup backup;
   ByteEdits edits;
@@ -328,7 +329,7 @@ int uninstall_command(const CommandLine& line, bool utf8, Report& report) {
     // Every entry of this IGM, whatever directories it names.
     edits = removal_edits(scan_registry(seen.registry, lord_entry(s)));
     LordChange change;
-    put_registry_edits(edits, false, "", change);
+    if (!edits.empty()) change.registry = rewrite_edit(edits);
     return change;
   });
   if (!writable(request, made, report)) return EXIT_CHECK_FAILED;
@@ -345,7 +346,8 @@ int uninstall_command(const CommandLine& line, bool utf8, Report& report) {
   tell_backup(backup.name, report);
   if (line.diff) {
     Json diff = Json::array();
-    tell_diff(registry, made.seen.registry, 0, edits, made.seen.registry_pending, report, diff);
+    tell_diff(registry, made.seen.registry, 0, made.change.registry, made.seen.registry_pending,
+              report, diff);
     out["diff"] = diff;
   }
   return EXIT_DONE;

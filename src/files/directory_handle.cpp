@@ -21,11 +21,25 @@ constexpr int kPlaceOnly = O_PATH;
 constexpr int kPlaceOnly = O_RDONLY;
 #endif
 constexpr int kDirectory = kPlaceOnly | O_DIRECTORY | O_CLOEXEC;
+// A directory opened for reading too where this user may read it, so that
+// its listing and sync need no descriptor of their own.
+constexpr int kReadable = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+
+// Opens the directory `name` in `dir` with `flags` (O_NOFOLLOW or none) for
+// reading, or, where that is refused (one that may be searched but not
+// listed), as a place only: *readable says which.
+int open_place(int dir, const char* name, int flags, int* fd, bool* readable) {
+  int e = io_open_at(dir, name, kReadable | flags, 0, fd);
+  *readable = e == 0;
+  if (e == EACCES) e = io_open_at(dir, name, kDirectory | flags, 0, fd);
+  return e;
+}
 
 // A directory passed through on a walk; its descriptor is closed with it.
 class Place {
  public:
-  explicit Place(int fd) : fd_(fd) {}
+  explicit Place(int fd, bool readable = false) : fd_(fd), readable_(readable) {}
+  bool readable() const { return readable_; }
   Place(const Place&) = delete;
   Place& operator=(const Place&) = delete;
   ~Place() { reset(-1); }
@@ -42,6 +56,7 @@ class Place {
 
  private:
   int fd_;
+  bool readable_;
 };
 
 int owner_of(int dir, uid_t* owner) {
@@ -153,8 +168,10 @@ int find_in(int dir, const PathName& name, const OpenOne& open_one, int* fd, std
 // Opens the directory `name` in `dir` as a place to go on from, by the
 // rule; `owner` gives the owner of `dir` when a link needs it.
 int open_directory_in(int dir, const std::function<int(uid_t*)>& owner, const std::string& name,
-                      int* next) {
-  int e = io_open_at(dir, name, kDirectory | O_NOFOLLOW, 0, next);
+                      int* next, bool* readable = nullptr) {
+  bool opened_readable = false;
+  int e = open_place(dir, name.c_str(), O_NOFOLLOW, next, &opened_readable);
+  if (readable != nullptr) *readable = opened_readable;
   if (e == ENOTDIR || e == ELOOP) {
     bool link = false;
     e = is_link(dir, name, &link);
@@ -209,7 +226,7 @@ void DirectoryHandle::keep(const std::string& key, const Directory& dir) {
 }
 
 DirectoryHandle::~DirectoryHandle() {
-  if (reader_ >= 0) io_close(reader_);  // only read: nothing to lose
+  if (reader_ >= 0 && reader_ != fd_) io_close(reader_);  // only read: nothing to lose
   if (fd_ >= 0) io_close(fd_);
 }
 
@@ -241,21 +258,23 @@ Directory DirectoryHandle::walk_from(const Directory& base, const std::vector<Pa
       return chain.empty() ? base->owner(who) : owner_of(dir, who);
     };
     int next;
+    bool readable = false;
     std::string found;
     const int e = find_in(
         dir, name,
         [&](const std::string& spelling, int* fd) {
-          return open_directory_in(dir, owner, spelling, fd);
+          return open_directory_in(dir, owner, spelling, fd, &readable);
         },
         &next, &found);
     const std::string path = paths.back() + found + "/";
     if (e != 0) return fail(e, path);
     if (!beneath) chain.clear();  // only the last is needed
-    chain.push_back(std::make_unique<Place>(next));
+    chain.push_back(std::make_unique<Place>(next, readable));
     paths.push_back(path);
   }
   if (chain.empty()) return base;
-  return Directory(new DirectoryHandle(chain.back()->release(), paths.back()));
+  const bool readable = chain.back()->readable();
+  return Directory(new DirectoryHandle(chain.back()->release(), paths.back(), readable));
 }
 
 Directory DirectoryHandle::current(SafeOpen* failure) {
@@ -264,13 +283,14 @@ Directory DirectoryHandle::current(SafeOpen* failure) {
     if (const auto it = h.directories.find("."); it != h.directories.end()) return it->second;
   }
   int fd;
-  if (const int e = io_open_at(AT_FDCWD, ".", kDirectory, 0, &fd); e != 0) {
+  bool readable = false;
+  if (const int e = open_place(AT_FDCWD, ".", 0, &fd, &readable); e != 0) {
     *failure = SafeOpen{};
     failure->error = e;
     failure->stage = OpenStage::Directory;
     return nullptr;
   }
-  Directory here(new DirectoryHandle(fd, ""));
+  Directory here(new DirectoryHandle(fd, "", readable));
   if (h.active) keep(".", here);
   return here;
 }
@@ -371,6 +391,18 @@ int DirectoryHandle::reader(int* fd) const {
   }
   *fd = reader_;
   return 0;
+}
+
+Directory DirectoryHandle::above(SafeOpen* failure) const {
+  int fd;
+  if (const int e = io_open_at(fd_, "..", kDirectory, 0, &fd); e != 0) {
+    *failure = SafeOpen{};
+    failure->error = e;
+    failure->stage = OpenStage::Directory;
+    failure->path = path_ + "../";
+    return nullptr;
+  }
+  return Directory(new DirectoryHandle(fd, path_ + "../"));
 }
 
 int DirectoryHandle::owner(uid_t* owner) const {

@@ -45,8 +45,9 @@ class DirectoryHandle {
   DirectoryHandle(const DirectoryHandle&) = delete;
   DirectoryHandle& operator=(const DirectoryHandle&) = delete;
 
-  // The descriptor: one that only names the place (O_PATH), for the *at
-  // calls and looks.
+  // The descriptor, for the *at calls and looks: open for reading too
+  // where this user may read the directory (it is then the reader as
+  // well), else one that only names the place (O_PATH).
   int fd() const { return fd_; }
   // A descriptor open for reading on the directory, to sync it: opened
   // the first time it is asked for, 0 or the host error.
@@ -55,8 +56,17 @@ class DirectoryHandle {
   // empty for the current directory.
   const std::string& path() const { return path_; }
   std::string shown(const std::string& name) const { return path_ + name; }
+  // True while a DirectoriesHeld keeps it: it stays open, and its reader
+  // with it, until that ends.
+  bool kept_for_the_run() const { return kept_; }
   // The directory's owner, looked at once: 0 or the host error.
   int owner(uid_t* owner) const;
+
+  // The directory above it as the host finds it (its ".."), opened beneath
+  // it as a place: a handle of its own, never kept for the run, for
+  // looking upwards (which mapped drive holds it), never for opening names
+  // in. Nothing on a failure, *failure then saying why.
+  Directory above(SafeOpen* failure) const;
 
   // Opens the name `name` beneath it with `flags` (and `mode` for a file it
   // creates) by the rule for unsafe paths.
@@ -79,7 +89,9 @@ class DirectoryHandle {
   int listed(const PathName& name, std::string* found) const;
 
  private:
-  DirectoryHandle(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+  // `readable`: fd is open for reading too, and is the reader.
+  DirectoryHandle(int fd, std::string path, bool readable = false)
+      : fd_(fd), path_(std::move(path)), reader_(readable ? fd : -1) {}
   static void keep(const std::string& key, const Directory& dir);
   std::function<int(std::vector<std::string>*)> listing() const;
   static Directory walk_from(const Directory& base, const std::vector<PathName>& names,

@@ -226,13 +226,6 @@ int io_access(int fd, int mode) {
   return outcome(again_if_interrupted([&] { return disk().faccess(fd, mode); }));
 }
 
-int io_clear_flags(int fd, int flags) {
-  const int now = again_if_interrupted([&] { return disk().get_flags(fd); });
-  if (now < 0) return errno;
-  if ((now & flags) == 0) return 0;
-  return outcome(again_if_interrupted([&] { return disk().set_flags(fd, now & ~flags); }));
-}
-
 // A try at a lock is made once: one cut short by a signal answers EINTR,
 // and the wait around it (file_lock) decides whether to try again, so that
 // its deadline holds however many signals arrive.

@@ -57,8 +57,6 @@ int io_chmod(int fd, mode_t mode);
 int io_chown(int fd, uid_t owner, gid_t group);
 // Whether the open file may be used as `mode` (W_OK ...) asks.
 int io_access(int fd, int mode);
-// Clears status flags (O_NONBLOCK, O_APPEND ...) on an open descriptor.
-int io_clear_flags(int fd, int flags);
 
 // The locks, not waiting: EAGAIN, EACCES or EWOULDBLOCK while another
 // program holds them, EINTR when a signal cut the try short (not tried

@@ -15,13 +15,6 @@
 
 namespace {
 
-// A directory opened only to be looked at.
-#ifdef O_PATH
-constexpr int kLookOnly = O_PATH | O_DIRECTORY | O_CLOEXEC;
-#else
-constexpr int kLookOnly = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
-#endif
-
 bool is_separator(char c) {
   return c == '/' || c == '\\';
 }
@@ -132,32 +125,25 @@ std::optional<char> drive_of_current_directory() {
     places.push_back({d.letter, st.st_dev, st.st_ino});
   }
   // From the current directory as the run holds it ("."), each directory
-  // above opened on the one below.
+  // above opened beneath the one below, through the directory handles.
   SafeOpen failed;
-  const Directory current = DirectoryHandle::current(&failed);
-  int fd;
-  if (!current || io_open_at(current->fd(), ".", kLookOnly, 0, &fd) != 0) return std::nullopt;
-  std::optional<char> found;
-  struct stat here {};
+  Directory here = DirectoryHandle::current(&failed);
+  struct stat st {};
   // No directory tree is deeper than this; a loop of mounts cannot keep it going.
-  for (int depth = 0; depth < 4096 && io_stat(fd, &here) == 0; ++depth) {
+  for (int depth = 0; here && depth < 4096 && io_stat(here->fd(), &st) == 0; ++depth) {
     for (const Place& p : places) {
-      if (p.dev == here.st_dev && p.ino == here.st_ino) {
-        found = p.letter;
-        break;
-      }
+      if (p.dev == st.st_dev && p.ino == st.st_ino) return p.letter;
     }
-    int up;
-    if (found || io_open_at(fd, "..", kLookOnly, 0, &up) != 0) break;
+    Directory up = here->above(&failed);
     struct stat above {};
-    const bool root =
-        io_stat(up, &above) != 0 || (above.st_dev == here.st_dev && above.st_ino == here.st_ino);
-    io_close(fd);
-    fd = up;
-    if (root) break;
+    // The root is its own "..".
+    if (!up || io_stat(up->fd(), &above) != 0 ||
+        (above.st_dev == st.st_dev && above.st_ino == st.st_ino)) {
+      break;
+    }
+    here = std::move(up);
   }
-  io_close(fd);
-  return found;
+  return std::nullopt;
 }
 
 const DriveMap& drive_map() {

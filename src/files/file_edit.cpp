@@ -97,6 +97,38 @@ FileEdit rewrite_edit(int fd, std::string_view name, off_t at, std::string befor
   return e;
 }
 
+FileEdit rewrite_edit(ByteEdits edits) {
+  FileEdit e;
+  const std::size_t from = edits.front().from;
+  e.at = static_cast<off_t>(from);
+  for (ByteEdit& b : edits) {
+    b.from -= from;
+    b.to -= from;
+  }
+  e.edits = std::move(edits);
+  return e;
+}
+
+void state_rewrite(FileEdit& edit, std::string bytes) {
+  bytes.erase(0, static_cast<std::size_t>(edit.at));
+  edit.before = std::move(bytes);
+  edit.after = apply_edits(edit.before, edit.edits);
+}
+
+FileEdit append_edit(off_t size, std::string_view last, std::string_view lines) {
+  const std::size_t window = std::min(last.size(), APPEND_WINDOW + 1);
+  const std::string_view tail = last.substr(last.size() - window);
+  const off_t from = size - static_cast<off_t>(window);
+  const std::size_t point = append_point(tail);
+  FileEdit edit;
+  edit.at = from + static_cast<off_t>(point);
+  edit.before = std::string(tail.substr(point));
+  edit.after = appended_bytes(tail.substr(0, point), lines);
+  edit.append = true;
+  edit.lines = std::string(lines);
+  return edit;
+}
+
 int state_append(int fd, std::string_view name, std::string_view lines, FileEdit* edit) {
   off_t size = 0;
   if (const int e = io_size(fd, &size); e != 0) return e;
@@ -110,25 +142,21 @@ int state_append(int fd, std::string_view name, std::string_view lines, FileEdit
   if (const int e = io_read_at(fd, from, static_cast<std::size_t>(size - from), &tail); e != 0) {
     return e;
   }
-  *edit = append_edit_of(fd, name, from + static_cast<off_t>(tail.size()), tail, lines);
+  *edit = append_edit(from + static_cast<off_t>(tail.size()), tail, lines);
+  edit->fd = fd;
+  edit->name = std::string(name);
   return 0;
 }
 
-FileEdit append_edit_of(int fd, std::string_view name, off_t size, std::string_view last,
-                        std::string_view lines) {
-  const std::size_t window = std::min(last.size(), APPEND_WINDOW + 1);
-  const std::string_view tail = last.substr(last.size() - window);
-  const off_t from = size - static_cast<off_t>(window);
-  const std::size_t point = append_point(tail);
-  FileEdit edit;
-  edit.fd = fd;
-  edit.name = std::string(name);
-  edit.at = from + static_cast<off_t>(point);
-  edit.before = std::string(tail.substr(point));
-  edit.after = appended_bytes(tail.substr(0, point), lines);
-  edit.append = true;
-  edit.lines = std::string(lines);
-  return edit;
+ByteEdits edits_from(const FileEdit& edit, std::uint64_t offset) {
+  const std::size_t at = static_cast<std::size_t>(static_cast<std::uint64_t>(edit.at) - offset);
+  ByteEdits edits =
+      edit.edits.empty() ? ByteEdits{{0, edit.before.size(), edit.after}} : edit.edits;
+  for (ByteEdit& e : edits) {
+    e.from += at;
+    e.to += at;
+  }
+  return edits;
 }
 
 std::optional<EditExtent> edit_extent(std::string_view tail, const FileEdit& edit) {

@@ -1,12 +1,13 @@
 // SPDX-License-Identifier: MIT
 // One file's part of a change: its bytes from an offset on, as they were
 // read under the file's exclusive lock, and what they become. It is the
-// one edit type of a change to LORD's files, from the decision to the
-// journal (file_journal.h, which keeps it with the file's device and
-// inode). It is written in one of two ways, so that no reader, with a
-// lock or without, ever meets a byte that is neither old nor new (never a
-// NUL), and a later run can tell from the file's bytes alone how far a run
-// stopped at any instant got:
+// one edit type of a change to LORD's files: the entry rules plan it on
+// the bytes they were shown, the change writes it and its journal
+// (file_journal.h) keeps it with the file's device and inode, and --diff
+// shows it (edits_from). It is written in one of two ways, so that no
+// reader, with a lock or without, ever meets a byte that is neither old
+// nor new (never a NUL), and a later run can tell from the file's bytes
+// alone how far a run stopped at any instant got:
 //   - an append: the file is cut at `at` where a Ctrl-Z tail stands there
 //     (end_mark.h), then the new bytes go to the file's true end in one
 //     write, as O_APPEND appends, so that they land after whatever another
@@ -29,15 +30,20 @@
 #include "text/byte_edits.h"
 
 struct FileEdit {
-  int fd = -1;            // open for reading and writing, locked exclusively
+  // The file, once the change has it open for reading and writing and
+  // locked exclusively; none while the edit is only planned.
+  int fd = -1;
   std::string name;       // for messages
   std::uint64_t dev = 0;  // the file, as a journal names it
   std::uint64_t ino = 0;
+
   off_t at = 0;        // where the bytes change
   std::string before;  // the file's bytes from `at` to its end, as read under the lock
   std::string after;   // what they become
   // A rewrite decided as edits of `before` (text/byte_edits.h): `after` is
-  // what they give, and a journal keeps the edits rather than `after`.
+  // what they give, and a journal keeps the edits rather than `after`. A
+  // rewrite planned on the bytes seen holds its edits alone until the
+  // change states it on the bytes it reads under the lock (state_rewrite).
   ByteEdits edits;
   bool append = false;  // written as an append (above)
   std::string lines;    // an append's text, before a line end is put in front of it
@@ -49,16 +55,27 @@ struct FileEdit {
 FileEdit rewrite_edit(int fd, std::string_view name, off_t at, std::string before,
                       std::string after);
 
-// The append of `lines` to the file open on `fd`, as it stands now: from
-// the first Ctrl-Z of its last 128 bytes, or at its end, with CR LF before
-// the lines where the byte before them is not a line end (end_mark.h).
-// 0, or the host error of a failed look or read.
+// A rewrite planned as `edits` of the file's bytes (positions in the file,
+// at least one), from where the first begins.
+FileEdit rewrite_edit(ByteEdits edits);
+// States a planned rewrite on `bytes`, every byte of the file as read under
+// its lock, handed over rather than copied (a registry of a million lines
+// is held twice at most, as it was and as it becomes).
+void state_rewrite(FileEdit& edit, std::string bytes);
+
+// The append of `lines` to a file of `size` bytes whose last bytes are
+// `last` (as many as the append looks at, and the one before them, or all
+// of a shorter file): from the first Ctrl-Z of its last 128 bytes, or at
+// its end, with CR LF before the lines where the byte before them is not a
+// line end (end_mark.h).
+FileEdit append_edit(off_t size, std::string_view last, std::string_view lines);
+// The same append stated on the file open on `fd`, as it stands now. 0, or
+// the host error of a failed look or read.
 int state_append(int fd, std::string_view name, std::string_view lines, FileEdit* edit);
-// The same append stated on bytes already read under the lock: `size` the
-// file's length, `last` its last bytes (as many as the append looks at, and
-// the one before them, or all of a shorter file).
-FileEdit append_edit_of(int fd, std::string_view name, off_t size, std::string_view last,
-                        std::string_view lines);
+
+// The edit as edits of the file's bytes from `offset` (at most `at`) on:
+// what --diff shows of it, and what a dry run foresees.
+ByteEdits edits_from(const FileEdit& edit, std::uint64_t offset);
 
 // How many of `tail`'s bytes (the file's bytes from the edit's offset to
 // its end, as they stand now) the edit accounts for, whatever instant a

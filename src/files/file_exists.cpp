@@ -12,6 +12,7 @@
 #include "files/file_failure.h"
 #include "files/file_names.h"
 #include "files/safe_path.h"
+#include "files/text_file.h"
 
 namespace {
 
@@ -49,6 +50,13 @@ FileAnswer file_looked_for(std::string_view name) {
 
 FileAnswer file_readable(std::string_view name) {
   return probe(name, UnsafeProbe::Ends);
+}
+
+FileAnswer file_open_ahead(std::string_view name, bool write, TextFile& f) {
+  text_bind(f, name);
+  int cause = 0;
+  const int code = text_try_open_ahead(f, write, &cause);
+  return answer(code, cause);
 }
 
 FileAnswer file_writable(std::string_view name) {

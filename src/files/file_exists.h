@@ -39,6 +39,13 @@ FileAnswer file_looked_for(std::string_view name);
 // Whether `name` can be opened for reading; an unsafe path ends the
 // program, as an open for reading would.
 FileAnswer file_readable(std::string_view name);
+struct TextFile;
+// As file_readable, with the file left open in `f` (bound to `name`) for
+// the change that follows to take over: for reading and writing where
+// `write` asks it and this user may write the file, else for reading (see
+// text_try_open_ahead).
+FileAnswer file_open_ahead(std::string_view name, bool write, TextFile& f);
+
 // Whether a change could rewrite `name` in place or append to it (open it
 // for reading and writing), and whether names can be made in its
 // directory (a journal beside it, a copy renamed over it). Both are asked

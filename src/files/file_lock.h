@@ -15,6 +15,9 @@ enum class LockResult {
 // for writing, shared for one open only for reading. The kind other Unix
 // programs sharing a file take; released when the descriptor is closed.
 LockResult lock_whole_file(int fd, bool exclusive);
+// The same lock tried once, not waited for: Busy at once while another
+// holder has it (or a signal cut the try short).
+LockResult try_lock_whole_file(int fd, bool exclusive);
 
 // An exclusive flock on an open descriptor (a directory, say).
 LockResult lock_exclusive(int fd);

@@ -164,19 +164,24 @@ int file_lock_directory(std::string_view dir, Site where) {
   SafeOpen failed;
   const Directory d = DirectoryHandle::open(whole, &failed);
   if (!d) file_fail_with(walk_error_code(failed), failed.error, "lock", name, "", where);
-  // A descriptor of its own, open for reading: the lock goes with it.
+  // A descriptor open for reading: the lock goes with it. A directory the
+  // run holds lends the one it is read (and synced) by, open as long as
+  // the run holds it; any other gets one of its own.
+  const bool held = d->kept_for_the_run();
   int fd;
-  if (const int e = io_open_at(d->fd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0, &fd); e != 0) {
+  if (const int e = held ? d->reader(&fd)
+                         : io_open_at(d->fd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0, &fd);
+      e != 0) {
     file_fail(e, false, "lock", name, where);
   }
   switch (lock_exclusive(fd)) {
     case LockResult::Held:
-      return fd;
+      return held ? DIRECTORY_LOCK_HELD_WITH_IT : fd;
     case LockResult::Unsupported:
-      io_close(fd);
+      if (!held) io_close(fd);
       return -1;
     case LockResult::Busy:
-      io_close(fd);
+      if (!held) io_close(fd);
       file_fail_with(ERROR_LOCK_VIOLATION, CAUSE_LOCK_BUSY, "lock", name, "", where);
   }
   return -1;

@@ -61,6 +61,10 @@ class TemporaryFile {
 };
 // An exclusive advisory lock (flock) on a directory, waited for as
 // text_lock waits: a handle to give back to file_unlock_directory, or -1
-// where the file system keeps no such locks.
+// where the file system keeps no such locks. A directory the run holds
+// (DirectoriesHeld) is locked through the descriptor it is read by, and
+// the lock then goes with it when the run lets it go:
+// DIRECTORY_LOCK_HELD_WITH_IT.
 int file_lock_directory(std::string_view dir, Site where = Site::current());
+inline constexpr int DIRECTORY_LOCK_HELD_WITH_IT = -2;
 void file_unlock_directory(int handle);

@@ -5,14 +5,14 @@
 // as edits of the bytes before), the length of its bytes before and those
 // bytes, then either the length of its bytes after and those bytes, or
 // the number of its edits and for each the range of the bytes before it
-// replaces and what it puts there; then an FNV-1a check sum of everything
-// before it. A journal of the first form, with no word for how the edit is
-// written and its bytes after given whole, holds rewrites only. Numbers are 64-bit, least
-// significant byte first. After the files' records come the files the
-// change replaces whole (a file of another directory, the settings): their
-// number, and for each the length and bytes of its host path, of the
+// replaces and what it puts there. After the files' records come the files
+// the change replaces whole (a file of another directory, the settings):
+// their number, and for each the length and bytes of its host path, of the
 // temporary name it is staged under in its directory, and of the bytes it
-// is to hold. A journal cut short or changed anywhere does not decode.
+// is to hold; a journal of the form before ("ORVEK JOURNAL 2") has none,
+// and is read all the same. Last comes an FNV-1a check sum of everything
+// before it. Numbers are 64-bit, least significant byte first. A journal
+// cut short or changed anywhere does not decode.
 #pragma once
 
 #include <cstdint>

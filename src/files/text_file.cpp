@@ -147,6 +147,66 @@ void text_open_rewrite(TextFile& f, Site where) {
   text_lock(f, where);
 }
 
+bool text_open_change_at_once(TextFile& f) {
+  if (f.mode != FileMode::Write) {
+    int code = 0;
+    int cause = 0;
+    struct stat st {};
+    const int fd = open_regular(f.name, O_RDWR, &code, &cause, &st);
+    if (fd < 0) return false;
+    attach(f, fd, FileMode::Write);
+    f.dev = st.st_dev;
+    f.ino = st.st_ino;
+    f.opened_size = st.st_size;
+  }
+  if (try_lock_whole_file(f.fd, true) == LockResult::Busy) {
+    text_bind(f, f.name);  // closed: nothing was written, nothing to lose
+    return false;
+  }
+  return true;
+}
+
+int text_try_open_ahead(TextFile& f, bool write, int* cause, Site where) {
+  if (write) {
+    int code = 0;
+    struct stat st {};
+    const int fd = open_regular(f.name, O_RDWR, &code, cause, &st);
+    if (fd >= 0) {
+      attach(f, fd, FileMode::Write);
+      f.dev = st.st_dev;
+      f.ino = st.st_ino;
+      f.opened_size = st.st_size;
+      return 0;
+    }
+    // Answered as the open for reading answers: a file that may only be
+    // read is found all the same.
+  }
+  int code = 0;
+  struct stat st {};
+  const int fd = open_to_read(f.name, true, &code, cause, &st, where);
+  if (fd < 0) return code;
+  attach(f, fd, FileMode::Read);
+  f.dev = st.st_dev;
+  f.ino = st.st_ino;
+  f.opened_size = st.st_size;
+  return 0;
+}
+
+void text_take(TextFile& to, TextFile& from) {
+  text_bind(to, from.name);
+  to.fd = from.fd;
+  to.mode = from.mode;
+  to.buffer = std::move(from.buffer);
+  to.pos = from.pos;
+  to.len = from.len;
+  to.physical_end = from.physical_end;
+  to.dev = from.dev;
+  to.ino = from.ino;
+  to.opened_size = from.opened_size;
+  from.fd = -1;
+  from.mode = FileMode::Closed;
+}
+
 bool text_same_file(const TextFile& a, const TextFile& b, Site) {
   // Each as it was looked at when opened: a file keeps its device and
   // inode while it is open.

@@ -62,6 +62,23 @@ void text_create_fresh(TextFile& f, mode_t mode = 0666, Site where = Site::curre
 // "for appending"; text_open_rewrite, the same open, says "for rewriting".
 void text_open_change(TextFile& f, Site where = Site::current());
 void text_open_rewrite(TextFile& f, Site where = Site::current());
+// The same open where it can be made at once: the file opened for reading
+// and writing, and its exclusive lock taken on the first try (a file
+// already open for writing, taken over from text_try_open_ahead, only
+// locked). False, the file left closed, where it cannot (the file may only
+// be read, another program holds a lock on it, or any other failure):
+// text_open_change, which waits for the lock, then says why.
+bool text_open_change_at_once(TextFile& f);
+
+// Opens the bound file ahead of a change, as text_try_open_read opens it
+// and with its answer (*cause set to what caused a failure), but for
+// reading and writing (FileMode::Write, not yet locked) where `write` asks
+// it and this user may write the file: the change then takes it over
+// (text_take) rather than opening it again.
+int text_try_open_ahead(TextFile& f, bool write, int* cause, Site where = Site::current());
+// Moves the open file `from` into `to`, which is closed first; `from` is
+// left closed. No call is made: the descriptor stays the one opened.
+void text_take(TextFile& to, TextFile& from);
 
 // Takes the advisory lock other Unix programs sharing the file honour
 // (fcntl, the whole file): exclusive on a file open for writing, shared on

@@ -44,13 +44,38 @@ void refuse_one_file_under_two_names(const LordFiles& files) {
   }
 }
 
+// Takes over the file the caller opened ahead (`ahead`, where given)
+// where it is `f` open with `mode`: true then.
+bool take_ahead(TextFile& f, TextFile* ahead, FileMode mode) {
+  if (ahead == nullptr || ahead->mode != mode || ahead->name != f.name) return false;
+  text_take(f, *ahead);
+  return true;
+}
+
+TextFile* ahead_registry(LordFilesAhead* ahead) {
+  return ahead != nullptr ? &ahead->registry : nullptr;
+}
+
+TextFile* ahead_log(LordFilesAhead* ahead) {
+  return ahead != nullptr ? &ahead->log : nullptr;
+}
+
+// Closes what the caller opened ahead and the change has not taken over,
+// before the change opens files of its own: none of it was written.
+void drop_ahead(LordFilesAhead* ahead) {
+  if (ahead == nullptr) return;
+  for (TextFile* f : {&ahead->registry, &ahead->log}) {
+    if (f->fd >= 0) text_bind(*f, f->name);
+  }
+}
+
 // Opened for reading, each under a shared lock, or for changing in place,
 // each under an exclusive one; the registry first, always, so that its lock
 // is the one every change holds. `rewrite`: the change decided so far
 // rewrites the registry rather than appending to it (for the message of a
-// refused open).
+// refused open). Files the caller opened ahead for reading are taken over.
 void open_lord_files(LordFiles& files, const std::string& lord_dir, bool with_log, bool change,
-                     bool rewrite = false) {
+                     bool rewrite = false, LordFilesAhead* ahead = nullptr) {
   text_bind(files.registry, lord_dir + LORD_REGISTRY_FILE);
   text_bind(files.log, lord_dir + LORD_LOG_FILE);
   if (change) {
@@ -60,7 +85,9 @@ void open_lord_files(LordFiles& files, const std::string& lord_dir, bool with_lo
       text_open_change(files.registry);
     }
   } else {
-    text_open_read(files.registry);
+    if (!take_ahead(files.registry, ahead_registry(ahead), FileMode::Read)) {
+      text_open_read(files.registry);
+    }
     text_lock(files.registry);
   }
   files.log_open = with_log;
@@ -68,10 +95,37 @@ void open_lord_files(LordFiles& files, const std::string& lord_dir, bool with_lo
   if (change) {
     text_open_change(files.log);
   } else {
-    text_open_read(files.log);
+    if (!take_ahead(files.log, ahead_log(ahead), FileMode::Read)) text_open_read(files.log);
     text_lock(files.log);
   }
   refuse_one_file_under_two_names(files);
+}
+
+// Opened for changing in place where both can be at once (see
+// text_open_change_at_once), those the caller opened ahead for writing
+// taken over; false, neither left open, where they cannot (one the caller
+// could open only for reading is left to the look that follows).
+bool open_lord_files_at_once(LordFiles& files, const std::string& lord_dir, bool with_log,
+                             LordFilesAhead* ahead) {
+  text_bind(files.registry, lord_dir + LORD_REGISTRY_FILE);
+  text_bind(files.log, lord_dir + LORD_LOG_FILE);
+  if (ahead != nullptr &&
+      (ahead->registry.mode == FileMode::Read || (with_log && ahead->log.mode == FileMode::Read))) {
+    return false;
+  }
+  take_ahead(files.registry, ahead_registry(ahead), FileMode::Write);
+  if (with_log) take_ahead(files.log, ahead_log(ahead), FileMode::Write);
+  if (!text_open_change_at_once(files.registry)) {
+    text_bind(files.log, files.log.name);  // closed: nothing was written
+    return false;
+  }
+  if (with_log && !text_open_change_at_once(files.log)) {
+    text_bind(files.registry, files.registry.name);
+    return false;
+  }
+  files.log_open = with_log;
+  refuse_one_file_under_two_names(files);
+  return true;
 }
 
 void close_lord_files(LordFiles& files) {
@@ -111,20 +165,32 @@ void clear_unfinished_journal(const std::string& lord_dir, const JournalPlace& p
   }
 }
 
-// Opens LORD's files as open_lord_files does, and `place`, their journal's,
-// with no journal there: one found under their locks is a killed run's,
-// and is finished first.
-void open_without_journal(LordFiles& files, std::optional<JournalPlace>& place,
-                          const std::string& lord_dir, bool with_log, bool change,
-                          bool rewrite = false) {
+// How open_without_journal opens LORD's files: as open_lord_files does,
+// for reading or for a change, or for a change at once where both can be.
+enum class Opening { Read, Change, ChangeAtOnce };
+
+// Opens LORD's files as `opening` says, and `place`, their journal's, with
+// no journal there: one found under their locks is a killed run's, and is
+// finished first. False only for Opening::ChangeAtOnce, where the files
+// could not be opened so, nothing then left open.
+bool open_without_journal(LordFiles& files, std::optional<JournalPlace>& place,
+                          const std::string& lord_dir, bool with_log, Opening opening,
+                          bool rewrite = false, LordFilesAhead* ahead = nullptr) {
   for (int found = 0;; ++found) {
-    open_lord_files(files, lord_dir, with_log, change, rewrite);
+    if (opening == Opening::ChangeAtOnce) {
+      if (!open_lord_files_at_once(files, lord_dir, with_log, ahead)) return false;
+    } else {
+      open_lord_files(files, lord_dir, with_log, opening == Opening::Change, rewrite, ahead);
+    }
+    // Taken over, or closed once a killed run's change is to be finished.
+    drop_ahead(ahead);
+    ahead = nullptr;
     place.emplace(lord_dir + LORD_REGISTRY_FILE, LORD_JOURNAL_FILE, LORD_JOURNAL_TEMPORARY);
     if (!journal_present(*place)) {
-      // Looked for once a run: by the look before a change, or by a run
-      // that only looks.
-      if (!change) clear_unfinished_journal(lord_dir, *place);
-      return;
+      // Looked for once a run: by the first look at the files, at once
+      // for a change or by a look before one, or by a run that only looks.
+      if (opening != Opening::Change) clear_unfinished_journal(lord_dir, *place);
+      return true;
     }
     if (found == kMostJournals) {
       runtime_error(ERROR_LOCK_VIOLATION, "cannot change " + files.registry.name +
@@ -200,53 +266,41 @@ LordFilesSeen foresee(const LordChangeRequest& request) {
 }
 
 LordFilesSeen look(const LordChangeRequest& request) {
-  if (request.dry_run) return foresee(request);
+  if (request.dry_run) {
+    drop_ahead(request.ahead);
+    return foresee(request);
+  }
   LordFiles files;
   std::optional<JournalPlace> place;
-  open_without_journal(files, place, request.lord_dir, request.uses_log, false);
+  open_without_journal(files, place, request.lord_dir, request.uses_log, Opening::Read, false,
+                       request.ahead);
   LordFilesSeen seen = read_seen(files, request.uses_log);
   close_lord_files(files);
   return seen;
 }
 
-// The file layer's edits of the change. 3RDPARTY.DAT's bytes, read under
-// the lock, are handed on rather than copied: a registry of a million
-// lines is held twice at most, as it was and as it becomes.
+// The file layer's edits of the change, each bound to its file as its
+// open looked at it, for the journal to name. A planned rewrite of
+// 3RDPARTY.DAT is stated on its bytes, read under the lock, handed on
+// rather than copied: seen.registry is then empty.
 std::vector<FileEdit> edits_of(const LordFiles& files, LordFilesSeen& seen,
                                const LordChange& change) {
   std::vector<FileEdit> edits;
-  if (change.registry_edits && !change.registry_edits->empty()) {
-    const std::size_t from = change.registry_edits->front().from;
-    FileEdit e;
-    e.fd = files.registry.fd;
-    e.name = files.registry.name;
-    e.at = static_cast<off_t>(from);
-    e.before = std::move(seen.registry);
-    seen.registry.clear();
-    e.before.erase(0, from);
-    for (ByteEdit b : *change.registry_edits) {
-      b.from -= from;
-      b.to -= from;
-      e.edits.push_back(std::move(b));
-    }
-    e.after = apply_edits(e.before, e.edits);
-    edits.push_back(std::move(e));
-  } else if (!change.registry_append.empty()) {
-    // Stated on the bytes just read under the lock; the write looks again.
-    edits.push_back(append_edit_of(files.registry.fd, files.registry.name,
-                                   static_cast<off_t>(seen.registry.size()), seen.registry,
-                                   change.registry_append));
-  }
-  if (!change.log_append.empty()) {
-    edits.push_back(append_edit_of(files.log.fd, files.log.name, static_cast<off_t>(seen.log_size),
-                                   seen.log_tail, change.log_append));
-  }
-  // Each file as its open looked at it, for the journal to name.
-  for (FileEdit& e : edits) {
-    const TextFile& f = e.fd == files.registry.fd ? files.registry : files.log;
+  auto bind = [&edits](FileEdit e, const TextFile& f) -> FileEdit& {
+    e.fd = f.fd;
+    e.name = f.name;
     e.dev = f.dev;
     e.ino = f.ino;
+    return edits.emplace_back(std::move(e));
+  };
+  if (change.registry) {
+    FileEdit& e = bind(*change.registry, files.registry);
+    if (!e.append) {
+      state_rewrite(e, std::move(seen.registry));
+      seen.registry.clear();
+    }
   }
+  if (change.log) bind(*change.log, files.log);
   return edits;
 }
 
@@ -256,7 +310,7 @@ void finish_earlier_change_in(const std::string& lord_dir, bool dry_run) {
   if (!dry_run) {
     LordFiles files;
     std::optional<JournalPlace> place;
-    open_without_journal(files, place, lord_dir, false, false);
+    open_without_journal(files, place, lord_dir, false, Opening::Read);
     close_lord_files(files);
     return;
   }
@@ -274,7 +328,15 @@ void on_earlier_change_finished(EarlierChangeFinished tell) {
 
 LordChangeMade change_lord_files(const LordChangeRequest& request, const LordDecision& decide) {
   LordChangeMade made;
-  if (request.look_first || request.dry_run) {
+  LordFiles files;
+  std::optional<JournalPlace> place;
+  // Where the files can be opened for the change at once, what they hold
+  // is decided on once, under the exclusive locks; otherwise under shared
+  // locks first, and again under the exclusive ones.
+  bool open = request.first_open == FirstOpen::ChangeWherePossible && !request.dry_run &&
+              open_without_journal(files, place, request.lord_dir, request.uses_log,
+                                   Opening::ChangeAtOnce, false, request.ahead);
+  if (!open && (request.first_open != FirstOpen::Change || request.dry_run)) {
     made.seen = look(request);
     made.change = decide(made.seen);
     if (request.dry_run) return made;
@@ -288,20 +350,26 @@ LordChangeMade change_lord_files(const LordChangeRequest& request, const LordDec
   // neither lock is let go before both hold their new bytes on the disk;
   // the change is journaled beside them, so that a run killed on the way
   // is finished by the next.
-  LordFiles files;
-  std::optional<JournalPlace> place;
-  const bool rewrite = made.change.registry_edits && !made.change.registry_edits->empty();
-  open_without_journal(files, place, request.lord_dir, request.uses_log, true, rewrite);
+  if (!open) {
+    drop_ahead(request.ahead);
+    open_without_journal(files, place, request.lord_dir, request.uses_log, Opening::Change,
+                         made.change.rewrites());
+  }
   // Another program may have changed them between the look and the locks.
   made.seen = read_seen(files, request.uses_log);
   made.change = decide(made.seen);
-  if (!made.change.log_append.empty() && !request.uses_log) {
+  if (open && made.change.empty()) {
+    close_lord_files(files);
+    if (request.once_written) request.once_written();
+    return made;
+  }
+  if (made.change.log && !request.uses_log) {
     runtime_error_on(
         ERROR_FILE_NOT_OPEN, request.lord_dir + LORD_LOG_FILE,
         "cannot write " + request.lord_dir + LORD_LOG_FILE + ": it was not opened for the change");
   }
   std::vector<ReplacedFile> replaced = request.replaced;
-  if (made.change.registry_edits && request.before_rewrite) {
+  if (made.change.rewrites() && request.before_rewrite) {
     if (std::optional<ReplacedFile> copy = request.before_rewrite(made.seen.registry)) {
       replaced.push_back(std::move(*copy));
     }

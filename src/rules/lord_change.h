@@ -11,7 +11,9 @@
 #include <optional>
 #include <string>
 
+#include "files/file_edit.h"
 #include "files/journal_record.h"
+#include "files/text_file.h"
 #include "text/byte_edits.h"
 
 // A part of one of LORD's files as finishing a change a killed run left
@@ -37,20 +39,44 @@ struct LordFilesSeen {
   std::optional<PendingPart> log_pending;
 };
 
-// What to do to them. 3RDPARTY.DAT is either rewritten whole, in place
-// (entries taken out or replaced), or appended to; LOGNOW.TXT is only ever
-// appended to. Appends are the lines alone: the file layer puts them at the
-// file's end as it stands when they are written, by the Ctrl-Z and line-end
-// rules of files/end_mark.h.
+// What to do to them, as the file layer's edits (files/file_edit.h), none
+// for a file left as it is. 3RDPARTY.DAT is either rewritten in place
+// (entries taken out or replaced: a rewrite planned as edits of its bytes,
+// stated on them once they are read under the lock), or appended to;
+// LOGNOW.TXT is only ever appended to. An append is stated on the bytes
+// seen, and looked at again right before it is written: the file layer
+// puts the lines at the file's end as it stands then, by the Ctrl-Z and
+// line-end rules of files/end_mark.h.
 struct LordChange {
-  // 3RDPARTY.DAT rewritten: the edits of its bytes (text/byte_edits.h).
-  std::optional<ByteEdits> registry_edits;
-  std::string registry_append;
-  std::string log_append;
+  std::optional<FileEdit> registry;
+  std::optional<FileEdit> log;
 
-  bool empty() const {
-    return !registry_edits.has_value() && registry_append.empty() && log_append.empty();
-  }
+  bool empty() const { return !registry.has_value() && !log.has_value(); }
+  // 3RDPARTY.DAT is rewritten rather than appended to.
+  bool rewrites() const { return registry.has_value() && !registry->append; }
+};
+
+// LORD's files as the commands' look for them left them open (see
+// file_open_ahead), for the change to take over rather than open again.
+struct LordFilesAhead {
+  TextFile registry;
+  TextFile log;
+};
+
+// How a change opens LORD's files first.
+enum class FirstOpen {
+  // For reading, under shared locks; for writing only once the decision
+  // asks for a change. A run that only reads them (status) opens nothing
+  // for writing.
+  Read,
+  // For writing under exclusive locks, and decided on once, where both
+  // files can be opened so and locked without waiting; otherwise as Read
+  // (a file this user may only read, with nothing to change, still
+  // works; a lock another program holds is waited for as Read waits).
+  ChangeWherePossible,
+  // For writing at once, with no look through descriptors open only for
+  // reading: the menu's install, which always writes.
+  Change,
 };
 
 struct LordChangeRequest {
@@ -62,9 +88,12 @@ struct LordChangeRequest {
   // nothing opened for writing. A change a killed run left half made is
   // not finished but foreseen (LordFilesSeen::pending).
   bool dry_run = false;
-  // The menu's install always writes: it opens the files for writing at
-  // once, with no look through descriptors open only for reading first.
-  bool look_first = true;
+  // How the files are opened first (see FirstOpen).
+  FirstOpen first_open = FirstOpen::Read;
+  // The files already open, where the caller opened them: those open as
+  // the first open needs them are taken over, the rest closed before the
+  // change opens its own.
+  LordFilesAhead* ahead = nullptr;
   // Called under the exclusive locks with 3RDPARTY.DAT's bytes just before
   // it is rewritten (never before an append): for a copy of the old bytes,
   // staged, which the change's journal then keeps (see `replaced`).
@@ -97,16 +126,15 @@ using LordDecision = std::function<LordChange(const LordFilesSeen&)>;
 // reading, and asks `decide`. When it asks for a change (and the run is not
 // dry), the files are opened for writing under exclusive locks, read again
 // and `decide` asked again on what they hold now, and that change is
-// written, journaled beside them (files/file_journal.h): both files get
-// their new bytes, or the program ends with a runtime error and neither
-// keeps any; a run killed on the way is finished by the next. Lines other
-// programs wrote are kept. Before anything else, a change a killed run left
-// half made is finished: its journal, beside LORD's files, is trusted only
-// when it is this user's own and names the very files there, and files
-// changed since in a way it cannot account for end the program (runtime
-// error 5) having changed nothing. A dry run foresees it instead
-// (LordFilesSeen::pending). A failure ends the
-// program with its runtime error.
+// written (where the request's first_open lets them be opened for writing
+// first, they are read and `decide` asked once, under those locks), journaled beside them
+// (files/file_journal.h): both files get their new bytes, or the program ends with a runtime error
+// and neither keeps any; a run killed on the way is finished by the next. Lines other programs
+// wrote are kept. Before anything else, a change a killed run left half made is finished: its
+// journal, beside LORD's files, is trusted only when it is this user's own and names the very files
+// there, and files changed since in a way it cannot account for end the program (runtime error 5)
+// having changed nothing. A dry run foresees it instead (LordFilesSeen::pending). A failure ends
+// the program with its runtime error.
 LordChangeMade change_lord_files(const LordChangeRequest& request, const LordDecision& decide);
 
 // Finishes the change a killed run left half made in the LORD directory

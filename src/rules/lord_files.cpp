@@ -47,11 +47,12 @@ bool append_to_lord(const Settings& s) {
   if (!lord_entry_fits(s)) return false;
   LordChangeRequest request;
   request.lord_dir = s.lord_dir;
-  request.look_first = false;
-  change_lord_files(request, [&s](const LordFilesSeen&) {
+  request.first_open = FirstOpen::Change;
+  change_lord_files(request, [&s](const LordFilesSeen& seen) {
     LordChange change;
-    change.registry_append = lord_entry(s);
-    change.log_append = lord_announcement();
+    change.registry =
+        append_edit(static_cast<off_t>(seen.registry.size()), seen.registry, lord_entry(s));
+    change.log = append_edit(static_cast<off_t>(seen.log_size), seen.log_tail, lord_announcement());
     return change;
   });
   return true;

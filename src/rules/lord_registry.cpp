@@ -149,14 +149,6 @@ bool entry_recognised(const Settings& s) {
          scan.entries[0].end == entry.size();
 }
 
-ByteEdit append_edit(std::string_view tail, std::string_view text) {
-  ByteEdit edit;
-  edit.from = append_point(tail);
-  edit.to = tail.size();
-  edit.put = appended_bytes(tail.substr(0, edit.from), text);
-  return edit;
-}
-
 ByteEdits removal_edits(const RegistryScan& scan) {
   ByteEdits edits;
   for (const ModuleEntry& e : scan.entries) edits.push_back({e.start, e.end, ""});
@@ -174,25 +166,25 @@ InstallPlan plan_once(std::string_view bytes, std::string_view entry, bool again
     // taken out.
     bool placed = scan.current > 0;
     plan.action = placed ? EntryAction::Present : EntryAction::Replaced;
+    ByteEdits edits;
     for (const ModuleEntry& e : scan.entries) {
       if (e.hidden || e.current) continue;
       if (!placed) {
         plan.replaced_line = std::string(first_line(bytes.substr(e.start, e.end - e.start)));
-        plan.edits.push_back({e.start, e.end, std::string(entry)});
+        edits.push_back({e.start, e.end, std::string(entry)});
         placed = true;
       } else {
-        plan.edits.push_back({e.start, e.end, ""});
+        edits.push_back({e.start, e.end, ""});
         ++plan.removed;
       }
     }
+    if (!edits.empty()) plan.edit = rewrite_edit(std::move(edits));
     return plan;
   }
   plan.action = again ? EntryAction::AddedAgain : EntryAction::Added;
-  plan.append = true;
   plan.announce = true;
-  ByteEdit edit = append_edit(bytes, entry);
-  if (scan.end_mark < edit.from) plan.action = EntryAction::Refused;
-  plan.edits.push_back(std::move(edit));
+  plan.edit = append_edit(static_cast<off_t>(bytes.size()), bytes, entry);
+  if (scan.end_mark < static_cast<std::size_t>(plan.edit->at)) plan.action = EntryAction::Refused;
   return plan;
 }
 
@@ -200,16 +192,21 @@ InstallPlan plan_once(std::string_view bytes, std::string_view entry, bool again
 
 InstallPlan plan_install(std::string_view bytes, std::string_view entry, bool again) {
   InstallPlan plan = plan_once(bytes, entry, again);
-  if (again || plan.action == EntryAction::Refused || plan.edits.empty()) return plan;
+  if (again || plan.action == EntryAction::Refused || !plan.edit) return plan;
   // Each round takes out at least one entry: as many rounds as there are.
-  std::string result = apply_edits(bytes, plan.edits);
+  ByteEdits edits = plan.edits();
+  std::string result = apply_edits(bytes, edits);
+  bool composed = false;
   for (std::size_t round = 0; round <= scan_registry(bytes, entry).entries.size(); ++round) {
     const InstallPlan more = plan_once(result, entry, false);
-    if (more.edits.empty()) break;
-    plan.edits = compose_edits(bytes, plan.edits, more.edits);
-    plan.append = false;  // no longer an append alone: the file is rewritten
+    if (!more.edit) break;
+    const ByteEdits next = more.edits();
+    edits = compose_edits(bytes, edits, next);
+    composed = true;
     plan.removed += more.removed;
-    result = apply_edits(result, more.edits);
+    result = apply_edits(result, next);
   }
+  // No longer an append alone: the file is rewritten.
+  if (composed) plan.edit = rewrite_edit(std::move(edits));
   return plan;
 }

@@ -10,10 +10,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "files/file_edit.h"
 #include "rules/lord_files.h"
 #include "text/byte_edits.h"
 
@@ -45,13 +47,6 @@ RegistryScan scan_registry(std::string_view bytes, std::string_view entry);
 // each install would append it anew, and uninstall leave it.
 bool entry_recognised(const Settings& s);
 
-// The append of `text` to a file whose last bytes are `tail` (at least its
-// window, see end_mark.h, or the whole file): a Ctrl-Z within the last 128
-// bytes is overwritten, the file cut at the first one there, and a last
-// line without its end gets one first (files/end_mark.h). Positions count
-// from the tail's start.
-ByteEdit append_edit(std::string_view tail, std::string_view text);
-
 // Every entry of this IGM taken out, every other byte kept.
 ByteEdits removal_edits(const RegistryScan& scan);
 
@@ -66,11 +61,16 @@ enum class EntryAction {
 
 struct InstallPlan {
   EntryAction action = EntryAction::Present;
-  ByteEdits edits;            // to 3RDPARTY.DAT's bytes; empty: nothing to write
-  bool append = false;        // the one edit is an append (the file layer's)
+  // What it does to 3RDPARTY.DAT (files/file_edit.h): the entry appended,
+  // or the file rewritten in place, planned as edits of the bytes; none:
+  // nothing to write.
+  std::optional<FileEdit> edit;
   bool announce = false;      // the announcement goes to LOGNOW.TXT
   std::size_t removed = 0;    // entries naming other directories taken out
   std::string replaced_line;  // the first line of the entry replaced
+
+  // The edit as edits of the bytes it was planned on; empty: none.
+  ByteEdits edits() const { return edit ? edits_from(*edit, 0) : ByteEdits{}; }
 };
 
 // The install of `entry` into `bytes`. A current entry is left as it

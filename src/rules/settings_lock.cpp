@@ -15,7 +15,7 @@ int takings = 0;
 SettingsLock::SettingsLock(std::source_location where) {
   if (depth == 0) {
     handle = file_lock_directory(".", where);
-    holding = handle >= 0 ? ++takings : 0;
+    holding = handle != -1 ? ++takings : 0;
   }
   ++depth;  // only once the lock is had: a failure above ends the program
 }

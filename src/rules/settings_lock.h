@@ -5,7 +5,9 @@
 // live, so a second run waits a few seconds and then ends with error 33
 // rather than work on the first one's files. The lock needs no file of its
 // own. Within one run it is re-entrant: an install holds it and its load
-// takes it again without waiting on itself. Where the file system keeps no
+// takes it again without waiting on itself. Taken while the run holds the
+// current directory (a command, the menu's install), it is held as long as
+// the run holds that directory. Where the file system keeps no
 // advisory locks, runs go on without it.
 #pragma once
 

@@ -1,17 +1,17 @@
 // SPDX-License-Identifier: MIT
 // The real binary makes every file call through the file layer's seam:
-// its calls on the board's files, as a preloaded library sees them from
+// its calls on the board's files, as the preloaded library sees them from
 // outside, are those the seam logs when the same run is made in-process.
 // A file opened, read or written by any other way (a library's own file
 // functions, a call made beside the seam) shows here as a call the seam
-// did not see. This is what lets the fault and kill sweeps fail and kill
-// the program through the seam alone.
+// did not see. This is what lets every other fault test fail, hold and
+// kill the program through the seam alone.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "faults/fault_run.h"
+#include "faults/binary_run.h"
 #include "faults/seam_run.h"
 #include "support/lord_bytes.h"
 #include "support/stored_form.h"
@@ -57,9 +57,9 @@ std::vector<std::string> seam_calls(const SeamRun& run, const std::string& root)
   return calls;
 }
 
-std::vector<std::string> library_calls(const RunOutcome& run, const std::string& root) {
+std::vector<std::string> library_calls(const SeamRun& run, const std::string& root) {
   std::vector<std::string> calls;
-  for (const Operation& op : run.operations) {
+  for (const LoggedCall& op : run.calls) {
     // The library names a rename by both its names; the seam by the new one.
     const std::string name = op.call == "rename" ? op.name.substr(op.name.rfind(' ') + 1) : op.name;
     calls.push_back(library_form(op.call, op.writing, name, root));
@@ -74,40 +74,34 @@ std::string listed(const std::vector<std::string>& calls) {
 }
 
 TEST(BinaryCalls, EveryFileCallOfTheRealBinaryGoesThroughTheSeam) {
-  Sandbox box;  // the real binary, under the library
-  Board board;  // the same runs in-process
-  const auto settings = [](const std::string& lord, const std::string& module) {
-    return stored_form("SYSOP\r\nBBS\r\n" + lord + "\r\n" + module + "\r\n");
-  };
+  Board board;  // each run made in-process, then by the real binary
+  const std::string settings =
+      stored_form("SYSOP\r\nBBS\r\n" + board.lord_dir() + "\r\n" + board.module_dir() + "\r\n");
+  const std::string settled = kRegistry.substr(0, kRegistry.size() - 1) +
+                              expected_entry(board.module_dir(), board.lord_dir());
   struct Run {
     const char* label;
-    std::vector<std::string> args;  // empty: the configuration save at the screens
-    bool settled;                   // the board already holds the entry
+    std::vector<std::string> args;  // empty: at the screens, as `who`
+    Operator who;
+    bool settled;  // the board already holds the entry
   } runs[] = {
-      {"the configuration save", {}, false},
-      {"install", {"install"}, false},
-      {"status", {"status"}, true},
-      {"uninstall", {"uninstall"}, true},
+      {"the configuration save", {}, Operator::Configure, false},
+      {"the install screen", {}, Operator::Install, false},
+      {"install", {"install"}, Operator::Install, false},
+      {"status", {"status"}, Operator::Install, true},
+      {"uninstall", {"uninstall"}, Operator::Install, true},
   };
   for (const Run& r : runs) {
     SCOPED_TRACE(r.label);
-    const std::string box_registry = r.settled
-                                         ? kRegistry.substr(0, kRegistry.size() - 1) +
-                                               expected_entry(box.module_dir(), box.lord_dir())
-                                         : kRegistry;
-    const std::string board_registry =
-        r.settled ? kRegistry.substr(0, kRegistry.size() - 1) +
-                        expected_entry(board.module_dir(), board.lord_dir())
-                  : kRegistry;
-    box.reset(box_registry, kLog, settings(box.lord_dir(), box.module_dir()));
-    board.reset(board_registry, kLog, settings(board.lord_dir(), board.module_dir()));
-    const RunOutcome outside = r.args.empty() ? box.run(Script::Configure, Fault{}, "sysop", "bbs")
-                                              : box.run(Script::Command, Fault{}, "", "", r.args);
-    const SeamRun inside = r.args.empty() ? board.screens(Operator::Configure, {}, "sysop", "bbs")
-                                          : board.command(r.args);
-    ASSERT_EQ(outside.status, 0) << outside.stuck_screen << outside.stderr_text;
+    board.reset(r.settled ? settled : kRegistry, kLog, settings);
+    const SeamRun inside =
+        r.args.empty() ? board.screens(r.who, {}, "sysop", "bbs") : board.command(r.args);
+    board.reset(r.settled ? settled : kRegistry, kLog, settings);
+    const SeamRun outside = r.args.empty() ? binary_screens(board, r.who, "sysop", "bbs")
+                                           : binary_command(board, r.args);
+    ASSERT_EQ(outside.status, 0) << outside.stuck_screen << outside.err;
     ASSERT_EQ(inside.status, 0) << inside.stuck_screen << inside.err;
-    const std::vector<std::string> seen = library_calls(outside, box.root());
+    const std::vector<std::string> seen = library_calls(outside, board.root());
     const std::vector<std::string> logged = seam_calls(inside, board.root());
     EXPECT_GT(seen.size(), 5u);
     EXPECT_EQ(seen, logged) << "the binary's calls:\n"

@@ -2,7 +2,8 @@
 // The record of a run's file calls, one line each, as the seam's log and
 // the preloaded library's report both write it: "CALL w NAME" or
 // "CALL r NAME" (w: on a file open for writing, or one that changes a
-// name), with a leading '*' on the call that was made to fail.
+// name), with a leading '*' on the chosen call (the one failed or held,
+// or the run killed just before it).
 #pragma once
 
 #include <sstream>

@@ -1,26 +1,24 @@
 // SPDX-License-Identifier: MIT
 // The installer on a live board: other programs write to LORD's files
 // while an install is inside its window, and a second installer works in
-// the same directory at the same time. The real binary runs in a
-// pseudo-terminal; the fault library holds it inside the window (before an
-// open, a write or a sync) while the test acts as the other program. Every
-// other program's lines must survive, ours must be whole, no NUL byte may
+// the same directory at the same time. The screens run in a child of the
+// test, held at one call of the file layer (before an open, a read, a
+// write or a sync) while the test acts as the other program. Every other
+// program's lines must survive, ours must be whole, no NUL byte may
 // appear, and each run's status and screen must tell the truth about its
 // own data.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdio>
+#include <cerrno>
 #include <functional>
 #include <optional>
 #include <string>
-#include <thread>
 
-#include "faults/fault_run.h"
+#include "faults/seam_run.h"
 #include "support/figures.h"
 #include "support/lord_bytes.h"
+#include "support/other_program.h"
 #include "support/screen_texts.h"
 #include "support/stored_form.h"
 #include "support/temp_dir.h"
@@ -60,20 +58,22 @@ std::size_t count_of(const std::string& text, const std::string& what) {
 class ConcurrentRuns : public ::testing::Test {
  protected:
   void SetUp() override {
-    plain_ = "SYSOP\r\nBBS\r\n" + box_.lord_dir() + "\r\n" + box_.module_dir() + "\r\n";
-    entry_ = expected_entry(box_.module_dir(), box_.lord_dir());
+    plain_ = "SYSOP\r\nBBS\r\n" + board_.lord_dir() + "\r\n" + board_.module_dir() + "\r\n";
+    entry_ = expected_entry(board_.module_dir(), board_.lord_dir());
   }
-  std::string registry() const { return *box_.read(box_.lord_dir() + "3RDPARTY.DAT"); }
-  std::string log() const { return *box_.read(box_.lord_dir() + "LOGNOW.TXT"); }
+  std::string registry() const { return board_.read(board_.registry_file()).value_or(""); }
+  std::string log() const { return board_.read(board_.log_file()).value_or(""); }
 
-  // An install held in a window while another program acts on LORD's files.
-  RunOutcome install_while(Fault fault, const std::function<void()>& other) {
-    box_.reset(kOldRegistry, kOldLog, stored_form(plain_));
-    std::thread writer([&] {
-      if (!fault.pause_op.empty() && box_.wait_paused(10000)) other();
-    });
-    const RunOutcome run = box_.run(Script::Install, fault, "", "");
-    writer.join();
+  // An install at the screens held in a window while another program acts
+  // on LORD's files.
+  SeamRun install_while(const SeamFault& fault, const std::function<void()>& other) {
+    board_.reset(kOldRegistry, kOldLog, stored_form(plain_));
+    const int pid = board_.start_screens(Operator::Install, fault);
+    const bool held = fault.hold_ms > 0 && board_.wait_held(pid, 10000);
+    if (held) other();
+    const SeamRun run = board_.wait_for(pid);
+    EXPECT_EQ(held, fault.hold_ms > 0)
+        << "the install never reached " << fault.call << " of *" << fault.name_ends;
     ++figures().writer_runs;
     return run;
   }
@@ -91,16 +91,20 @@ class ConcurrentRuns : public ::testing::Test {
     EXPECT_GE(found, wanted) << "another program's line is lost";
   }
 
-  Sandbox box_;
+  Board board_;
   std::string plain_;
   std::string entry_;
 };
 
-Fault window(const char* op, const char* name, int ms) {
-  Fault f;
-  f.pause_op = op;
-  f.pause_name = name;
-  f.pause_ms = ms;
+// The first call `call` (a name of the seam's) on the file whose name ends
+// in `name` held `ms` milliseconds, then made.
+SeamFault window(const char* call, const char* name, int ms) {
+  SeamFault f;
+  f.call = call;
+  f.name_ends = name;
+  f.nth = 1;
+  f.only_before = true;
+  f.hold_ms = ms;
   return f;
 }
 
@@ -108,17 +112,16 @@ Fault window(const char* op, const char* name, int ms) {
 // adds its own after them.
 TEST_F(ConcurrentRuns, AWriterTakingTheLockAddsItsLineAfterOurs) {
   // While 3RDPARTY.DAT is synced, LOGNOW.TXT is already open and locked.
-  RunOutcome run = install_while(window("fsync", "/3RDPARTY.DAT", 800), [&] {
-    append_as_another_program(box_.lord_dir() + "LOGNOW.TXT", kForeign, true);
+  SeamRun run = install_while(window("fsync", "/3RDPARTY.DAT", 800), [&] {
+    append_as_another_program(board_.log_file(), kForeign, true);
   });
-  EXPECT_EQ(run.status, 0) << run.stderr_text << run.stuck_screen;
+  EXPECT_EQ(run.status, 0) << run.err << run.stuck_screen;
   expect_files(kOldRegistryCut + entry_, kOldLogCut + kAnnouncement + kForeign);
 
   // While LOGNOW.TXT is opened, 3RDPARTY.DAT is already open and locked.
-  run = install_while(window("open", "/LOGNOW.TXT", 800), [&] {
-    append_as_another_program(box_.lord_dir() + "3RDPARTY.DAT", kForeign, true);
-  });
-  EXPECT_EQ(run.status, 0) << run.stderr_text << run.stuck_screen;
+  run = install_while(window("openat", "/LOGNOW.TXT", 800),
+                      [&] { append_as_another_program(board_.registry_file(), kForeign, true); });
+  EXPECT_EQ(run.status, 0) << run.err << run.stuck_screen;
   expect_files(kOldRegistryCut + entry_ + kForeign, kOldLogCut + kAnnouncement);
 }
 
@@ -126,10 +129,10 @@ TEST_F(ConcurrentRuns, AWriterTakingTheLockAddsItsLineAfterOurs) {
 // write (while the journal is written): its line is kept, behind ours, and
 // the Ctrl-Z tail we read is overwritten as it would have been.
 TEST_F(ConcurrentRuns, AWriterIgnoringTheLockLosesNothing) {
-  RunOutcome run = install_while(window("fsync", "/ORVEKJNL.$$$", 500), [&] {
-    append_as_another_program(box_.lord_dir() + "3RDPARTY.DAT", kForeign, false);
+  SeamRun run = install_while(window("fsync", "/ORVEKJNL.$$$", 500), [&] {
+    append_as_another_program(board_.registry_file(), kForeign, false);
   });
-  EXPECT_EQ(run.status, 0) << run.stderr_text << run.stuck_screen;
+  EXPECT_EQ(run.status, 0) << run.err << run.stuck_screen;
   expect_files(kOldRegistryCut + entry_ + kForeign, kOldLogCut + kAnnouncement);
 
   // Rewritten shorter, under the bytes the change was to replace: the
@@ -137,8 +140,8 @@ TEST_F(ConcurrentRuns, AWriterIgnoringTheLockLosesNothing) {
   // other program's text, which stays whole; no gap of NUL bytes is left.
   const std::string rewritten = "  `2A new day.\r\n";
   run = install_while(window("fsync", "/3RDPARTY.DAT", 500),
-                      [&] { write_file(box_.lord_dir() + "LOGNOW.TXT", rewritten); });
-  EXPECT_EQ(run.status, 0) << run.stderr_text << run.stuck_screen;
+                      [&] { write_file(board_.log_file(), rewritten); });
+  EXPECT_EQ(run.status, 0) << run.err << run.stuck_screen;
   expect_files(kOldRegistryCut + entry_, rewritten + kAnnouncement);
 }
 
@@ -146,22 +149,24 @@ TEST_F(ConcurrentRuns, AWriterIgnoringTheLockLosesNothing) {
 // ours are taken back from under theirs, which stay, and the other file
 // is taken back whole.
 TEST_F(ConcurrentRuns, ATakeBackLeavesAnotherProgramsLines) {
-  Fault fault = window("fsync", "/LOGNOW.TXT", 500);
-  fault.pause_error = 5;  // EIO
-  const RunOutcome run = install_while(
-      fault, [&] { append_as_another_program(box_.lord_dir() + "LOGNOW.TXT", kForeign, false); });
-  EXPECT_EQ(run.status, 160) << run.stderr_text << run.stuck_screen;
+  SeamFault fault = window("fsync", "/LOGNOW.TXT", 500);
+  fault.only_before = false;
+  fault.error = EIO;
+  const SeamRun run =
+      install_while(fault, [&] { append_as_another_program(board_.log_file(), kForeign, false); });
+  EXPECT_EQ(run.status, 160) << run.err << run.stuck_screen;
   expect_files(kOldRegistry, kOldLog + kForeign);
 }
 
 // Where the file system keeps no advisory locks the install goes on
 // without them and does its work.
 TEST_F(ConcurrentRuns, WithoutAdvisoryLocksTheInstallStillWorks) {
-  Fault fault;
+  SeamFault fault;
   fault.no_locks = true;
-  const RunOutcome run = install_while(fault, [] {});
-  EXPECT_EQ(run.status, 0) << run.stderr_text << run.stuck_screen;
-  EXPECT_EQ(run.stdout_text, "");
+  const SeamRun run = install_while(fault, [] {});
+  EXPECT_EQ(run.status, 0) << run.err << run.stuck_screen;
+  EXPECT_EQ(run.out, "");
+  EXPECT_GT(run.counts()["lock_record"], 0) << "the install took no lock";
   expect_files(kOldRegistryCut + entry_, kOldLogCut + kAnnouncement);
 }
 
@@ -171,42 +176,44 @@ TEST_F(ConcurrentRuns, WithoutAdvisoryLocksTheInstallStillWorks) {
 class TwoInstallers : public ConcurrentRuns {
  protected:
   struct Pair {
-    RunOutcome first, second;
+    SeamRun first, second;
   };
-  Pair at_once(Script first_script, const Fault& first_fault) {
-    box_.reset(kOldRegistry, kOldLog, stored_form(plain_));
+  Pair at_once(Operator first_operator, const SeamFault& first_fault) {
+    board_.reset(kOldRegistry, kOldLog, stored_form(plain_));
     Pair p;
-    Sandbox beside(&box_);
-    std::thread first([&] { p.first = box_.run(first_script, first_fault, "first", "one"); });
-    if (box_.wait_paused(15000)) p.second = beside.run(Script::Configure, Fault{}, "second", "two");
-    first.join();
+    const int first = board_.start_screens(first_operator, first_fault, "first", "one");
+    const bool held = board_.wait_held(first, 15000);
+    if (held) p.second = board_.screens(Operator::Configure, {}, "second", "two");
+    p.first = board_.wait_for(first);
+    EXPECT_TRUE(held) << "the first run never reached " << first_fault.call << " of *"
+                      << first_fault.name_ends;
     figures().instance_runs += 2;
     return p;
   }
   std::string saved_by(const std::string& sysop, const std::string& bbs) const {
-    return stored_form(sysop + "\r\n" + bbs + "\r\n" + box_.lord_dir() + "\r\n" +
-                       box_.module_dir() + "\r\n");
+    return stored_form(sysop + "\r\n" + bbs + "\r\n" + board_.lord_dir() + "\r\n" +
+                       board_.module_dir() + "\r\n");
   }
-  std::string settings() const { return box_.read(box_.work_dir() + "/ORVEK.DAT").value_or(""); }
+  std::string settings() const { return board_.read(board_.settings_file()).value_or(""); }
   void tally(bool truthful) { EXPECT_TRUE(truthful) << "a run misstated what became of its data"; }
 };
 
 TEST_F(TwoInstallers, TwoSavesAtOnceEachSaveTheirOwn) {
-  const Pair p = at_once(Script::Configure, window("pwrite", "/encode.$$$", 2500));
-  EXPECT_EQ(p.first.status, 0) << p.first.stderr_text << p.first.stuck_screen;
-  EXPECT_EQ(p.second.status, 0) << p.second.stderr_text << p.second.stuck_screen;
+  const Pair p = at_once(Operator::Configure, window("pwrite", "/encode.$$$", 2500));
+  EXPECT_EQ(p.first.status, 0) << p.first.err << p.first.stuck_screen;
+  EXPECT_EQ(p.second.status, 0) << p.second.err << p.second.stuck_screen;
   // The second saved last, once the first had let go.
   EXPECT_EQ(settings(), saved_by("SECOND", "TWO"));
   tally(p.first.status == 0 && p.second.status == 0 && settings() == saved_by("SECOND", "TWO"));
-  for (const std::string& name : box_.work_files()) EXPECT_EQ(name, "ORVEK.DAT");
+  for (const std::string& name : board_.work_files()) EXPECT_EQ(name, "ORVEK.DAT");
 }
 
 TEST_F(TwoInstallers, ARunThatCannotGetTheLockSaysSoAndChangesNothing) {
-  const Pair p = at_once(Script::Configure, window("pwrite", "/encode.$$$", 7000));
-  EXPECT_EQ(p.first.status, 0) << p.first.stderr_text << p.first.stuck_screen;
-  EXPECT_EQ(p.second.status, 33) << p.second.stderr_text << p.second.stuck_screen;
-  EXPECT_EQ(p.second.stdout_text.rfind(runtime_error_start(33), 0), 0u) << p.second.stdout_text;
-  EXPECT_EQ(p.second.stderr_text, kSettingsLockBusy);
+  const Pair p = at_once(Operator::Configure, window("pwrite", "/encode.$$$", 7000));
+  EXPECT_EQ(p.first.status, 0) << p.first.err << p.first.stuck_screen;
+  EXPECT_EQ(p.second.status, 33) << p.second.err << p.second.stuck_screen;
+  EXPECT_EQ(p.second.out.rfind(runtime_error_start(33), 0), 0u) << p.second.out;
+  EXPECT_EQ(p.second.err, kSettingsLockBusy);
   EXPECT_EQ(settings(), saved_by("FIRST", "ONE"));
   tally(p.first.status == 0 && p.second.status == 33 && settings() == saved_by("FIRST", "ONE"));
 }
@@ -214,9 +221,9 @@ TEST_F(TwoInstallers, ARunThatCannotGetTheLockSaysSoAndChangesNothing) {
 // The install is held while it reads the settings: the other run's
 // configuration screen, which empties the file as it opens, waits for it.
 TEST_F(TwoInstallers, ASaveWhileAnInstallIsAtWorkWaitsForIt) {
-  const Pair p = at_once(Script::Install, window("read", "/ORVEK.DAT", 2000));
-  EXPECT_EQ(p.first.status, 0) << p.first.stderr_text << p.first.stuck_screen;
-  EXPECT_EQ(p.second.status, 0) << p.second.stderr_text << p.second.stuck_screen;
+  const Pair p = at_once(Operator::Install, window("read", "/ORVEK.DAT", 2000));
+  EXPECT_EQ(p.first.status, 0) << p.first.err << p.first.stuck_screen;
+  EXPECT_EQ(p.second.status, 0) << p.second.err << p.second.stuck_screen;
   // The install used the settings it found; the save came after it.
   expect_files(kOldRegistryCut + entry_, kOldLogCut + kAnnouncement);
   EXPECT_EQ(settings(), saved_by("SECOND", "TWO"));
@@ -229,24 +236,24 @@ TEST_F(TwoInstallers, ASaveWhileAnInstallIsAtWorkWaitsForIt) {
 // working directory before the program goes on, so that a power cut
 // cannot bring back the old file.
 TEST(Durability, EachRenameOverTheSettingsFileIsFollowedByASyncOfItsDirectory) {
-  Sandbox box;
-  box.reset(kOldRegistry, kOldLog, std::nullopt);
-  const RunOutcome run = box.run(Script::Configure, Fault{}, "sysop", "bbs");
-  ASSERT_EQ(run.status, 0) << run.stuck_screen << run.stderr_text;
-  const std::string settings = box.work_dir() + "/ORVEK.DAT";
-  const std::string work = box.work_dir() + "/.";
+  Board board;
+  board.reset(kOldRegistry, kOldLog, std::nullopt);
+  const SeamRun run = board.screens(Operator::Configure, {}, "sysop", "bbs");
+  ASSERT_EQ(run.status, 0) << run.stuck_screen << run.err;
+  const std::string settings = board.settings_file();
+  const std::string work = board.work_dir() + "/.";
   int renames = 0;
   int synced = 0;
-  for (std::size_t i = 0; i < run.operations.size(); ++i) {
-    const Operation& op = run.operations[i];
-    if (op.call != "rename" || op.name.size() < settings.size() ||
+  for (std::size_t i = 0; i < run.calls.size(); ++i) {
+    const SeamCall& op = run.calls[i];
+    if (op.call != "renameat" || op.name.size() < settings.size() ||
         op.name.compare(op.name.size() - settings.size(), settings.size(), settings) != 0) {
       continue;
     }
     ++renames;
-    for (std::size_t j = i + 1; j < run.operations.size(); ++j) {
-      const Operation& next = run.operations[j];
-      if (next.call == "rename") break;
+    for (std::size_t j = i + 1; j < run.calls.size(); ++j) {
+      const SeamCall& next = run.calls[j];
+      if (next.call == "renameat") break;
       if (next.call == "fsync" && next.name == work) {
         ++synced;
         break;

@@ -1,44 +1,33 @@
 // SPDX-License-Identifier: MIT
-// A preloaded library that makes one file operation fail, for the fault
-// sweep. It counts the operations on files under one directory and fails
-// the Nth of them; the terminal, the libraries and every other file are
+// A preloaded library that watches the real binary's file operations from
+// outside: it logs the operations on files under one directory and, when
+// asked, kills the program just before the Nth of them. It is what sees
+// that the binary's file calls are the file layer's seam's (the fault
+// tests then fail, hold and kill the program through the seam alone), and
+// what kills the binary part-way where only the binary runs (the Ansible
+// collection's tests). The terminal, the libraries and every other file are
 // left alone. Set in the environment:
 //
 //   ORVEK_FAULT_DIR     the directory whose files count (required)
-//   ORVEK_FAULT_NTH     the operation to fail, from 1; 0 or unset: none
-//   ORVEK_FAULT_ERRNO   the error it fails with
-//   ORVEK_FAULT_SHORT   when 1, only writes (write and pwrite) count, and
-//                       the chosen one stores half of its bytes and says so
-//   ORVEK_FAULT_KILL    when 1, the chosen operation is not failed: the
-//                       process ends at once just before it, as by a crash,
+//   ORVEK_FAULT_NTH     with ORVEK_FAULT_KILL=1, the operation (from 1) the
+//                       process ends at once just before, as by a crash,
 //                       with no chance to clean up (status 137, as after
-//                       SIGKILL)
-//   ORVEK_FAULT_NOLOCK  when 1, advisory locks (fcntl record locks and
-//                       flock) on files of the directory fail with ENOLCK,
-//                       as on a file system that keeps none
-//   ORVEK_FAULT_PAUSE_OP, ORVEK_FAULT_PAUSE_NAME, ORVEK_FAULT_PAUSE_MS,
-//   ORVEK_FAULT_PAUSE_MARK, ORVEK_FAULT_PAUSE_ERRNO
-//                       the first operation PAUSE_OP on a file whose name
-//                       ends in PAUSE_NAME waits PAUSE_MS milliseconds
-//                       before it is made, after creating the file
-//                       PAUSE_MARK so that a test knows the program is
-//                       inside that window; with PAUSE_ERRNO, it then
-//                       fails with that error instead of being made
+//                       SIGKILL); 0 or unset: none
 //   ORVEK_FAULT_REPORT  a file that gets, at the end, one line per
 //                       operation seen: its name, "r" or "w" for a file
 //                       open for reading or for writing (renames and
 //                       unlinks count as writing), and the file's name, as
-//                       in "open w /tmp/box/ORVEK.DAT"; the failed one is
-//                       marked with a leading "*"
+//                       in "open w /tmp/box/ORVEK.DAT"; the one the process
+//                       was killed before is marked with a leading "*"
 //
 // The operations, by the name the report gives them: open (open, openat,
 // creat), read, pread, write, pwrite, lseek, fsync, fdatasync, ftruncate,
 // close, fstat, stat (stat, lstat and fstatat, which look a file up by its
-// name), rename (rename, renameat), unlink (unlink, unlinkat), fchmod, fchown. The close of a
-// directory is not counted: a descriptor opened on a directory (to sync it,
-// or to lock it) is only ever read, and one opened only to name a place
-// (O_PATH) not even that, so its close has nothing to lose and the program
-// does not check it.
+// name), rename (rename, renameat), unlink (unlink, unlinkat), fchmod,
+// fchown. Locks are not seen. The close of a directory is not counted: a
+// descriptor opened on a directory (to sync it, or to lock it) is only
+// ever read, and one opened only to name a place (O_PATH) not even that,
+// so its close has nothing to lose and the program does not check it.
 //
 // One file, longer than most: a preloaded library is one unit, and most of
 // it is the list of the calls it stands in for, a few lines each of one shape.
@@ -50,13 +39,10 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/types.h>
-#include <time.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <climits>
 #include <functional>
 #include <string>
@@ -84,8 +70,6 @@ using RenameFn = int (*)(const char*, const char*);
 using RenameatFn = int (*)(int, const char*, int, const char*);
 using UnlinkFn = int (*)(const char*);
 using UnlinkatFn = int (*)(int, const char*, int);
-using FcntlFn = int (*)(int, int, ...);
-using FlockFn = int (*)(int, int);
 using FchmodFn = int (*)(int, mode_t);
 using FchownFn = int (*)(int, uid_t, gid_t);
 
@@ -93,19 +77,9 @@ constexpr int kMaxFd = 4096;
 
 struct Shim {
   bool active = false;
-  std::string dir;  // with a trailing '/'
-  long nth = 0;
-  int error = 0;
-  bool short_write = false;
-  bool kill = false;
+  std::string dir;   // with a trailing '/'
+  long kill_at = 0;  // the operation to end the process before; 0: none
   std::string report;
-  bool no_locks = false;
-  std::string pause_op;
-  std::string pause_name;
-  long pause_ms = 0;
-  std::string pause_mark;
-  int pause_error = 0;
-  bool paused = false;
 
   long seen = 0;
   std::string log;
@@ -142,9 +116,6 @@ struct Shim {
   RenameatFn renameat = nullptr;
   UnlinkFn unlink = nullptr;
   UnlinkatFn unlinkat = nullptr;
-  FcntlFn fcntl = nullptr;
-  FcntlFn fcntl64 = nullptr;
-  FlockFn flock = nullptr;
   FchmodFn fchmod = nullptr;
   FchownFn fchown = nullptr;
 };
@@ -180,9 +151,6 @@ Shim& shim() {
     n->renameat = real<RenameatFn>("renameat");
     n->unlink = real<UnlinkFn>("unlink");
     n->unlinkat = real<UnlinkatFn>("unlinkat");
-    n->fcntl = real<FcntlFn>("fcntl");
-    n->fcntl64 = real<FcntlFn>("fcntl64");
-    n->flock = real<FlockFn>("flock");
     n->fchmod = real<FchmodFn>("fchmod");
     n->fchown = real<FchownFn>("fchown");
     if (const char* d = getenv("ORVEK_FAULT_DIR")) {
@@ -193,17 +161,10 @@ Shim& shim() {
         n->active = true;
       }
     }
-    if (const char* v = getenv("ORVEK_FAULT_NTH")) n->nth = atol(v);
-    if (const char* v = getenv("ORVEK_FAULT_ERRNO")) n->error = atoi(v);
-    if (const char* v = getenv("ORVEK_FAULT_SHORT")) n->short_write = strcmp(v, "1") == 0;
-    if (const char* v = getenv("ORVEK_FAULT_KILL")) n->kill = strcmp(v, "1") == 0;
+    const char* kill = getenv("ORVEK_FAULT_KILL");
+    const char* nth = getenv("ORVEK_FAULT_NTH");
+    if (kill != nullptr && strcmp(kill, "1") == 0 && nth != nullptr) n->kill_at = atol(nth);
     if (const char* v = getenv("ORVEK_FAULT_REPORT")) n->report = v;
-    if (const char* v = getenv("ORVEK_FAULT_NOLOCK")) n->no_locks = strcmp(v, "1") == 0;
-    if (const char* v = getenv("ORVEK_FAULT_PAUSE_OP")) n->pause_op = v;
-    if (const char* v = getenv("ORVEK_FAULT_PAUSE_NAME")) n->pause_name = v;
-    if (const char* v = getenv("ORVEK_FAULT_PAUSE_MS")) n->pause_ms = atol(v);
-    if (const char* v = getenv("ORVEK_FAULT_PAUSE_MARK")) n->pause_mark = v;
-    if (const char* v = getenv("ORVEK_FAULT_PAUSE_ERRNO")) n->pause_error = atoi(v);
     return n;
   }();
   return *s;
@@ -241,57 +202,22 @@ bool tracked(int fd) {
 
 void write_report();
 
-bool ends_with(const std::string& s, const std::string& end) {
-  return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
-}
-
-// Holds the program inside a window: the first operation of the chosen
-// kind on the chosen file waits, once the mark is made. True when it is
-// then to fail.
-bool pause_here(const char* op, const std::string& name) {
+// Logs one operation. When the process is to end before it, that happens
+// here.
+void count(const char* op, bool writing, const std::string& name) {
   Shim& s = shim();
-  if (s.paused || s.pause_op.empty() || s.pause_op != op || !ends_with(name, s.pause_name)) {
-    return false;
-  }
-  s.paused = true;
-  // The mark holds the process's number, for a test that signals it there.
-  const int fd = s.open(s.pause_mark.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd >= 0) {
-    char pid[24];
-    const int n = snprintf(pid, sizeof pid, "%d\n", static_cast<int>(getpid()));
-    if (n > 0) s.write(fd, pid, static_cast<std::size_t>(n));
-    s.close(fd);
-  }
-  timespec nap = {s.pause_ms / 1000, (s.pause_ms % 1000) * 1000000};
-  while (nanosleep(&nap, &nap) != 0 && errno == EINTR) {
-  }
-  return s.pause_error != 0;
-}
-
-// Counts one operation; true when it is the one to fail. When the process
-// is to be killed instead, that happens here.
-bool count(const char* op, bool writing, const std::string& name) {
-  Shim& s = shim();
-  if (pause_here(op, name)) {
-    s.log.append("*").append(op).append(writing ? " w " : " r ").append(name).append("\n");
-    errno = s.pause_error;
-    return true;
-  }
-  if (s.short_write && strcmp(op, "write") != 0 && strcmp(op, "pwrite") != 0) return false;
-  ++s.seen;
-  const bool fail = s.nth > 0 && s.seen == s.nth;
-  if (fail) s.log += '*';
+  const bool kill = s.kill_at > 0 && ++s.seen == s.kill_at;
+  if (kill) s.log += '*';
   s.log.append(op).append(writing ? " w " : " r ").append(name).append("\n");
-  if (fail && s.kill) {
+  if (kill) {
     write_report();
     _exit(128 + SIGKILL);
   }
-  return fail;
 }
 
-// Counts an operation on a descriptor of the sandbox.
-bool count_fd(const char* op, int fd) {
-  return count(op, shim().writable[fd], shim().names[fd]);
+// Logs an operation on a descriptor of the sandbox.
+void count_fd(const char* op, int fd) {
+  count(op, shim().writable[fd], shim().names[fd]);
 }
 
 void remember(int fd, const std::string& name, bool writing) {
@@ -309,24 +235,6 @@ void forget(int fd) {
   if (fd >= 0 && fd < kMaxFd) shim().tracked[fd] = false;
 }
 
-int failed() {
-  const Shim& s = shim();
-  errno = s.paused && s.pause_error != 0 ? s.pause_error : s.error;
-  return -1;
-}
-
-bool is_lock_command(int cmd) {
-  return cmd == F_SETLK || cmd == F_SETLKW || cmd == F_OFD_SETLK || cmd == F_OFD_SETLKW;
-}
-
-int do_fcntl(FcntlFn fn, int fd, int cmd, void* arg) {
-  if (shim().no_locks && tracked(fd) && is_lock_command(cmd)) {
-    errno = ENOLCK;
-    return -1;
-  }
-  return fn(fd, cmd, arg);
-}
-
 mode_t mode_of(int flags, va_list ap) {
   return (flags & (O_CREAT | O_TMPFILE)) ? static_cast<mode_t>(va_arg(ap, int)) : 0;
 }
@@ -336,7 +244,7 @@ int do_open(int dirfd, const char* path, int flags, mode_t mode) {
   const std::string name = absolute(dirfd, path);
   const bool watched = in_sandbox(name);
   const bool writing = (flags & O_ACCMODE) != O_RDONLY;
-  if (watched && count("open", writing, name)) return failed();
+  if (watched) count("open", writing, name);
   const int fd = dirfd == AT_FDCWD ? s.open(path, flags, mode) : s.openat(dirfd, path, flags, mode);
   if (watched && fd >= 0) remember(fd, name, writing);
   // One that only names a place (to look at it, or to open names in it)
@@ -348,22 +256,13 @@ int do_open(int dirfd, const char* path, int flags, mode_t mode) {
 // A look at a file by its name.
 int do_stat(int dirfd, const char* path, const std::function<int()>& call) {
   const std::string name = absolute(dirfd, path);
-  if (in_sandbox(name) && count("stat", false, name)) return failed();
+  if (in_sandbox(name)) count("stat", false, name);
   return call();
 }
 
-int do_fstat(int fd, const std::function<int()>& call) {
-  if (tracked(fd) && count_fd("fstat", fd)) return failed();
-  return call();
-}
-
-// A write of `n` bytes that, chosen, fails or stores half of them.
-ssize_t do_write(const char* op, int fd, size_t n, const std::function<ssize_t(size_t)>& call) {
-  if (tracked(fd) && count_fd(op, fd)) {
-    if (!shim().short_write) return failed();
-    return call(n / 2);
-  }
-  return call(n);
+// An operation on a descriptor: logged when it is one of the sandbox's.
+void seen_fd(const char* op, int fd) {
+  if (tracked(fd)) count_fd(op, fd);
 }
 
 __attribute__((destructor)) void write_report() {
@@ -423,50 +322,54 @@ int creat(const char* path, mode_t mode) {
 }
 
 ssize_t read(int fd, void* buf, size_t n) {
-  if (tracked(fd) && count_fd("read", fd)) return failed();
+  seen_fd("read", fd);
   return shim().read(fd, buf, n);
 }
 
 ssize_t write(int fd, const void* buf, size_t n) {
-  return do_write("write", fd, n, [&](size_t k) { return shim().write(fd, buf, k); });
+  seen_fd("write", fd);
+  return shim().write(fd, buf, n);
 }
 
 ssize_t pread(int fd, void* buf, size_t n, off_t at) {
-  if (tracked(fd) && count_fd("pread", fd)) return failed();
+  seen_fd("pread", fd);
   return shim().pread(fd, buf, n, at);
 }
 
 ssize_t pread64(int fd, void* buf, size_t n, off_t at) {
-  if (tracked(fd) && count_fd("pread", fd)) return failed();
+  seen_fd("pread", fd);
   return (shim().pread64 != nullptr ? shim().pread64 : shim().pread)(fd, buf, n, at);
 }
 
 ssize_t pwrite(int fd, const void* buf, size_t n, off_t at) {
-  return do_write("pwrite", fd, n, [&](size_t k) { return shim().pwrite(fd, buf, k, at); });
+  seen_fd("pwrite", fd);
+  return shim().pwrite(fd, buf, n, at);
 }
 
 ssize_t pwrite64(int fd, const void* buf, size_t n, off_t at) {
-  PwriteFn fn = shim().pwrite64 != nullptr ? shim().pwrite64 : shim().pwrite;
-  return do_write("pwrite", fd, n, [&](size_t k) { return fn(fd, buf, k, at); });
+  seen_fd("pwrite", fd);
+  return (shim().pwrite64 != nullptr ? shim().pwrite64 : shim().pwrite)(fd, buf, n, at);
 }
 
 off_t lseek(int fd, off_t offset, int whence) {
-  if (tracked(fd) && count_fd("lseek", fd)) return failed();
+  seen_fd("lseek", fd);
   return shim().lseek(fd, offset, whence);
 }
 
 off_t lseek64(int fd, off_t offset, int whence) {
-  if (tracked(fd) && count_fd("lseek", fd)) return failed();
+  seen_fd("lseek", fd);
   return (shim().lseek64 != nullptr ? shim().lseek64 : shim().lseek)(fd, offset, whence);
 }
 
 int fstat(int fd, struct stat* st) {
-  return do_fstat(fd, [&] { return shim().fstat(fd, st); });
+  seen_fd("fstat", fd);
+  return shim().fstat(fd, st);
 }
 
 int fstat64(int fd, struct stat64* st) {
+  seen_fd("fstat", fd);
   FstatFn fn = shim().fstat64 != nullptr ? shim().fstat64 : shim().fstat;
-  return do_fstat(fd, [&] { return fn(fd, reinterpret_cast<struct stat*>(st)); });
+  return fn(fd, reinterpret_cast<struct stat*>(st));
 }
 
 int stat(const char* path, struct stat* st) {
@@ -497,7 +400,8 @@ static bool names_nothing(const char* path) {
 int fstatat(int dirfd, const char* path, struct stat* st, int flags) {
   // An empty name with AT_EMPTY_PATH looks at the descriptor itself.
   if ((flags & AT_EMPTY_PATH) != 0 && names_nothing(path)) {
-    return do_fstat(dirfd, [&] { return shim().fstatat(dirfd, path, st, flags); });
+    seen_fd("fstat", dirfd);
+    return shim().fstatat(dirfd, path, st, flags);
   }
   return do_stat(dirfd, path, [&] { return shim().fstatat(dirfd, path, st, flags); });
 }
@@ -506,97 +410,67 @@ int fstatat64(int dirfd, const char* path, struct stat64* st, int flags) {
   FstatatFn fn = shim().fstatat64 != nullptr ? shim().fstatat64 : shim().fstatat;
   auto call = [&] { return fn(dirfd, path, reinterpret_cast<struct stat*>(st), flags); };
   if ((flags & AT_EMPTY_PATH) != 0 && names_nothing(path)) {
-    return do_fstat(dirfd, call);
+    seen_fd("fstat", dirfd);
+    return call();
   }
   return do_stat(dirfd, path, call);
 }
 
 int fsync(int fd) {
-  if (tracked(fd) && count_fd("fsync", fd)) return failed();
+  seen_fd("fsync", fd);
   return shim().fsync(fd);
 }
 
 int fdatasync(int fd) {
-  if (tracked(fd) && count_fd("fdatasync", fd)) return failed();
+  seen_fd("fdatasync", fd);
   return shim().fdatasync(fd);
 }
 
 int fchmod(int fd, mode_t mode) {
-  if (tracked(fd) && count_fd("fchmod", fd)) return failed();
+  seen_fd("fchmod", fd);
   return shim().fchmod(fd, mode);
 }
 
 int fchown(int fd, uid_t owner, gid_t group) {
-  if (tracked(fd) && count_fd("fchown", fd)) return failed();
+  seen_fd("fchown", fd);
   return shim().fchown(fd, owner, group);
 }
 
 int ftruncate(int fd, off_t length) {
-  if (tracked(fd) && count_fd("ftruncate", fd)) return failed();
+  seen_fd("ftruncate", fd);
   return shim().ftruncate(fd, length);
 }
 
 int close(int fd) {
   Shim& s = shim();
-  if (!tracked(fd)) return s.close(fd);
-  if (s.directory[fd]) {
-    forget(fd);
-    return s.close(fd);
-  }
-  const bool fail = count_fd("close", fd);
+  if (tracked(fd) && !s.directory[fd]) count_fd("close", fd);
   forget(fd);
-  // A close that fails has still let go of the descriptor, as on Linux.
-  const int rc = s.close(fd);
-  return fail ? failed() : rc;
+  return s.close(fd);
 }
 
 int rename(const char* from, const char* to) {
   const std::string a = absolute(AT_FDCWD, from);
   const std::string b = absolute(AT_FDCWD, to);
-  if ((in_sandbox(a) || in_sandbox(b)) && count("rename", true, a + " " + b)) return failed();
+  if (in_sandbox(a) || in_sandbox(b)) count("rename", true, a + " " + b);
   return shim().rename(from, to);
 }
 
 int renameat(int fromfd, const char* from, int tofd, const char* to) {
   const std::string a = absolute(fromfd, from);
   const std::string b = absolute(tofd, to);
-  if ((in_sandbox(a) || in_sandbox(b)) && count("rename", true, a + " " + b)) return failed();
+  if (in_sandbox(a) || in_sandbox(b)) count("rename", true, a + " " + b);
   return shim().renameat(fromfd, from, tofd, to);
-}
-
-int fcntl(int fd, int cmd, ...) {
-  va_list ap;
-  va_start(ap, cmd);
-  void* arg = va_arg(ap, void*);
-  va_end(ap);
-  return do_fcntl(shim().fcntl, fd, cmd, arg);
-}
-
-int fcntl64(int fd, int cmd, ...) {
-  va_list ap;
-  va_start(ap, cmd);
-  void* arg = va_arg(ap, void*);
-  va_end(ap);
-  return do_fcntl(shim().fcntl64 != nullptr ? shim().fcntl64 : shim().fcntl, fd, cmd, arg);
-}
-
-int flock(int fd, int op) {
-  if (shim().no_locks && tracked(fd)) {
-    errno = ENOLCK;
-    return -1;
-  }
-  return shim().flock(fd, op);
 }
 
 int unlink(const char* path) {
   const std::string name = absolute(AT_FDCWD, path);
-  if (in_sandbox(name) && count("unlink", true, name)) return failed();
+  if (in_sandbox(name)) count("unlink", true, name);
   return shim().unlink(path);
 }
 
 int unlinkat(int dirfd, const char* path, int flags) {
   const std::string name = absolute(dirfd, path);
-  if (in_sandbox(name) && count("unlink", true, name)) return failed();
+  if (in_sandbox(name)) count("unlink", true, name);
   return shim().unlinkat(dirfd, path, flags);
 }
 

@@ -7,13 +7,16 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <deque>
 #include <filesystem>
 #include <sstream>
+#include <thread>
 
 #include "commands/command_line.h"
 #include "commands/run_command.h"
@@ -49,10 +52,12 @@ bool opens_for_writing(int flags) {
 }
 
 // The host's disk, each call logged to `log` (a descriptor of the parent's)
-// as it is made, the chosen one failed or the process killed before it.
+// as it is made, the chosen one held, failed or the process killed before
+// it. `held` is the mark made once the chosen call is held.
 class SeamDisk : public HostDisk {
  public:
-  SeamDisk(const SeamFault& fault, int log) : fault_(fault), log_(log) {}
+  SeamDisk(const SeamFault& fault, int log, std::string held)
+      : fault_(fault), log_(log), held_(std::move(held)) {}
 
   int openat(int dir, const char* path, int flags, mode_t mode) override {
     const std::string name = absolute(dir, path);
@@ -120,10 +125,12 @@ class SeamDisk : public HostDisk {
     return due_fd("set_flags", fd) ? fail() : HostDisk::set_flags(fd, flags);
   }
   int lock_record(int fd, bool exclusive) override {
-    return due_fd("lock_record", fd) ? fail() : HostDisk::lock_record(fd, exclusive);
+    if (due_fd("lock_record", fd)) return fail();
+    return fault_.no_locks ? no_lock() : HostDisk::lock_record(fd, exclusive);
   }
   int lock_flock(int fd) override {
-    return due_fd("lock_flock", fd) ? fail() : HostDisk::lock_flock(fd);
+    if (due_fd("lock_flock", fd)) return fail();
+    return fault_.no_locks ? no_lock() : HostDisk::lock_flock(fd);
   }
   int list_at(int dir, std::vector<std::string>* names) override {
     return due("list_at", false, absolute(dir, ".")) ? fail() : HostDisk::list_at(dir, names);
@@ -168,17 +175,33 @@ class SeamDisk : public HostDisk {
     // a kill loses none of it.
     if (::write(log_, line.data(), line.size()) < 0) std::_Exit(120);
     if (chosen && fault_.before) fault_.before();
+    if (chosen && fault_.hold_ms > 0) hold();
     if (chosen && fault_.kill) ::raise(SIGKILL);
     return chosen && !fault_.only_before;
+  }
+
+  // Marks that the run is at its chosen call, then waits there.
+  void hold() const {
+    const int mark = ::open(held_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (mark < 0) std::_Exit(126);
+    ::close(mark);
+    timespec nap = {fault_.hold_ms / 1000, (fault_.hold_ms % 1000) * 1000000L};
+    while (::nanosleep(&nap, &nap) != 0 && errno == EINTR) {
+    }
   }
 
   int fail() const {
     errno = fault_.error;
     return -1;
   }
+  static int no_lock() {
+    errno = ENOLCK;
+    return -1;
+  }
 
   const SeamFault& fault_;
   int log_;
+  std::string held_;
   int seen_ = 0;
   std::map<int, File> files_;
 };
@@ -285,7 +308,7 @@ Board::Board() {
   dir_.mkdir("work");
   dir_.mkdir("lord");
   dir_.mkdir("igm");
-  dir_.mkdir("out");
+  dir_.mkdir("runs");
 }
 
 void Board::reset(const std::string& registry, const std::string& log,
@@ -307,12 +330,18 @@ std::vector<std::string> Board::work_files() const {
   return names_in(work_dir());
 }
 
-int Board::start_child(const SeamFault& fault, const std::function<int()>& body) const {
-  const std::string out = dir_ / "out/";
-  const int log = open_record(out + "calls");
-  const int stdout_file = open_record(out + "stdout");
-  const int stderr_file = open_record(out + "stderr");
-  if (log < 0 || stdout_file < 0 || stderr_file < 0) return -1;
+std::string Board::new_records() const {
+  const std::string records = dir_ / ("runs/" + std::to_string(++runs_) + "/");
+  fs::create_directory(records);
+  return records;
+}
+
+int Board::start_child(const std::string& records, const SeamFault& fault,
+                       const std::function<int()>& body) const {
+  const int log = open_record(records + "calls");
+  const int stdout_file = open_record(records + "stdout");
+  const int stderr_file = open_record(records + "stderr");
+  if (log < 0 || stdout_file < 0 || stderr_file < 0) return 0;
   std::fflush(stdout);
   std::fflush(stderr);
   const pid_t pid = ::fork();
@@ -320,7 +349,7 @@ int Board::start_child(const SeamFault& fault, const std::function<int()>& body)
     ::dup2(stdout_file, STDOUT_FILENO);
     ::dup2(stderr_file, STDERR_FILENO);
     if (::chdir(work_dir().c_str()) != 0) std::_Exit(121);
-    SeamDisk disk(fault, log);
+    SeamDisk disk(fault, log, records + "held");
     int status = 122;
     {
       DiskInUse use(disk);
@@ -333,28 +362,52 @@ int Board::start_child(const SeamFault& fault, const std::function<int()>& body)
   ::close(log);
   ::close(stdout_file);
   ::close(stderr_file);
+  if (pid < 0) return 0;
+  records_[pid] = records;
   return pid;
 }
 
 SeamRun Board::wait_for(int pid) const {
-  const std::string out = dir_ / "out/";
   SeamRun run;
-  if (pid <= 0) {
-    run.err = "the run could not be started in " + out;
+  const auto it = records_.find(pid);
+  if (pid <= 0 || it == records_.end()) {
+    run.err = "the run could not be started in " + root();
     return run;
   }
+  const std::string records = it->second;
+  records_.erase(it);
   int raw = 0;
   while (::waitpid(pid, &raw, 0) < 0 && errno == EINTR) {
   }
   run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
-  run.calls = parse_call_log(read_file(out + "calls"));
-  run.out = read_file(out + "stdout");
-  run.err = read_file(out + "stderr");
+  run.calls = parse_call_log(read_file(records + "calls"));
+  run.out = read_file(records + "stdout");
+  run.err = read_file(records + "stderr");
+  // What only the child knows of the screens came back as a file of its own.
+  if (const std::optional<std::string> screens = read_regular_file(records + "screens")) {
+    std::istringstream record(*screens);
+    record >> run.restores >> run.misses_shown;
+    record.ignore(1);
+    std::getline(record, run.stuck_screen, '\0');
+  }
+  fs::remove_all(records);
   return run;
 }
 
+bool Board::wait_held(int pid, int timeout_ms) const {
+  const auto it = records_.find(pid);
+  if (it == records_.end()) return false;
+  const std::string mark = it->second + "held";
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (fs::exists(mark)) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return false;
+}
+
 SeamRun Board::in_child(const SeamFault& fault, const std::function<int()>& body) const {
-  return wait_for(start_child(fault, body));
+  return wait_for(start_child(new_records(), fault, body));
 }
 
 namespace {
@@ -367,7 +420,7 @@ int run_words(const std::vector<std::string>& args) {
 }  // namespace
 
 int Board::start_command(const std::vector<std::string>& args, const SeamFault& fault) const {
-  return start_child(fault, [args] { return run_words(args); });
+  return start_child(new_records(), fault, [args] { return run_words(args); });
 }
 
 SeamRun Board::command(const std::vector<std::string>& args, const SeamFault& fault) const {
@@ -376,10 +429,13 @@ SeamRun Board::command(const std::vector<std::string>& args, const SeamFault& fa
 
 SeamRun Board::screens(Operator who, const SeamFault& fault, const std::string& sysop,
                        const std::string& bbs) const {
-  // What only the child knows of the screens comes back as a file of its own.
-  const std::string screens = dir_ / "out/screens";
-  std::filesystem::remove(screens);
-  SeamRun run = in_child(fault, [&] {
+  return wait_for(start_screens(who, fault, sysop, bbs));
+}
+
+int Board::start_screens(Operator who, const SeamFault& fault, const std::string& sysop,
+                         const std::string& bbs) const {
+  const std::string records = new_records();
+  return start_child(records, fault, [&] {
     Operating keys(who, *this, sysop, bbs);
     RecordingDisplay display;
     VirtualClock clock;
@@ -400,14 +456,9 @@ SeamRun Board::screens(Operator who, const SeamFault& fault, const std::string& 
     }
     std::string record =
         std::to_string(display.restores) + " " + std::to_string(keys.misses_shown) + "\n" + stuck;
-    write_file(screens, record);
+    write_file(records + "screens", record);
     return status;
   });
-  std::istringstream record(read_file(screens));
-  record >> run.restores >> run.misses_shown;
-  record.ignore(1);
-  std::getline(record, run.stuck_screen, '\0');
-  return run;
 }
 
 namespace {

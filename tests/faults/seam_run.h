@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: MIT
-// One run of the program's screens or of one of its commands, in-process
-// in a child of the test, with every call the file layer makes through a
-// disk that logs it and, when asked, fails it or kills the child just
-// before it. The screens get keys from an operator who reads the screen,
-// and a clock that only moves when they pause; the parent gets the exit
-// status, what was printed, every call made and what the screens did.
+// The fault tests' harness. A board (the working directory, LORD's and
+// the module's) and one run on it of the program's screens or of one of
+// its commands, in-process in a child of the test, with every call the
+// file layer makes through a disk that logs it and, when asked, fails it,
+// holds it or kills the child just before it. The screens get keys from
+// an operator who reads the screen, and a clock that only moves when they
+// pause; the parent gets the exit status, what was printed, every call
+// made and what the screens did. Runs may be started side by side, each
+// with records of its own.
 #pragma once
 
 #include <functional>
@@ -34,9 +37,16 @@ struct SeamFault {
   std::function<void()> before;
   // The chosen call is then made all the same: `before` only.
   bool only_before = false;
+  // The chosen call is held this many milliseconds first, once the run has
+  // marked that it is there (Board::wait_held): another program acts while
+  // the run is inside that window.
+  int hold_ms = 0;
   // Run in the child just before every call, given its name: another
   // program that keeps acting while the run goes on.
   std::function<void(const char* call)> before_each;
+  // Every lock (lock_record, lock_flock) fails with ENOLCK, as on a file
+  // system that keeps none.
+  bool no_locks = false;
 };
 
 // One call the file layer made, as the disk saw it (its call: the Disk
@@ -96,13 +106,26 @@ class Board {
   SeamRun in_child(const SeamFault& fault, const std::function<int()>& body) const;
 
   // The same, started and left to run while the test acts (a child of the
-  // test's, whose records are the board's until it is waited for).
+  // test's, its records kept apart until it is waited for); 0 when it
+  // could not be started.
   int start_command(const std::vector<std::string>& args, const SeamFault& fault = {}) const;
+  int start_screens(Operator who, const SeamFault& fault, const std::string& sysop = "",
+                    const std::string& bbs = "") const;
   SeamRun wait_for(int pid) const;
+  // Waits until the started run `pid` is held at its chosen call (see
+  // SeamFault::hold_ms); false if it did not get there in time.
+  bool wait_held(int pid, int timeout_ms) const;
+
+  // A fresh directory for one run's records (its log of calls, what it
+  // printed), outside the board's working and LORD directories.
+  std::string new_records() const;
 
  private:
-  int start_child(const SeamFault& fault, const std::function<int()>& body) const;
+  int start_child(const std::string& records, const SeamFault& fault,
+                  const std::function<int()>& body) const;
   TempDir dir_;
+  mutable int runs_ = 0;
+  mutable std::map<int, std::string> records_;  // a started run's, by its process
 };
 
 // Whether a failure of `call`, one of `run`'s, is a read fault (161 for an

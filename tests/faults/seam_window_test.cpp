@@ -3,14 +3,11 @@
 // test: another program appends to 3RDPARTY.DAT while uninstall is about
 // to write it, a read of a LORD file's end fails, a signal comes while the
 // change is being written.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
 #include <string>
-#include <thread>
 
 #include "faults/seam_run.h"
 #include "support/lord_bytes.h"
@@ -40,31 +37,25 @@ TEST(SeamWindow, AnotherProgramsLineAppendedBeforeUninstallWritesIsKept) {
     SCOPED_TRACE(take_lock ? "the writer takes the lock" : "the writer takes no lock");
     board.reset(kOtherEntry + entry + kLaterEntry + entry, kOldLog,
                 stored_form(plain_settings(board)));
-    int window[2];
-    ASSERT_EQ(::pipe2(window, O_CLOEXEC), 0);
     SeamFault fault;
     fault.call = "pwrite";  // the rewrite writes where it aims
     fault.name_ends = "/3RDPARTY.DAT";
     fault.nth = 1;
     fault.only_before = true;
     // The writer that takes no lock appends there and then; the one that
-    // takes it is told the uninstall is inside its window, and waits.
-    fault.before = [&] {
-      if (take_lock) {
-        if (::write(window[1], "!", 1) != 1) std::_Exit(125);
-      } else {
-        append_as_another_program(path, foreign, false);
-      }
-    };
+    // takes it acts while the uninstall is held inside its window, and
+    // waits for the lock.
+    if (take_lock) {
+      fault.hold_ms = 300;
+    } else {
+      fault.before = [&] { append_as_another_program(path, foreign, false); };
+    }
     const int pid = board.start_command({"uninstall"}, fault);
-    ::close(window[1]);
-    std::thread writer([&] {
-      char told = 0;
-      if (::read(window[0], &told, 1) == 1) append_as_another_program(path, foreign, true);
-    });
+    if (take_lock) {
+      EXPECT_TRUE(board.wait_held(pid, 10000)) << "uninstall made no pwrite to 3RDPARTY.DAT";
+      append_as_another_program(path, foreign, true);
+    }
     const SeamRun run = board.wait_for(pid);
-    writer.join();
-    ::close(window[0]);
     ASSERT_NE(run.failed_call(), nullptr) << "uninstall made no pwrite to 3RDPARTY.DAT";
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(board.read(path), kOtherEntry + kLaterEntry + foreign);

@@ -23,8 +23,9 @@
 #include <thread>
 #include <vector>
 
-#include "e2e/pty_terminal.h"
-#include "faults/fault_run.h"
+#include "e2e/orvek_binary.h"
+#include "faults/binary_run.h"
+#include "faults/seam_run.h"
 #include "support/command_run.h"
 #include "support/figures.h"
 #include "support/lord_bytes.h"
@@ -91,14 +92,13 @@ class SharedBoard : public ::testing::Test {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root, to make a user of its own (CI runs as root)";
     ASSERT_TRUE(user_.made()) << "useradd failed";
     // The user reaches its directories; the root-only files stay out of reach.
-    ::chmod(fs::path(box_.root()).parent_path().c_str(), 0711);
     for (const std::string& d :
-         {box_.root(), box_.work_dir(), box_.lord_dir(), box_.module_dir()}) {
+         {board_.root(), board_.work_dir(), board_.lord_dir(), board_.module_dir()}) {
       ASSERT_EQ(::chown(d.c_str(), user_.uid(), static_cast<gid_t>(-1)), 0) << d;
     }
     write_file(secrets_ / "shadow", kSecret);
     write_file(secrets_ / "victim", kVictim);
-    plain_ = "SYSOP\r\nBBS\r\n" + box_.lord_dir() + "\r\n" + box_.module_dir() + "\r\n";
+    plain_ = "SYSOP\r\nBBS\r\n" + board_.lord_dir() + "\r\n" + board_.module_dir() + "\r\n";
   }
 
   // As the user: a link `name` to `target`, in place of what was there.
@@ -116,7 +116,7 @@ class SharedBoard : public ::testing::Test {
     const int found = user_.run_as([&] {
       int leaks = 0;
       std::error_code ec;
-      for (const auto& e : fs::recursive_directory_iterator(box_.root(), ec)) {
+      for (const auto& e : fs::recursive_directory_iterator(board_.root(), ec)) {
         if (e.path().filename() == "decode.$$$") ++leaks;
         if (e.is_symlink(ec) || !e.is_regular_file(ec)) continue;
         std::ifstream in(e.path(), std::ios::binary);
@@ -132,11 +132,11 @@ class SharedBoard : public ::testing::Test {
   }
 
   CommandResult command(const std::vector<std::string>& args) {
-    return run_command(orvek_binary(), args, {.cwd = box_.work_dir()});
+    return run_as_script(orvek_binary(), args, {.cwd = board_.work_dir()});
   }
 
   TemporaryUser user_;
-  Sandbox box_;
+  Board board_;
   TempDir secrets_;  // root's own, mode 0700
   std::string plain_;
 };
@@ -147,20 +147,20 @@ TEST_F(SharedBoard, ALinkToARootOnlyFileIsNeitherReadNorWrittenAndTheRunSaysWhy)
     std::string link;
     const char* target;
   } cases[] = {
-      {"ORVEK.DAT a link to a root-only file", box_.work_dir() + "/ORVEK.DAT", "shadow"},
-      {"3RDPARTY.DAT a link to a root-only file", box_.lord_dir() + "3RDPARTY.DAT", "victim"},
-      {"LOGNOW.TXT a link to a root-only file", box_.lord_dir() + "LOGNOW.TXT", "victim"},
-      {"the LORD directory a link to root's", box_.lord_dir().substr(0, box_.lord_dir().size() - 1),
-       ""},
+      {"ORVEK.DAT a link to a root-only file", board_.work_dir() + "/ORVEK.DAT", "shadow"},
+      {"3RDPARTY.DAT a link to a root-only file", board_.lord_dir() + "3RDPARTY.DAT", "victim"},
+      {"LOGNOW.TXT a link to a root-only file", board_.lord_dir() + "LOGNOW.TXT", "victim"},
+      {"the LORD directory a link to root's",
+       board_.lord_dir().substr(0, board_.lord_dir().size() - 1), ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     // status and uninstall never open LOGNOW.TXT.
-    const bool log = c.link == box_.lord_dir() + "LOGNOW.TXT";
+    const bool log = c.link == board_.lord_dir() + "LOGNOW.TXT";
     for (const std::vector<std::string>& args :
          log ? std::vector<std::vector<std::string>>{{"install"}}
              : std::vector<std::vector<std::string>>{{"status"}, {"install"}, {"uninstall"}}) {
-      box_.reset(kRegistry, kLog, stored_form(plain_));
+      board_.reset(kRegistry, kLog, stored_form(plain_));
       if (c.target[0] != '\0') {
         plant_link(c.link, secrets_ / c.target);
       } else {
@@ -186,32 +186,32 @@ TEST_F(SharedBoard, ALinkToARootOnlyFileIsNeitherReadNorWrittenAndTheRunSaysWhy)
     }
   }
   // The screens end with runtime error 5, saying why.
-  box_.reset(kRegistry, kLog, stored_form(plain_));
-  plant_link(box_.lord_dir() + "3RDPARTY.DAT", secrets_ / "victim");
-  const RunOutcome run = box_.run(Script::Install, Fault{}, "", "");
-  EXPECT_EQ(run.status, 5) << run.stdout_text << run.stderr_text << run.stuck_screen;
-  EXPECT_NE(run.stderr_text.find("unsafe path"), std::string::npos) << run.stderr_text;
+  board_.reset(kRegistry, kLog, stored_form(plain_));
+  plant_link(board_.lord_dir() + "3RDPARTY.DAT", secrets_ / "victim");
+  const SeamRun run = binary_screens(board_, Operator::Install);
+  EXPECT_EQ(run.status, 5) << run.out << run.err << run.stuck_screen;
+  EXPECT_NE(run.err.find("unsafe path"), std::string::npos) << run.err;
   expect_nothing_leaked("the install screen");
 }
 
 TEST_F(SharedBoard, ASecondNameOfARootOnlyFileIsNotWritten) {
-  box_.reset(kRegistry, kLog, stored_form(plain_));
+  board_.reset(kRegistry, kLog, stored_form(plain_));
   // Made by root here: the kernel may keep the user from linking a file it
   // cannot read, and the run must not rely on that.
-  fs::remove(box_.lord_dir() + "LOGNOW.TXT");
-  ASSERT_EQ(::link((secrets_ / "victim").c_str(), (box_.lord_dir() + "LOGNOW.TXT").c_str()), 0);
+  fs::remove(board_.lord_dir() + "LOGNOW.TXT");
+  ASSERT_EQ(::link((secrets_ / "victim").c_str(), (board_.lord_dir() + "LOGNOW.TXT").c_str()), 0);
   const CommandResult r = command({"install"});
   EXPECT_NE(r.status, 0);
   EXPECT_NE(r.err.find("unsafe path"), std::string::npos) << r.err;
-  EXPECT_EQ(read_file(box_.lord_dir() + "3RDPARTY.DAT"), kRegistry);
+  EXPECT_EQ(read_file(board_.lord_dir() + "3RDPARTY.DAT"), kRegistry);
   expect_nothing_leaked("a second name");
 }
 
 TEST_F(SharedBoard, AJournalPlantedByTheBoardsUserIsNeverReplayed) {
-  const std::string journal = box_.lord_dir() + "ORVEK.JNL";
+  const std::string journal = board_.lord_dir() + "ORVEK.JNL";
   for (const char* args : {"status", "install", "uninstall"}) {
     SCOPED_TRACE(args);
-    box_.reset(kRegistry, kLog, stored_form(plain_));
+    board_.reset(kRegistry, kLog, stored_form(plain_));
     EXPECT_EQ(user_.run_as([&] {
       std::ofstream(journal, std::ios::binary) << "ORVEK JOURNAL 1\n" << kSecret;
       return ::chmod(journal.c_str(), 0600);
@@ -222,8 +222,8 @@ TEST_F(SharedBoard, AJournalPlantedByTheBoardsUserIsNeverReplayed) {
     EXPECT_NE(r.err.find("cannot finish the change an earlier run left in " + journal),
               std::string::npos)
         << r.err;
-    EXPECT_EQ(read_file(box_.lord_dir() + "3RDPARTY.DAT"), kRegistry);
-    EXPECT_EQ(read_file(box_.lord_dir() + "LOGNOW.TXT"), kLog);
+    EXPECT_EQ(read_file(board_.lord_dir() + "3RDPARTY.DAT"), kRegistry);
+    EXPECT_EQ(read_file(board_.lord_dir() + "LOGNOW.TXT"), kLog);
     struct stat st {};
     ASSERT_EQ(::stat(journal.c_str(), &st), 0);
     EXPECT_EQ(st.st_uid, user_.uid());
@@ -233,15 +233,15 @@ TEST_F(SharedBoard, AJournalPlantedByTheBoardsUserIsNeverReplayed) {
 // The usual layout: root runs in the board's directories, over plain files
 // of the board's and of its own.
 TEST_F(SharedBoard, RootInstallsAndUninstallsInTheBoardsDirectories) {
-  box_.reset(kRegistry, kLog, stored_form(plain_));
-  ASSERT_EQ(::chown((box_.lord_dir() + "3RDPARTY.DAT").c_str(), user_.uid(), -1), 0);
+  board_.reset(kRegistry, kLog, stored_form(plain_));
+  ASSERT_EQ(::chown((board_.lord_dir() + "3RDPARTY.DAT").c_str(), user_.uid(), -1), 0);
   CommandResult r = command({"install"});
   EXPECT_EQ(r.status, 0) << r.err;
-  const std::string entry = expected_entry(box_.module_dir(), box_.lord_dir());
-  EXPECT_EQ(read_file(box_.lord_dir() + "3RDPARTY.DAT"), kRegistry + entry);
+  const std::string entry = expected_entry(board_.module_dir(), board_.lord_dir());
+  EXPECT_EQ(read_file(board_.lord_dir() + "3RDPARTY.DAT"), kRegistry + entry);
   r = command({"uninstall"});
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(read_file(box_.lord_dir() + "3RDPARTY.DAT"), kRegistry);
+  EXPECT_EQ(read_file(board_.lord_dir() + "3RDPARTY.DAT"), kRegistry);
 }
 
 std::size_t count_of(const std::string& text, const std::string& what) {
@@ -253,11 +253,11 @@ std::size_t count_of(const std::string& text, const std::string& what) {
 // Of many installs at once, from directories of their own (so that no
 // directory lock orders them), exactly one appends.
 TEST(ConcurrentInstalls, FifteenAtOnceFromFifteenDirectoriesLeaveOneEntry) {
-  Sandbox box;
+  Board board;
   TempDir dirs;
   const std::string plain =
-      "SYSOP\r\nBBS\r\n" + box.lord_dir() + "\r\n" + box.module_dir() + "\r\n";
-  const std::string entry = expected_entry(box.module_dir(), box.lord_dir());
+      "SYSOP\r\nBBS\r\n" + board.lord_dir() + "\r\n" + board.module_dir() + "\r\n";
+  const std::string entry = expected_entry(board.module_dir(), board.lord_dir());
   constexpr int kRuns = 15;
   constexpr int kRounds = 40;
   for (int i = 0; i < kRuns; ++i) {
@@ -266,7 +266,7 @@ TEST(ConcurrentInstalls, FifteenAtOnceFromFifteenDirectoriesLeaveOneEntry) {
   }
   int rounds_with_one = 0;
   for (int round = 0; round < kRounds; ++round) {
-    box.reset(kRegistry + "\x1a", kLog, std::nullopt);
+    board.reset(kRegistry + "\x1a", kLog, std::nullopt);
     std::vector<StartedCommand> runs;
     for (int i = 0; i < kRuns; ++i) {
       runs.push_back(
@@ -274,8 +274,8 @@ TEST(ConcurrentInstalls, FifteenAtOnceFromFifteenDirectoriesLeaveOneEntry) {
     }
     int failed = 0;
     for (const StartedCommand& s : runs) failed += finish_command(s).status != 0;
-    const std::string registry = read_file(box.lord_dir() + "3RDPARTY.DAT");
-    const std::string log = read_file(box.lord_dir() + "LOGNOW.TXT");
+    const std::string registry = read_file(board.lord_dir() + "3RDPARTY.DAT");
+    const std::string log = read_file(board.lord_dir() + "LOGNOW.TXT");
     EXPECT_EQ(failed, 0) << "round " << round;
     EXPECT_EQ(count_of(registry, entry), 1u) << "round " << round;
     EXPECT_EQ(count_of(log, kAnnouncement), 1u) << "round " << round;
@@ -289,10 +289,10 @@ TEST(ConcurrentInstalls, FifteenAtOnceFromFifteenDirectoriesLeaveOneEntry) {
 // 3RDPARTY.DAT while uninstall rewrites it, run after run: how many of its
 // lines are lost (the README states the figure).
 TEST(LocklessWriter, LinesLostDuringUninstalls) {
-  Sandbox box;
+  Board board;
   const std::string plain =
-      "SYSOP\r\nBBS\r\n" + box.lord_dir() + "\r\n" + box.module_dir() + "\r\n";
-  const std::string entry = expected_entry(box.module_dir(), box.lord_dir());
+      "SYSOP\r\nBBS\r\n" + board.lord_dir() + "\r\n" + board.module_dir() + "\r\n";
+  const std::string entry = expected_entry(board.module_dir(), board.lord_dir());
   std::string filler;
   for (int i = 0; i < 2000; ++i)
     filler += "C:\\DOORS\\GAME" + std::to_string(i) + "\\G.EXE * C:\\LORD\\\r\n`2G\r\n";
@@ -301,14 +301,14 @@ TEST(LocklessWriter, LinesLostDuringUninstalls) {
   int lost = 0;
   int failed = 0;
   for (int run = 0; run < kRuns; ++run) {
-    box.reset(kRegistry + entry + filler + entry, kLog, stored_form(plain));
+    board.reset(kRegistry + entry + filler + entry, kLog, stored_form(plain));
     std::atomic<bool> running = true;
     std::vector<std::string> lines;
     std::thread writer([&] {
       while (running) {
         lines.push_back("  `2NODE9: line " + std::to_string(lines.size()) + " of run " +
                         std::to_string(run) + ".\r\n");
-        const int fd = ::open((box.lord_dir() + "3RDPARTY.DAT").c_str(), O_WRONLY | O_APPEND);
+        const int fd = ::open((board.lord_dir() + "3RDPARTY.DAT").c_str(), O_WRONLY | O_APPEND);
         if (fd >= 0) {
           [[maybe_unused]] const ssize_t n = ::write(fd, lines.back().data(), lines.back().size());
           ::close(fd);
@@ -317,12 +317,12 @@ TEST(LocklessWriter, LinesLostDuringUninstalls) {
       }
     });
     std::this_thread::sleep_for(std::chrono::milliseconds(3));
-    const CommandResult r = run_command(orvek_binary(), {"uninstall"}, {.cwd = box.work_dir()});
+    const CommandResult r = run_as_script(orvek_binary(), {"uninstall"}, {.cwd = board.work_dir()});
     std::this_thread::sleep_for(std::chrono::milliseconds(3));
     running = false;
     writer.join();
     failed += r.status != 0;
-    const std::string registry = read_file(box.lord_dir() + "3RDPARTY.DAT");
+    const std::string registry = read_file(board.lord_dir() + "3RDPARTY.DAT");
     for (const std::string& line : lines) {
       ++written;
       lost += count_of(registry, line) != 1;

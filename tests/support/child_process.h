@@ -126,8 +126,9 @@ class Handshake {
 };
 
 enum class LockKind {
-  Record,     // an fcntl write lock on a whole file, as another node takes
-  Directory,  // an flock on a directory, as another installer takes
+  Record,        // an fcntl write lock on a whole file, as another node takes
+  SharedRecord,  // an fcntl read lock on a whole file, as a node reading it takes
+  Directory,     // an flock on a directory, as another installer takes
 };
 
 // How long another process holds a lock.
@@ -163,9 +164,10 @@ class HeldLock {
       const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY);
       return fd >= 0 && ::flock(fd, LOCK_EX) == 0;
     }
-    const int fd = ::open(path.c_str(), O_RDWR);
+    const bool shared = kind == LockKind::SharedRecord;
+    const int fd = ::open(path.c_str(), shared ? O_RDONLY : O_RDWR);
     struct flock lock {};
-    lock.l_type = F_WRLCK;
+    lock.l_type = shared ? F_RDLCK : F_WRLCK;
     lock.l_whence = SEEK_SET;
     return fd >= 0 && ::fcntl(fd, F_SETLKW, &lock) == 0;
   }
