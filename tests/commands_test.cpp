@@ -323,7 +323,7 @@ TEST_F(Commands, ABackupTakesTheNextNameFree) {
 TEST_F(Commands, TheDiffIsWhatTheRunThenWrites) {
   ASSERT_EQ(run({"configure", "--lord-dir", "LORD/", "--module-dir", "IGM/"}).status, 0);
   const auto stale = [this](const std::string& dir) {
-    return dir + "ORVEK.EXE * " + lord() + "\r\n" + kName + "\r\n";
+    return dir + "ORVEK.EXE * " + lord() + "\r\n" + kModuleName + "\r\n";
   };
   struct DiffCase {
     const char* name;
@@ -333,19 +333,20 @@ TEST_F(Commands, TheDiffIsWhatTheRunThenWrites) {
   };
   const std::string news = "  `2The bard sang.\r\n";
   const DiffCase cases[] = {
-      {"OverACtrlZTailAndAfterAnOpenLine", kOther + "\x1a", "  `2The bard sang.", {"install"}},
+      {"OverACtrlZTailAndAfterAnOpenLine", kOtherEntry + "\x1a", "  `2The bard sang.", {"install"}},
       {"AfterAnOpenLineAndOverALogsTail", "A.EXE * C:\\\r\n`2A", news + "\x1a junk", {"install"}},
-      {"AStaleEntryReplaced", kOther + stale("/old/") + kOther, news, {"install"}},
+      {"AStaleEntryReplaced", kOtherEntry + stale("/old/") + kOtherEntry, news, {"install"}},
       {"StaleOnesBesideTheCurrentTakenOut",
-       stale("/old/") + kOther + entry(igm()) + stale("/old2/") + "\x1a",
+       stale("/old/") + kOtherEntry + entry(igm()) + stale("/old2/") + "\x1a",
        news,
        {"install"}},
       {"ARemovalBringingAPairTogether",
-       stale("/old/") + "/old2/ORVEK.EXE * " + lord() + "\r\n" + stale("/old3/") + kName + "\r\n",
+       stale("/old/") + "/old2/ORVEK.EXE * " + lord() + "\r\n" + stale("/old3/") + kModuleName +
+           "\r\n",
        news,
        {"install"}},
       {"AppendedAgain", entry(igm()) + "\x1a\x1a", news, {"install", "--again"}},
-      {"Uninstalled", entry(igm()) + kOther + stale("/old/") + "\x1a", news, {"uninstall"}},
+      {"Uninstalled", entry(igm()) + kOtherEntry + stale("/old/") + "\x1a", news, {"uninstall"}},
   };
   for (const DiffCase& c : cases) {
     SCOPED_TRACE(c.name);
