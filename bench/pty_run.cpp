@@ -1,155 +1,139 @@
 // SPDX-License-Identifier: MIT
 #include "pty_run.h"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <pty.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <termios.h>
-#include <time.h>
 #include <unistd.h>
 
-#include <cerrno>
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
+#include <exception>
+#include <optional>
 
-#include "process/write_all.h"
-#include "vt_screen.h"
+#include "pty/pty_terminal.h"
+
+extern char** environ;
 
 namespace {
 
-double now_ms() {
-  timespec ts;
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<double>(ts.tv_sec) * 1000.0 + static_cast<double>(ts.tv_nsec) / 1e6;
+double ms_between(PtyTerminal::Clock::time_point from, PtyTerminal::Clock::time_point to) {
+  return std::chrono::duration<double, std::milli>(to - from).count();
 }
 
-// Reads until the program has sent nothing for quiet_ms (or has closed the
-// terminal). Returns the bytes; *last is the time the last of them came.
-std::string read_until_quiet(int fd, int quiet_ms, double* last, bool* closed) {
-  std::string got;
-  const double give_up = now_ms() + 10000;
-  for (;;) {
-    pollfd p = {fd, POLLIN, 0};
-    const int n = ::poll(&p, 1, quiet_ms);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return got;
-    char buf[65536];
-    const ssize_t r = ::read(fd, buf, sizeof buf);
-    if (r > 0) {
-      got.append(buf, static_cast<std::size_t>(r));
-      *last = now_ms();
-      if (*last > give_up) return got;
-    } else if (r < 0 && errno == EINTR) {
-      continue;
-    } else {
-      *closed = true;  // EIO once the program and its children are gone
-      return got;
-    }
+std::string on_path(const std::string& name) {
+  if (name.find('/') != std::string::npos) return name;
+  const char* path = std::getenv("PATH");
+  const std::string dirs = path != nullptr ? path : "/usr/bin:/bin";
+  for (std::size_t start = 0; start <= dirs.size();) {
+    const std::size_t end = std::min(dirs.find(':', start), dirs.size());
+    const std::string candidate = dirs.substr(start, end - start) + "/" + name;
+    if (::access(candidate.c_str(), X_OK) == 0) return candidate;
+    start = end + 1;
   }
+  return name;
 }
 
-// Waits up to ms for the child to end; true once it has been reaped.
-bool reap(pid_t pid, int ms, int* status, rusage* usage) {
-  const double until = now_ms() + ms;
-  for (;;) {
-    int st = 0;
-    const pid_t r = ::wait4(pid, &st, WNOHANG, usage);
-    if (r == pid) {
-      *status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
-      return true;
+// The driver's own environment, with the terminal's type, a UTF-8 locale and
+// no size but the terminal's.
+std::vector<std::string> environment(const std::string& term) {
+  std::vector<std::string> env;
+  for (char** e = environ; *e != nullptr; ++e) {
+    const std::string var = *e;
+    const std::string name = var.substr(0, var.find('='));
+    if (name != "TERM" && name != "LC_ALL" && name != "COLUMNS" && name != "LINES") {
+      env.push_back(var);
     }
-    if (now_ms() >= until) return false;
-    ::usleep(2000);
   }
+  env.push_back("TERM=" + term);
+  env.push_back("LC_ALL=C.UTF-8");
+  return env;
+}
+
+// Each row's text with a colour mark before every change of foreground
+// (blanks carry no colour), then the cursor position: two screens are the
+// same when their signatures are.
+std::string screen_signature(const PtyTerminal& pty) {
+  std::string s;
+  for (int r = 1; r <= pty.rows(); ++r) {
+    std::optional<int> current;
+    std::string row;
+    for (int c = 1; c <= pty.cols(); ++c) {
+      const CellInfo cell = pty.cell(c, r);
+      if (cell.text != " ") {
+        const int colour = cell.fg + (cell.bold ? 100000000 : 0);
+        if (colour != current) row += "{" + std::to_string(colour) + "}";
+        current = colour;
+      }
+      row += cell.text;
+    }
+    while (!row.empty() && row.back() == ' ') row.pop_back();
+    s += row + "\n";
+  }
+  s += "cursor " + std::to_string(pty.cursor_row()) + "," + std::to_string(pty.cursor_col()) + "\n";
+  return s;
 }
 
 }  // namespace
 
 PtyRun pty_run(const PtySubject& subject, const PtyRunOptions& options) {
   PtyRun run;
-  winsize ws{};
-  ws.ws_row = static_cast<unsigned short>(options.rows);
-  ws.ws_col = static_cast<unsigned short>(options.cols);
-  termios tio;
-  ::tcgetattr(STDIN_FILENO, &tio);  // only a starting point; fixed below
-  tio.c_iflag = ICRNL | IXON | IUTF8;
-  tio.c_oflag = subject.raw_output ? 0 : (OPOST | ONLCR);
-  tio.c_cflag = CS8 | CREAD;
-  tio.c_lflag = ISIG | ICANON | ECHO | ECHOE | ECHOK | IEXTEN;
-  cfsetispeed(&tio, B38400);
-  cfsetospeed(&tio, B38400);
-  tio.c_cc[VINTR] = 3;
-  tio.c_cc[VQUIT] = 28;
-  tio.c_cc[VERASE] = 127;
-  tio.c_cc[VKILL] = 21;
-  tio.c_cc[VEOF] = 4;
-  tio.c_cc[VSUSP] = 26;
-  tio.c_cc[VMIN] = 1;
-  tio.c_cc[VTIME] = 0;
-
-  int master = -1;
-  const double start = now_ms();
-  const pid_t pid = ::forkpty(&master, nullptr, &tio, &ws);
-  if (pid < 0) return run;
-  if (pid == 0) {
-    if (!subject.dir.empty() && ::chdir(subject.dir.c_str()) != 0) ::_exit(126);
-    ::setenv("TERM", options.term.c_str(), 1);
-    ::setenv("LC_ALL", "C.UTF-8", 1);
-    ::unsetenv("COLUMNS");
-    ::unsetenv("LINES");
-    std::vector<char*> argv;
-    for (const auto& a : subject.argv) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    ::execvp(argv[0], argv.data());
-    ::_exit(127);
+  PtyOptions pty_options;
+  pty_options.argv = subject.argv;
+  pty_options.argv.at(0) = on_path(subject.argv.at(0));
+  pty_options.env = environment(options.term);
+  pty_options.cwd = subject.dir;
+  pty_options.cols = options.cols;
+  pty_options.rows = options.rows;
+  pty_options.raw_output = subject.raw_output;
+  std::optional<PtyTerminal> pty;
+  try {
+    pty.emplace(pty_options);
+  } catch (const std::exception&) {
+    return run;
   }
 
-  VtScreen screen(options.rows, options.cols);
-  bool closed = false;
-  double last = start;
-  std::string out = read_until_quiet(master, options.quiet_ms, &last, &closed);
+  std::string out = pty->read_until_quiet(options.quiet_ms);
   run.first.bytes = out.size();
-  run.first.ms = out.empty() ? 0 : last - start;
+  run.first.ms = out.empty() ? 0 : ms_between(pty->started_at(), pty->last_output_at());
   run.first.reached = !out.empty();
   run.first.raw = out;
-  screen.feed(out);
-  run.first.screen = screen.signature();
+  run.first.screen = screen_signature(*pty);
 
-  bool going = !closed;
+  bool going = !pty->wait_exit(0);
   for (const PtyStep& step : subject.steps) {
     PtyAnswer answer;
     if (going) {
-      write_all(master, step.down_key ? screen.down_key() : step.keys);
-      const double sent = now_ms();
-      last = sent;
-      out = read_until_quiet(master, options.quiet_ms, &last, &closed);
+      const auto sent = PtyTerminal::Clock::now();
+      if (step.down_key) {
+        pty->send_down();
+      } else {
+        pty->send(step.keys);
+      }
+      out = pty->read_until_quiet(options.quiet_ms);
       answer.bytes = out.size();
       answer.raw = out;
-      answer.ms = out.empty() ? 0 : last - sent;
-      screen.feed(out);
-      answer.screen = screen.signature();
-      answer.reached = step.expect.empty() || screen.text().find(step.expect) != std::string::npos;
-      going = answer.reached && !closed;
+      answer.ms = out.empty() ? 0 : ms_between(sent, pty->last_output_at());
+      answer.screen = screen_signature(*pty);
+      answer.reached =
+          step.expect.empty() || pty->screen_text().find(step.expect) != std::string::npos;
+      going = answer.reached && !pty->wait_exit(0);
     }
     run.steps.push_back(answer);
   }
 
-  if (!closed) {
-    write_all(master, subject.quit_keys);
-    read_until_quiet(master, options.quiet_ms, &last, &closed);
+  if (!pty->wait_exit(0)) {
+    pty->send(subject.quit_keys);
+    pty->read_until_quiet(options.quiet_ms);
   }
-  rusage usage{};
-  if (!reap(pid, 2000, &run.status, &usage)) {
-    ::kill(pid, SIGTERM);
-    read_until_quiet(master, 50, &last, &closed);
-    if (!reap(pid, 1000, &run.status, &usage)) {
-      ::kill(pid, SIGKILL);
-      reap(pid, 5000, &run.status, &usage);
-    }
+  std::optional<int> status = pty->wait_exit(2000);
+  if (!status) {
+    pty->signal(SIGTERM);
+    status = pty->wait_exit(1000);
   }
-  run.peak_rss_kib = usage.ru_maxrss;
-  ::close(master);
+  if (!status) {
+    pty->signal(SIGKILL);
+    status = pty->wait_exit(5000);
+  }
+  run.status = status.value_or(-1);
+  run.peak_rss_kib = pty->peak_rss_kib();
   return run;
 }

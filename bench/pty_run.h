@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
-// Runs a program in a pseudo-terminal of its own and measures what it sends:
-// the bytes and time of its first frame, the bytes and time of its answer to
-// each key, and its peak resident memory.
+// Runs a program in a pseudo-terminal of its own (tools/pty, the tests'
+// harness) and measures what it sends: the bytes and time of its first
+// frame, the bytes and time of its answer to each key, and its peak resident
+// memory.
 #pragma once
 
 #include <string>
@@ -16,8 +17,8 @@ struct PtyStep {
 
 struct PtySubject {
   std::string name;
-  std::vector<std::string> argv;
-  std::string dir;  // working directory ("" = the driver's own)
+  std::vector<std::string> argv;  // argv[0] is looked for on PATH
+  std::string dir;                // working directory ("" = the driver's own)
   std::vector<PtyStep> steps;
   std::string quit_keys;    // sent after the steps to end the program
   bool raw_output = false;  // no output processing, for a stream shown as-is
@@ -27,7 +28,7 @@ struct PtyAnswer {
   std::size_t bytes = 0;
   double ms = 0;         // until the last byte of the answer; 0 when none came
   bool reached = false;  // the step ran and the screen showed what it expected
-  std::string screen;    // the screen after it, see VtScreen::signature()
+  std::string screen;    // the screen after it, see screen_signature()
   std::string raw;       // the bytes themselves
 };
 

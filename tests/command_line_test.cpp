@@ -27,7 +27,7 @@ using Result = CommandResult;
 Result run(const std::vector<std::string>& args, const char* out_path = nullptr) {
   CommandOptions options;
   options.stdout_path = out_path;
-  return run_command(kInstallerPath, args, options);
+  return run_as_script(kInstallerPath, args, options);
 }
 
 TEST(CommandLine, HelpSaysWhatWhereKeysFilesAndStatuses) {

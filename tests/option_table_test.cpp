@@ -198,7 +198,7 @@ Names completion(const std::vector<std::string>& words, const std::string& cwd) 
   script += "_orvek_install\nprintf '%s\\n' \"${COMPREPLY[@]}\"\n";
   CommandOptions options;
   options.cwd = cwd;
-  const CommandResult r = run_command("/bin/bash", {"-c", script}, options);
+  const CommandResult r = run_as_script("/bin/bash", {"-c", script}, options);
   EXPECT_EQ(r.status, 0) << r.err;
   Names offered;
   std::istringstream lines(r.out);

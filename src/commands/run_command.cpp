@@ -44,7 +44,7 @@ int print_text(const std::string& text) {
 
 }  // namespace
 
-int run_command(const CommandLine& line, bool utf8, Report& report) {
+int run_command_into(const CommandLine& line, bool utf8, Report& report) {
   // Each directory the command works in is walked once, and every name in
   // it reached beneath the handle then opened.
   const DirectoriesHeld directories;
@@ -101,11 +101,6 @@ std::vector<std::string_view> command_result_keys(Subcommand c) {
 }
 
 namespace {
-
-int dispatch(const CommandLine& line, Report& report) {
-  // Values are read in the locale's character set, as typed keys are.
-  return run_command(line, locale_is_utf8(), report);
-}
 
 // A command's status for the runtime error it ended with: a lock another
 // program kept has its own.
@@ -171,7 +166,10 @@ int signal_pending() {
   return signals_take_interrupt() ? SIGINT : 0;
 }
 
-int run_command(const CommandLine& line) {
+// The command a command line asks for, run as the program runs it: its
+// result started, a runtime error or a signal that ends it caught and told,
+// the result written out; its exit status.
+int run_command_and_report(const CommandLine& line) {
   // Standard output holds the results: a failed file operation is told on
   // standard error, and ends the command with a status of its own.
   set_runtime_error_report(RuntimeErrorReport::OneErrorLine);
@@ -188,7 +186,8 @@ int run_command(const CommandLine& line) {
   int status = EXIT_DONE;
   std::optional<ProgramExit> end;
   try {
-    status = dispatch(line, report);
+    // Values are read in the locale's character set, as typed keys are.
+    status = run_command_into(line, locale_is_utf8(), report);
   } catch (const ProgramExit& e) {
     end = e;
   }
@@ -262,7 +261,7 @@ int run_command_line(const CommandLine& line) {
       }
       return EXIT_USAGE;
     case CommandLine::Action::Run:
-      return run_command(line);
+      return run_command_and_report(line);
     case CommandLine::Action::Screens:
       break;
   }

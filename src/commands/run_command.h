@@ -24,7 +24,7 @@ void start_result(const CommandLine& line, Report& report);
 // Runs the command of a parsed line (configure, install, uninstall or
 // status) into `report`, its values read as UTF-8 when `utf8`: its exit
 // status, or the ProgramExit of a runtime error thrown on.
-int run_command(const CommandLine& line, bool utf8, Report& report);
+int run_command_into(const CommandLine& line, bool utf8, Report& report);
 
 // Does what the parsed command line asks for (anything but the screens)
 // and gives the exit status.

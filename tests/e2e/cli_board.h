@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "e2e/orvek_binary.h"
 #include "e2e/orvek_session.h"
 #include "support/command_run.h"
 #include "support/lord_bytes.h"

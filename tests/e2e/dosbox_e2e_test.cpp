@@ -67,7 +67,7 @@ void run_dos(const std::string& board, const std::vector<std::string>& commands)
   for (const std::string& c : commands) conf += c + "\n";
   conf += "exit\n";
   home.write("dosbox.conf", conf);
-  const CommandResult r = run_command(
+  const CommandResult r = run_as_script(
       "/usr/bin/env",
       {"HOME=" + home.path(), "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "timeout", "-k",
        "5", "60", dosbox_binary(), "-conf", home / "dosbox.conf", "-noconsole", "-exit"});

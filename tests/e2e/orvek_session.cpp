@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "e2e/figures.h"
+#include "e2e/orvek_binary.h"
 #include "process/runtime_error.h"
 #include "support/screen_texts.h"
 

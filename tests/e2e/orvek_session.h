@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "e2e/pty_terminal.h"
+#include "pty/pty_terminal.h"
 #include "support/temp_dir.h"
 
 struct SessionOptions {

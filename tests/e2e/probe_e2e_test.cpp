@@ -13,8 +13,9 @@
 #include <string>
 
 #include "e2e/cli_board.h"
+#include "e2e/orvek_binary.h"
 #include "e2e/orvek_session.h"
-#include "e2e/pty_terminal.h"
+#include "pty/pty_terminal.h"
 #include "support/command_run.h"
 #include "support/latin1_locale.h"
 #include "support/screen_texts.h"
@@ -117,14 +118,14 @@ TEST(DirectoryNames, OneOutsideAsciiIsFoundUnderEveryLocale) {
   if (make_latin1_locale()) locales.push_back(LATIN1_LOCALE);
   for (const std::string& locale : locales) {
     SCOPED_TRACE(locale);
-    const CommandResult r = run_command(
+    const CommandResult r = run_as_script(
         "/usr/bin/env", {"LC_ALL=" + locale, "LANG=" + locale, orvek_binary(), "status"},
         {.cwd = b.work()});
     EXPECT_NE(r.out.find("\nlord_dir_ok: yes\n"), std::string::npos) << r.out << r.err;
     EXPECT_NE(r.out.find("\nmodule_dir_ok: yes\n"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("\nlord_files_ok: yes\n"), std::string::npos) << r.out;
   }
-  const CommandResult r = run_command(
+  const CommandResult r = run_as_script(
       "/usr/bin/env", {"LC_ALL=C", "LANG=C", orvek_binary(), "configure", "--lord-dir", b.lord()},
       {.cwd = b.work()});
   EXPECT_NE(r.status, 0);

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "e2e/figures.h"
+#include "e2e/orvek_binary.h"
 #include "e2e/orvek_session.h"
 #include "e2e/output_check.h"
 #include "support/screen_texts.h"

@@ -163,11 +163,11 @@ TEST(CommandsEndToEnd, AnInstallThatCannotSaveChangesNoFileAndTheCheckForetellsI
     }
     const Snapshot before = b.snapshot();
     Result r =
-        run_command(orvek_binary(), {"install", "--check", "--sysop", "New", "--json"}, as_user);
+        run_as_script(orvek_binary(), {"install", "--check", "--sysop", "New", "--json"}, as_user);
     EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_NE(r.err.find("cannot save the settings in ORVEK.DAT: access denied"), std::string::npos)
         << r.err;
-    r = run_command(orvek_binary(), {"install", "--sysop", "New", "--json"}, as_user);
+    r = run_as_script(orvek_binary(), {"install", "--sysop", "New", "--json"}, as_user);
     EXPECT_EQ(r.status, 3) << r.err;
     EXPECT_NE(r.out.find("\"changed\":false,\"check\":false,\"failed\":true"), std::string::npos)
         << r.out;

@@ -6,7 +6,8 @@
 #include <functional>
 #include <string>
 
-#include "e2e/pty_terminal.h"
+#include "e2e/orvek_binary.h"
+#include "pty/pty_terminal.h"
 #include "support/build_paths.h"
 #include "support/screen_texts.h"
 #include "support/temp_dir.h"

@@ -23,7 +23,7 @@
 #include <thread>
 #include <vector>
 
-#include "e2e/pty_terminal.h"
+#include "e2e/orvek_binary.h"
 #include "faults/binary_run.h"
 #include "faults/seam_run.h"
 #include "support/command_run.h"
@@ -132,7 +132,7 @@ class SharedBoard : public ::testing::Test {
   }
 
   CommandResult command(const std::vector<std::string>& args) {
-    return run_command(orvek_binary(), args, {.cwd = board_.work_dir()});
+    return run_as_script(orvek_binary(), args, {.cwd = board_.work_dir()});
   }
 
   TemporaryUser user_;
@@ -317,7 +317,7 @@ TEST(LocklessWriter, LinesLostDuringUninstalls) {
       }
     });
     std::this_thread::sleep_for(std::chrono::milliseconds(3));
-    const CommandResult r = run_command(orvek_binary(), {"uninstall"}, {.cwd = board.work_dir()});
+    const CommandResult r = run_as_script(orvek_binary(), {"uninstall"}, {.cwd = board.work_dir()});
     std::this_thread::sleep_for(std::chrono::milliseconds(3));
     running = false;
     writer.join();

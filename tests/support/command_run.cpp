@@ -76,7 +76,7 @@ CommandResult finish_command(const StartedCommand& started) {
   return r;
 }
 
-CommandResult run_command(const std::string& binary, const std::vector<std::string>& args,
-                          const CommandOptions& options) {
+CommandResult run_as_script(const std::string& binary, const std::vector<std::string>& args,
+                            const CommandOptions& options) {
   return finish_command(start_command(binary, args, options));
 }

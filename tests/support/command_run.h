@@ -37,5 +37,7 @@ StartedCommand start_command(const std::string& binary, const std::vector<std::s
 // a result printed is one object that fits the results' schema
 // (support/result_schema.h), or the test fails.
 CommandResult finish_command(const StartedCommand& started);
-CommandResult run_command(const std::string& binary, const std::vector<std::string>& args,
-                          const CommandOptions& options = {});
+// The program run to its end as a script runs it: start_command, then
+// finish_command.
+CommandResult run_as_script(const std::string& binary, const std::vector<std::string>& args,
+                            const CommandOptions& options = {});

@@ -18,7 +18,7 @@ InProcessOutcome run_in_process(const std::vector<std::string>& args) {
   start_result(line, report);
   InProcessOutcome out;
   try {
-    out.status = run_command(line, true, report);
+    out.status = run_command_into(line, true, report);
   } catch (const ProgramExit& end) {
     out.status = 1000 + end.status;  // a runtime error, told apart
     out.detail = end.detail;

@@ -14,7 +14,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "e2e/pty_terminal.h"
+#include "e2e/orvek_binary.h"
+#include "pty/pty_terminal.h"
 #include "screens/screen_svg.h"
 #include "support/screen_texts.h"
 #include "support/temp_dir.h"

@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: MIT
 // Runs a program in a pseudo-terminal and emulates the terminal on the
-// other side, so that tests can read the screen a user would see, cell by
-// cell, and every byte the program wrote.
+// other side, so that the end-to-end tests, the screen pictures and the
+// terminal benchmark read the screen a user would see, cell by cell, and
+// every byte the program wrote, and time them.
 #pragma once
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <deque>
 #include <functional>
 #include <optional>
@@ -18,6 +20,9 @@ struct PtyOptions {
   std::vector<std::string> env;   // the whole environment, "NAME=value"
   std::string cwd;                // working directory of the child
   int cols = 80, rows = 25;
+  // The terminal's output processing off (no carriage return before each
+  // line feed), for a stream shown byte for byte as it was written.
+  bool raw_output = false;
   // Whether the emulated terminal keeps an alternate screen; without one it
   // ignores the requests for it, as GNU screen with altscreen off and mosh do.
   bool alternate_screen = true;
@@ -69,6 +74,9 @@ class PtyTerminal {
 
   // Types bytes at the keyboard.
   void send(std::string_view bytes);
+  // Types the Down key as the terminal sends it in the modes the program
+  // has set (application cursor keys or not).
+  void send_down();
   // Feeds the program's output to the emulator until the condition holds
   // or the time is up; true when it held. The wait ends sooner, false, once
   // the screen cannot come to hold it: the program has ended, or waits for
@@ -76,9 +84,20 @@ class PtyTerminal {
   bool wait_for(const std::function<bool()>& condition, int timeout_ms);
   // Waits until row (1-based) contains the text.
   bool wait_for_text(int row, std::string_view utf8, int timeout_ms);
+  // Feeds the program's output to the emulator until it has sent nothing
+  // for quiet_ms, or limit_ms have passed: the bytes that came meanwhile.
+  std::string read_until_quiet(int quiet_ms, int limit_ms = 10000);
+
+  using Clock = std::chrono::steady_clock;
+  // When the program was started, and when the last of its bytes reached
+  // the terminal (its start, before any came).
+  Clock::time_point started_at() const { return started_at_; }
+  Clock::time_point last_output_at() const { return last_output_at_; }
 
   // A row of the screen in UTF-8, trailing blanks trimmed.
   std::string row_text(int row) const;
+  // Every row so, each ended by a line feed.
+  std::string screen_text() const;
   CellInfo cell(int col, int row) const;  // 1-based
   int cursor_col() const;                 // 1-based
   int cursor_row() const;
@@ -90,6 +109,8 @@ class PtyTerminal {
   // Waits for the child to end, feeding its output meanwhile: its exit
   // status, 128 + signal when a signal killed it, nothing on timeout.
   std::optional<int> wait_exit(int timeout_ms);
+  // Once the program has ended: its peak resident memory, in KiB.
+  long peak_rss_kib() const { return peak_rss_kib_; }
 
   // Every byte the child wrote to the terminal (that the relay delivered).
   const std::string& raw_output() const;
@@ -109,6 +130,9 @@ class PtyTerminal {
   // Whether the program has ended (it is then waited for), or is waiting
   // for a key: nothing it shows can change until one is sent.
   bool ended();
+  // Reaps the program if it has ended (or, with `block`, once it ends),
+  // keeping its status and peak memory; true once it has been reaped.
+  bool reap(bool block);
   bool waiting_for_key() const;
   void feed(const char* bytes, std::size_t n);
   void answer_background_question();
@@ -125,6 +149,8 @@ class PtyTerminal {
   int slave_ = -1;  // held open so that output written just before the end stays readable
   pid_t pid_ = -1;
   std::optional<int> status_;
+  long peak_rss_kib_ = 0;
+  Clock::time_point started_at_, last_output_at_;
   std::string raw_;
   std::string background_;
   int background_after_ms_ = 0;
@@ -140,6 +166,3 @@ class PtyTerminal {
   std::string late_answer_;  // the colour answer, to follow the attributes
   int cols_, rows_;
 };
-
-// Path of the built orvek-install.
-std::string orvek_binary();

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
-#include "e2e/pty_terminal.h"
+#include "pty/pty_terminal.h"
 
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
-#include <sys/stat.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -26,7 +26,6 @@
 #include <vector>
 
 #include "process/write_all.h"
-#include "support/build_paths.h"
 #include "text/cp437.h"
 
 struct PtyEmulator {
@@ -34,8 +33,9 @@ struct PtyEmulator {
   VTerm* vt = nullptr;
   VTermScreen* screen = nullptr;
   std::function<void(std::string_view)> answer;  // what the terminal answers
-  std::string sequence;                          // a control sequence cut by the end of a read
-  std::string last_char;  // the last character shown, for the repeat sequence
+  std::string* typed = nullptr;  // while a key is pressed: what the terminal sends for it
+  std::string sequence;          // a control sequence cut by the end of a read
+  std::string last_char;         // the last character shown, for the repeat sequence
 };
 
 namespace {
@@ -47,9 +47,14 @@ long long now_ms() {
 }
 
 // Answers the terminal sends back (cursor position reports and the like)
-// go to the program as if typed.
+// go to the program as if typed; a key pressed is typed.
 void answer(const char* s, size_t len, void* user) {
-  static_cast<PtyEmulator*>(user)->answer(std::string_view(s, len));
+  auto* emulator = static_cast<PtyEmulator*>(user);
+  if (emulator->typed != nullptr) {
+    emulator->typed->append(s, len);
+  } else {
+    emulator->answer(std::string_view(s, len));
+  }
 }
 
 // "CSI ? 47 h", "CSI ? 1047 l", "CSI ? 1049 h" and the like: the requests
@@ -91,12 +96,19 @@ PtyTerminal::PtyTerminal(const PtyOptions& options)
   }
   ::fcntl(master_, F_SETFD, FD_CLOEXEC);
   ::fcntl(slave_, F_SETFD, FD_CLOEXEC);
+  if (options.raw_output) {
+    termios modes{};
+    ::tcgetattr(slave_, &modes);
+    modes.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+    ::tcsetattr(slave_, TCSANOW, &modes);
+  }
 
   // Everything the child needs is prepared before the fork.
   auto argv = c_strings(options.argv);
   auto envp = c_strings(options.env);
   const std::string cwd = options.cwd;
 
+  started_at_ = last_output_at_ = Clock::now();
   pid_ = ::fork();
   if (pid_ < 0) {
     const int e = errno;
@@ -143,9 +155,7 @@ PtyTerminal::~PtyTerminal() {
   if (!status_ && pid_ > 0) {
     ::kill(-pid_, SIGKILL);
     ::kill(pid_, SIGKILL);
-    int st = 0;
-    while (::waitpid(pid_, &st, 0) < 0 && errno == EINTR) {
-    }
+    reap(true);
   }
   if (emulator_ != nullptr) {
     vterm_free(emulator_->vt);
@@ -216,6 +226,14 @@ std::string PtyTerminal::left_for_the_shell() {
   return left;
 }
 
+void PtyTerminal::send_down() {
+  std::string keys;
+  emulator_->typed = &keys;
+  vterm_keyboard_key(emulator_->vt, VTERM_KEY_DOWN, VTERM_MOD_NONE);
+  emulator_->typed = nullptr;
+  send(keys);
+}
+
 void PtyTerminal::send(std::string_view bytes) {
   if (delay_ms_ != 0 || byte_gap_ms_ != 0) {
     to_program(bytes);
@@ -244,6 +262,7 @@ void PtyTerminal::send(std::string_view bytes) {
 // terminals and curses agree on it, so the emulator is fed the repeated
 // character spelled out instead.
 void PtyTerminal::feed(const char* bytes, std::size_t n) {
+  if (n > 0) last_output_at_ = Clock::now();
   raw_.append(bytes, n);
   answer_background_question();
   std::string out;
@@ -366,13 +385,20 @@ bool PtyTerminal::wait_for(const std::function<bool()>& condition, int timeout_m
 }
 
 bool PtyTerminal::ended() {
-  if (!status_ && pid_ > 0) {
-    int st = 0;
-    if (::waitpid(pid_, &st, WNOHANG) == pid_) {
-      status_ = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
-    }
+  return reap(false);
+}
+
+bool PtyTerminal::reap(bool block) {
+  if (status_ || pid_ <= 0) return status_.has_value();
+  int st = 0;
+  rusage usage{};
+  pid_t r;
+  while ((r = ::wait4(pid_, &st, block ? 0 : WNOHANG, &usage)) < 0 && errno == EINTR) {
   }
-  return status_.has_value();
+  if (r != pid_) return false;
+  status_ = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+  peak_rss_kib_ = usage.ru_maxrss;
+  return true;
 }
 
 namespace {
@@ -407,6 +433,19 @@ bool PtyTerminal::waiting_for_key() const {
     for (std::string child; children >> child;) pids.push_back(child);
   }
   return false;
+}
+
+std::string PtyTerminal::read_until_quiet(int quiet_ms, int limit_ms) {
+  const std::size_t from = raw_.size();
+  const Clock::time_point give_up = Clock::now() + std::chrono::milliseconds(limit_ms);
+  Clock::time_point quiet_from = Clock::now();
+  for (;;) {
+    const Clock::time_point now = Clock::now();
+    const auto quiet = std::chrono::duration_cast<std::chrono::milliseconds>(now - quiet_from);
+    if (quiet.count() >= quiet_ms || now >= give_up) break;
+    if (pump(quiet_ms - static_cast<int>(quiet.count()))) quiet_from = Clock::now();
+  }
+  return raw_.substr(from);
 }
 
 bool PtyTerminal::wait_for_text(int row, std::string_view utf8, int timeout_ms) {
@@ -450,6 +489,12 @@ std::string PtyTerminal::row_text(int row) const {
   return s;
 }
 
+std::string PtyTerminal::screen_text() const {
+  std::string s;
+  for (int row = 1; row <= rows_; ++row) s += row_text(row) + "\n";
+  return s;
+}
+
 int PtyTerminal::cursor_col() const {
   VTermPos pos;
   vterm_state_get_cursorpos(vterm_obtain_state(emulator_->vt), &pos);
@@ -478,13 +523,7 @@ void PtyTerminal::signal(int sig) {
 
 std::optional<int> PtyTerminal::wait_exit(int timeout_ms) {
   const long long deadline = now_ms() + timeout_ms;
-  while (!status_) {
-    int st = 0;
-    const pid_t r = ::waitpid(pid_, &st, WNOHANG);
-    if (r == pid_) {
-      status_ = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
-      break;
-    }
+  while (!reap(false)) {
     const long long left = deadline - now_ms();
     if (left <= 0) return std::nullopt;
     pump(static_cast<int>(std::min<long long>(left, 20)));
@@ -497,73 +536,3 @@ std::optional<int> PtyTerminal::wait_exit(int timeout_ms) {
 const std::string& PtyTerminal::raw_output() const {
   return raw_;
 }
-
-namespace {
-
-// True when a user other than root and the file's owner may run the file at
-// `path`: every directory on the way may be searched by others, and the file
-// run by them (the tests' ordinary user is 65534, who owns none of it).
-bool others_may_run(const std::string& path) {
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0 || (st.st_mode & S_IXOTH) == 0) return false;
-  for (std::string dir = path.substr(0, path.rfind('/')); !dir.empty();
-       dir = dir.substr(0, dir.rfind('/'))) {
-    if (::stat(dir.c_str(), &st) != 0 || (st.st_mode & S_IXOTH) == 0) return false;
-  }
-  return true;
-}
-
-// A second name of the binary (or a copy, on another file system) in a
-// directory of its own under TMPDIR that others may search, removed when
-// the process that made it ends.
-class ReachableCopy {
- public:
-  explicit ReachableCopy(const std::string& binary) {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string dir =
-        std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/orvek-binary.XXXXXX";
-    if (::mkdtemp(dir.data()) == nullptr || ::chmod(dir.c_str(), 0755) != 0) {
-      throw std::runtime_error("cannot make a directory for the binary under " + dir);
-    }
-    dir_ = dir;
-    path_ = dir + "/orvek-install";
-    if (::link(binary.c_str(), path_.c_str()) != 0) {
-      std::ifstream in(binary, std::ios::binary);
-      std::ofstream out(path_, std::ios::binary);
-      out << in.rdbuf();
-      out.close();
-      if (!in || !out || ::chmod(path_.c_str(), 0755) != 0) {
-        throw std::runtime_error("cannot copy " + binary + " to " + path_);
-      }
-    }
-  }
-  ~ReachableCopy() {
-    if (::getpid() != maker_) return;  // a forked child leaves the parent's copy
-    ::unlink(path_.c_str());
-    ::rmdir(dir_.c_str());
-  }
-  ReachableCopy(const ReachableCopy&) = delete;
-  ReachableCopy& operator=(const ReachableCopy&) = delete;
-  const std::string& path() const { return path_; }
-
- private:
-  pid_t maker_ = ::getpid();
-  std::string dir_, path_;
-};
-
-}  // namespace
-
-std::string orvek_binary() {
-  // Root's tests run the binary as another user too: in a tree that user
-  // cannot reach (a clone under /root, mode 0700) they run a copy of it
-  // that they can. Decided once, as the program starts (below): a child
-  // that has become the other user asks too, and could no longer make it.
-  static const bool reachable = ::geteuid() != 0 || others_may_run(kInstallerPath);
-  if (reachable) return kInstallerPath;
-  static const ReachableCopy copy(kInstallerPath);
-  return copy.path();
-}
-
-namespace {
-[[maybe_unused]] const std::string decided_at_start = orvek_binary();
-}  // namespace
