@@ -33,8 +33,7 @@
 
 namespace {
 
-const std::string& kName = kModuleName;
-const std::string kOther = "DRAGON.EXE * C:\\LORD\\\r\n`2Dragon's Lair\r\n";
+const std::string kOtherEntry = "DRAGON.EXE * C:\\LORD\\\r\n`2Dragon's Lair\r\n";
 
 // The host's disk, counting the bytes read from each file by its last name
 // part; with `read_only` every call that would change a file fails as on a
@@ -127,7 +126,7 @@ class Commands : public ::testing::Test {
     dir_.mkdir("lord");
     dir_.mkdir("igm");
     dir_.mkdir("igm2");
-    dir_.write("lord/3RDPARTY.DAT", kOther + "\x1a");
+    dir_.write("lord/3RDPARTY.DAT", kOtherEntry + "\x1a");
     dir_.write("lord/LOGNOW.TXT", "  `2The bard sang.\r\n");
     dir_.write("igm/ORVEKCFG.EXE", "MZ");
     dir_.write("igm2/ORVEKCFG.EXE", "MZ");
@@ -137,7 +136,7 @@ class Commands : public ::testing::Test {
   std::string lord() const { return dir_ / "lord/"; }
   std::string igm() const { return dir_ / "igm/"; }
   std::string entry(const std::string& module) const {
-    return module + "ORVEK.EXE * " + lord() + "\r\n" + kName + "\r\n";
+    return module + "ORVEK.EXE * " + lord() + "\r\n" + kModuleName + "\r\n";
   }
 
   // The command line `args`, with LORD/ and IGM/ and IGM2/ standing for the
@@ -322,7 +321,7 @@ TEST_F(Commands, CheckForetellsBothStepsFromTheValuesGiven) {
   EXPECT_EQ(o.json["settings_changed"], true);
   EXPECT_EQ(o.json["entry"], "added");
   EXPECT_FALSE(dir_.exists("igm/ORVEK.DAT"));
-  EXPECT_EQ(read_file(lord() + "3RDPARTY.DAT"), kOther + "\x1a");
+  EXPECT_EQ(read_file(lord() + "3RDPARTY.DAT"), kOtherEntry + "\x1a");
 }
 
 // The directories changed: the old entry is replaced where it stood, with no
@@ -338,7 +337,7 @@ TEST_F(Commands, ANewModuleDirectoryLeavesExactlyOneEntry) {
   EXPECT_EQ(o.json["entry"], "replaced");
   EXPECT_EQ(o.json["announced"], false);
   EXPECT_EQ(read_file(lord() + "3RDPARTY.DAT"),
-            kOther + entry(dir_ / "igm2/") + "LATER.EXE * C:\\\r\n`2L\r\n");
+            kOtherEntry + entry(dir_ / "igm2/") + "LATER.EXE * C:\\\r\n`2L\r\n");
   EXPECT_EQ(read_file(lord() + "LOGNOW.TXT"), log);
 
   o = run({"install"});
@@ -350,7 +349,7 @@ TEST_F(Commands, ANewModuleDirectoryLeavesExactlyOneEntry) {
   o = run({"uninstall", "--lord-dir", "LORD/", "--backup"});
   EXPECT_EQ(o.status, 0) << o.json.dump();
   EXPECT_EQ(o.json["removed"], 2);
-  EXPECT_EQ(read_file(lord() + "3RDPARTY.DAT"), kOther + "LATER.EXE * C:\\\r\n`2L\r\n");
+  EXPECT_EQ(read_file(lord() + "3RDPARTY.DAT"), kOtherEntry + "LATER.EXE * C:\\\r\n`2L\r\n");
   // The backup holds the old bytes, beside the file.
   ASSERT_TRUE(o.json["backup"].is_string()) << o.json.dump();
   const std::string backup = o.json["backup"];
@@ -365,7 +364,7 @@ TEST_F(Commands, ABackupTakesTheNextNameFree) {
   const Outcome o = run({"uninstall", "--backup"});
   EXPECT_EQ(o.status, 0) << o.json.dump();
   EXPECT_EQ(o.json["backup"], lord() + "3RDPARTY.DAT.~2~");
-  EXPECT_EQ(read_file(lord() + "3RDPARTY.DAT.~2~"), kOther + entry(igm()));
+  EXPECT_EQ(read_file(lord() + "3RDPARTY.DAT.~2~"), kOtherEntry + entry(igm()));
 }
 
 // --diff shows the very edit the real run then writes: each file's parts,
@@ -375,7 +374,7 @@ TEST_F(Commands, ABackupTakesTheNextNameFree) {
 TEST_F(Commands, TheDiffIsWhatTheRunThenWrites) {
   ASSERT_EQ(run({"configure", "--lord-dir", "LORD/", "--module-dir", "IGM/"}).status, 0);
   const auto stale = [this](const std::string& dir) {
-    return dir + "ORVEK.EXE * " + lord() + "\r\n" + kName + "\r\n";
+    return dir + "ORVEK.EXE * " + lord() + "\r\n" + kModuleName + "\r\n";
   };
   struct DiffCase {
     const char* name;
@@ -385,19 +384,20 @@ TEST_F(Commands, TheDiffIsWhatTheRunThenWrites) {
   };
   const std::string news = "  `2The bard sang.\r\n";
   const DiffCase cases[] = {
-      {"OverACtrlZTailAndAfterAnOpenLine", kOther + "\x1a", "  `2The bard sang.", {"install"}},
+      {"OverACtrlZTailAndAfterAnOpenLine", kOtherEntry + "\x1a", "  `2The bard sang.", {"install"}},
       {"AfterAnOpenLineAndOverALogsTail", "A.EXE * C:\\\r\n`2A", news + "\x1a junk", {"install"}},
-      {"AStaleEntryReplaced", kOther + stale("/old/") + kOther, news, {"install"}},
+      {"AStaleEntryReplaced", kOtherEntry + stale("/old/") + kOtherEntry, news, {"install"}},
       {"StaleOnesBesideTheCurrentTakenOut",
-       stale("/old/") + kOther + entry(igm()) + stale("/old2/") + "\x1a",
+       stale("/old/") + kOtherEntry + entry(igm()) + stale("/old2/") + "\x1a",
        news,
        {"install"}},
       {"ARemovalBringingAPairTogether",
-       stale("/old/") + "/old2/ORVEK.EXE * " + lord() + "\r\n" + stale("/old3/") + kName + "\r\n",
+       stale("/old/") + "/old2/ORVEK.EXE * " + lord() + "\r\n" + stale("/old3/") + kModuleName +
+           "\r\n",
        news,
        {"install"}},
       {"AppendedAgain", entry(igm()) + "\x1a\x1a", news, {"install", "--again"}},
-      {"Uninstalled", entry(igm()) + kOther + stale("/old/") + "\x1a", news, {"uninstall"}},
+      {"Uninstalled", entry(igm()) + kOtherEntry + stale("/old/") + "\x1a", news, {"uninstall"}},
   };
   for (const DiffCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -471,7 +471,7 @@ TEST_F(Commands, AnUninstallDiffShowsEachRemovedPairAlone) {
 // not write one where LORD would not read it.
 TEST_F(Commands, AnEntryAfterACtrlZIsHiddenAndNoneIsWrittenThere) {
   ASSERT_EQ(run({"configure", "--lord-dir", "LORD/", "--module-dir", "IGM/"}).status, 0);
-  const std::string registry = kOther + "\x1a" + entry(igm()) + std::string(200, '-') + "\r\n";
+  const std::string registry = kOtherEntry + "\x1a" + entry(igm()) + std::string(200, '-') + "\r\n";
   write_file(lord() + "3RDPARTY.DAT", registry);
   Outcome o = run({"status"});
   EXPECT_EQ(o.status, 1);
@@ -488,7 +488,7 @@ TEST_F(Commands, AnEntryAfterACtrlZIsHiddenAndNoneIsWrittenThere) {
 TEST_F(Commands, ARefusedInstallSavesNoSettings) {
   install();
   const std::string settings = read_file("ORVEK.DAT");
-  const std::string registry = kOther + "\x1a" + std::string(200, '-') + "\r\n";
+  const std::string registry = kOtherEntry + "\x1a" + std::string(200, '-') + "\r\n";
   write_file(lord() + "3RDPARTY.DAT", registry);
   for (const char* check : {"--check", ""}) {
     SCOPED_TRACE(check);
@@ -518,12 +518,12 @@ TEST_F(Commands, StoredSettingsCutShortAreCheckedAsTypedOnes) {
   for (std::size_t n = 0; n < settings.size(); ++n) {
     SCOPED_TRACE(n);
     write_file("ORVEK.DAT", settings.substr(0, n));
-    write_file(lord() + "3RDPARTY.DAT", kOther);
+    write_file(lord() + "3RDPARTY.DAT", kOtherEntry);
     write_file(lord() + "LOGNOW.TXT", log);
     Outcome o = run({"install"});
     if (o.status == 1) {
       ++refused;
-      EXPECT_EQ(read_file(lord() + "3RDPARTY.DAT"), kOther);
+      EXPECT_EQ(read_file(lord() + "3RDPARTY.DAT"), kOtherEntry);
       EXPECT_EQ(read_file(lord() + "LOGNOW.TXT"), log);
       EXPECT_EQ(read_file("ORVEK.DAT"), settings.substr(0, n));
       continue;
@@ -600,7 +600,7 @@ TEST_F(Commands, RootFollowsAnotherAccountsSettingsOnlyIntoItsOwnFiles) {
   EXPECT_EQ(run({"uninstall", "--check", "--lord-dir", "LORD/"}).status, 0);
   give(4242);
   EXPECT_EQ(run({"uninstall"}).status, 0);
-  EXPECT_EQ(read_file(lord() + "3RDPARTY.DAT"), kOther);
+  EXPECT_EQ(read_file(lord() + "3RDPARTY.DAT"), kOtherEntry);
 }
 
 // Root saving the settings under umask 077 (as Ansible's become may run):
@@ -658,8 +658,8 @@ TEST_F(Commands, SettingsSavedByRootStayTheirOwners) {
 // Line ends converted to LF: the entry is seen, and left as it stands.
 TEST_F(Commands, AnEntryWithLfLineEndsIsInstalled) {
   ASSERT_EQ(run({"configure", "--lord-dir", "LORD/", "--module-dir", "IGM/"}).status, 0);
-  const std::string registry =
-      "DRAGON.EXE * C:\\LORD\\\n`2Dragon\n" + igm() + "ORVEK.EXE * " + lord() + "\n" + kName + "\n";
+  const std::string registry = "DRAGON.EXE * C:\\LORD\\\n`2Dragon\n" + igm() + "ORVEK.EXE * " +
+                               lord() + "\n" + kModuleName + "\n";
   write_file(lord() + "3RDPARTY.DAT", registry);
   EXPECT_EQ(run({"status"}).json["installed"], true);
   const Outcome o = run({"install"});
@@ -735,7 +735,7 @@ TEST_F(Commands, AnEntryLineLongerThanLordReadsIsRefused) {
                          "Jo", "--bbs", "Board"});
   EXPECT_EQ(o.status, 0) << o.json.dump();
   EXPECT_EQ(read_file(lord_dir + "3RDPARTY.DAT"),
-            "MZ\r\n" + long_module + "ORVEK.EXE * " + lord_dir + "\r\n" + kName + "\r\n");
+            "MZ\r\n" + long_module + "ORVEK.EXE * " + lord_dir + "\r\n" + kModuleName + "\r\n");
 }
 
 // What a script trips on, said so that it can be mended: the missing
@@ -779,7 +779,7 @@ TEST_F(Commands, UninstallTakesInstallsOptions) {
                          "Other", "--bbs", "Other"});
   EXPECT_EQ(o.status, 0) << o.json.dump();
   EXPECT_EQ(o.json["removed"], 1);
-  EXPECT_EQ(read_file(lord() + "3RDPARTY.DAT"), kOther);
+  EXPECT_EQ(read_file(lord() + "3RDPARTY.DAT"), kOtherEntry);
 }
 
 }  // namespace
@@ -847,7 +847,7 @@ TEST_F(Commands, AChangeAKilledRunLeftIsFinishedAndSaid) {
        {std::vector<std::string>{"status", "--json"}, std::vector<std::string>{"install", "--json"},
         std::vector<std::string>{"uninstall", "--json"}}) {
     SCOPED_TRACE(args[0]);
-    write_file(lord() + "3RDPARTY.DAT", kOther + "\x1a");
+    write_file(lord() + "3RDPARTY.DAT", kOtherEntry + "\x1a");
     kill_at_its_journal();
     ASSERT_TRUE(dir_.exists("lord/ORVEK.JNL"));
 
@@ -861,7 +861,7 @@ TEST_F(Commands, AChangeAKilledRunLeftIsFinishedAndSaid) {
         << r.err;
     EXPECT_FALSE(dir_.exists("lord/ORVEK.JNL"));
     EXPECT_EQ(read_file(lord() + "3RDPARTY.DAT"),
-              kOther + (args[0] == "uninstall" ? "" : entry(igm())));
+              kOtherEntry + (args[0] == "uninstall" ? "" : entry(igm())));
 
     r = run_as_main(dir_, args);
     EXPECT_EQ(r.json["recovered"], false) << r.json.dump();
@@ -871,13 +871,13 @@ TEST_F(Commands, AChangeAKilledRunLeftIsFinishedAndSaid) {
   // An uninstall killed as it was to rewrite the registry, finished by the
   // next uninstall, which then has nothing of its own to remove: the file
   // changed all the same.
-  write_file(lord() + "3RDPARTY.DAT", entry(igm()) + kOther);
+  write_file(lord() + "3RDPARTY.DAT", entry(igm()) + kOtherEntry);
   kill_at_its_journal({"uninstall"});
   const MainRun r = run_as_main(dir_, {"uninstall", "--json"});
   EXPECT_EQ(r.json["recovered"], true) << r.json.dump();
   EXPECT_EQ(r.json["changed"], true) << r.json.dump();
   EXPECT_EQ(r.json["removed"], 0) << r.json.dump();
-  EXPECT_EQ(read_file(lord() + "3RDPARTY.DAT"), kOther);
+  EXPECT_EQ(read_file(lord() + "3RDPARTY.DAT"), kOtherEntry);
 }
 
 // A dry run (--check, --diff, status --check) writes nothing, a killed
@@ -892,7 +892,7 @@ TEST_F(Commands, ADryRunForeseesTheChangeAKilledRunLeftAndWritesNothing) {
     const char* key;  // of the result, and what it says after the finishing
     Json says;
   };
-  const std::string registry_before = kOther + "\x1a";
+  const std::string registry_before = kOtherEntry + "\x1a";
   for (const DryCase& c : {DryCase{{"status", "--check", "--json"}, "installed", true},
                            DryCase{{"install", "--check", "--json"}, "entry", "present"},
                            DryCase{{"install", "--diff", "--json"}, "entry", "present"},
@@ -921,7 +921,7 @@ TEST_F(Commands, ADryRunForeseesTheChangeAKilledRunLeftAndWritesNothing) {
     if (c.args[1] == "--diff") {
       // The diff is of the files as they stand: the finishing's bytes in it.
       const Json& diff = r.json["diff"];
-      const std::string after_recovery = kOther + entry(igm());
+      const std::string after_recovery = kOtherEntry + entry(igm());
       if (c.args[0] == "install") {
         ASSERT_EQ(diff.size(), 2u) << diff.dump();
         EXPECT_NE(diff[0]["after"].get<std::string>().find("ORVEK.EXE * "), std::string::npos);
@@ -941,7 +941,7 @@ TEST_F(Commands, ADryRunForeseesTheChangeAKilledRunLeftAndWritesNothing) {
     EXPECT_EQ(done.json[c.key], c.says) << done.json.dump();
     EXPECT_FALSE(dir_.exists("lord/ORVEK.JNL"));
     EXPECT_EQ(read_file(lord() + "3RDPARTY.DAT"),
-              c.args[0] == "uninstall" ? kOther : kOther + entry(igm()));
+              c.args[0] == "uninstall" ? kOtherEntry : kOtherEntry + entry(igm()));
   }
 }
 
@@ -966,7 +966,7 @@ TEST_F(Commands, ADryRunReadsTheSettingsAKilledChangeWouldPutInPlace) {
   o = run({"status"});
   EXPECT_EQ(o.json["settings"]["module_dir"], moved) << o.json.dump();
   EXPECT_EQ(o.json["installed"], true) << o.json.dump();
-  EXPECT_EQ(read_file(lord() + "3RDPARTY.DAT"), kOther + entry(moved));
+  EXPECT_EQ(read_file(lord() + "3RDPARTY.DAT"), kOtherEntry + entry(moved));
   EXPECT_FALSE(dir_.exists("lord/ORVEK.JNL"));
   EXPECT_EQ(names_in(igm()), (std::vector<std::string>{"ORVEK.DAT", "ORVEKCFG.EXE"}));
 }

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,8 @@ class KillingDisk : public HostDisk {
   KillingDisk(int nth, std::size_t partial) : nth_(nth), partial_(partial) {}
   int calls = 0;
   bool kill_after_rename = false;  // ends the process once a journal is put in place
+  // The bytes each write asked to store, by its call's number.
+  std::map<int, std::size_t> write_sizes;
 
   int openat(int d, const char* p, int f, mode_t m) override {
     return due(), HostDisk::openat(d, p, f, m);
@@ -49,6 +52,7 @@ class KillingDisk : public HostDisk {
     return due(), HostDisk::pread(fd, b, n, at);
   }
   ssize_t pwrite(int fd, const void* b, std::size_t n, off_t at) override {
+    write_sizes[calls + 1] = n;
     if (++calls == nth_) {
       if (partial_ > 0 && partial_ < n) HostDisk::pwrite(fd, b, partial_, at);
       ::_exit(kKilled);
@@ -56,6 +60,7 @@ class KillingDisk : public HostDisk {
     return HostDisk::pwrite(fd, b, n, at);
   }
   ssize_t write(int fd, const void* b, std::size_t n) override {
+    write_sizes[calls + 1] = n;
     if (++calls == nth_) {
       if (partial_ > 0 && partial_ < n) HostDisk::write(fd, b, partial_);
       ::_exit(kKilled);
@@ -192,11 +197,12 @@ TEST_P(FileJournalKillTest, AKillAtAnyInstantIsFinishedByTheNextRunKeepingLinesA
   }
   ASSERT_TRUE(dir.read("A.DAT") == s.a_after);
   ASSERT_FALSE(dir.exists(kJournal));
-  // Each call in turn, and each large write stopped at every page.
+  // Each call in turn, and each large write stopped at every page it
+  // spans (a kill at any other call stores nothing first).
   std::vector<std::pair<int, std::size_t>> kills;
   for (int nth = 1; nth <= counting.calls; ++nth) kills.push_back({nth, 0});
-  for (int nth = 1; nth <= counting.calls; ++nth) {
-    for (std::size_t page = 4096; page < s.a_after.size(); page += 4096 * 9) {
+  for (const auto& [nth, size] : counting.write_sizes) {
+    for (std::size_t page = 4096; page < std::min(size, s.a_after.size()); page += 4096 * 9) {
       kills.push_back({nth, page});
     }
   }

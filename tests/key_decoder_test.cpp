@@ -8,14 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "support/key_print.h"
 #include "support/test_name.h"
-
-// Keys as the failure messages show them.
-void PrintTo(const Key& k, std::ostream* os) {
-  static constexpr const char* kKinds[] = {"char",   "scan", "break",  "signal",
-                                           "resize", "none", "answer", "redraw"};
-  *os << kKinds[static_cast<int>(k.kind)] << " " << static_cast<int>(k.value);
-}
 
 namespace {
 

@@ -10,10 +10,6 @@
 
 namespace {
 
-Key sc(std::uint8_t c) {
-  return scan_key(c);
-}
-
 TEST(FunctionKeys, NumberedAsThePcNumbersThem) {
   EXPECT_EQ(function_key_scan(1, KeyModifier::Plain), 59);
   EXPECT_EQ(function_key_scan(10, KeyModifier::Plain), 68);
@@ -47,12 +43,14 @@ TEST(TerminfoNames, EachCapabilityIsReadAsItsKey) {
     Key key;
   };
   const std::vector<Named> names = {
-      {"kcuu1", sc(72)}, {"kcub1", sc(75)},  {"kLFT", sc(75)},       {"kLFT5", sc(115)},
-      {"kUP5", sc(141)}, {"kDN3", sc(160)},  {"khome", sc(71)},      {"kHOM5", sc(119)},
-      {"knp", sc(81)},   {"kPRV3", sc(153)}, {"kdch1", sc(83)},      {"kDC5", sc(147)},
-      {"kb2", sc(76)},   {"kcbt", sc(15)},   {"kent", char_key(13)}, {"kf1", sc(59)},
-      {"kf10", sc(68)},  {"kf12", sc(134)},  {"kf13", sc(84)},       {"kf24", sc(136)},
-      {"kf25", sc(94)},  {"kf36", sc(138)},  {"kf49", sc(104)},      {"kf60", sc(140)},
+      {"kcuu1", scan_key(72)},  {"kcub1", scan_key(75)},  {"kLFT", scan_key(75)},
+      {"kLFT5", scan_key(115)}, {"kUP5", scan_key(141)},  {"kDN3", scan_key(160)},
+      {"khome", scan_key(71)},  {"kHOM5", scan_key(119)}, {"knp", scan_key(81)},
+      {"kPRV3", scan_key(153)}, {"kdch1", scan_key(83)},  {"kDC5", scan_key(147)},
+      {"kb2", scan_key(76)},    {"kcbt", scan_key(15)},   {"kent", char_key(13)},
+      {"kf1", scan_key(59)},    {"kf10", scan_key(68)},   {"kf12", scan_key(134)},
+      {"kf13", scan_key(84)},   {"kf24", scan_key(136)},  {"kf25", scan_key(94)},
+      {"kf36", scan_key(138)},  {"kf49", scan_key(104)},  {"kf60", scan_key(140)},
   };
   std::map<std::string, std::string> caps;
   for (const Named& n : names) caps[n.cap] = std::string("\x1b[") + n.cap;
@@ -70,7 +68,7 @@ TEST(TerminfoNames, TheFirstDescriptionOfASequenceWinsAndOnlyEscapeSequencesCoun
   const KeyTable t = key_table_from_terminfo(look_up);
   description = nullptr;
   ASSERT_EQ(t.entries.size(), 1u);
-  EXPECT_EQ(key_of(t, "\x1bOA"), sc(72));
+  EXPECT_EQ(key_of(t, "\x1bOA"), scan_key(72));
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "screens/main_menu.h"
+#include "support/key_print.h"
 #include "support/link_keys.h"
 #include "support/screen_texts.h"
 #include "support/scripted_console.h"
@@ -25,10 +26,6 @@
 // the console's functions above.
 #include <ncursesw/curses.h>
 #include <ncursesw/term.h>
-
-void PrintTo(const Key& k, std::ostream* os) {
-  *os << (k.kind == KeyKind::Char ? "char " : "scan ") << static_cast<int>(k.value);
-}
 
 namespace {
 

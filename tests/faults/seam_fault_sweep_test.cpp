@@ -4,7 +4,8 @@
 // uninstall commands, are run again and again in a child of the test,
 // failing the 1st, the 2nd, the 3rd ... call of each kind the run makes
 // (every kind the file layer calls: opens, reads, writes, syncs, looks,
-// renames, locks ...) with each kind of fault, until a run passes its last
+// renames, locks ...) with each kind of fault (under the sanitizers, the
+// kinds of fault taking the calls in turn), until a run passes its last
 // call of that kind untouched. Every run must end as the fault calls for
 // (a probe's miss shown and asked again, a runtime error told once, or a
 // refusal that changes nothing), put the terminal back, leave no temporary
@@ -18,6 +19,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <optional>
@@ -28,6 +30,7 @@
 #include "faults/seam_run.h"
 #include "support/figures.h"
 #include "support/lord_bytes.h"
+#include "support/sanitized.h"
 #include "support/screen_texts.h"
 #include "support/stored_form.h"
 
@@ -52,6 +55,25 @@ bool is_lock(const std::string& call) {
 bool can_fail_with(const ErrorKind& kind, const std::string& call) {
   if (is_lock(call) || call == "close_place") return false;
   return !kind.short_write || call == "write" || call == "pwrite";
+}
+
+// Whether the sweep of `kind` fails the `nth` call named `call`. Every
+// kind fails every call it can, but under the sanitizers, where each run
+// costs several times as much: there the error numbers take the calls of
+// a name in turn (the 1st EIO, the 2nd EACCES, the 3rd EMFILE ...), so
+// that every call the run makes is still failed once, the program's way
+// out of it walked under the checks, and every error number still fails
+// calls of every name; a short write, which only a write can meet, still
+// cuts every write. What differs between the error numbers at one call,
+// the runtime error each maps to, is the same few lines for every call,
+// and the default preset sweeps each kind whole.
+bool fails_in_this_build(const ErrorKind& kind, const std::string& call, int nth) {
+  if (!kSanitizedBuild || kind.short_write) return true;
+  std::vector<const char*> kinds;
+  for (const ErrorKind& k : kErrors) {
+    if (!k.short_write && can_fail_with(k, call)) kinds.push_back(k.label);
+  }
+  return std::strcmp(kinds[static_cast<std::size_t>(nth) % kinds.size()], kind.label) == 0;
 }
 
 // The runtime error a fault ends the program with: the host's error number
@@ -157,7 +179,8 @@ class SeamFaultSweep : public ::testing::TestWithParam<ErrorKind> {
   }
 
   // Runs `run` under every fault of the parameter's kind at every call of
-  // each name the untouched run makes, calling `judge` on each run.
+  // each name the untouched run makes (under the sanitizers, those that
+  // fall to its kind: fails_in_this_build), calling `judge` on each run.
   void sweep(
       const Case& c, const std::function<SeamRun(const SeamFault&)>& run,
       const std::function<void(const SeamRun&, const SeamCall*, const std::string&)>& judge) {
@@ -171,6 +194,7 @@ class SeamFaultSweep : public ::testing::TestWithParam<ErrorKind> {
       if (!can_fail_with(kind, call)) continue;
       ++kinds_swept;
       for (int nth = 1;; ++nth) {
+        if (nth <= made && !fails_in_this_build(kind, call, nth)) continue;
         board_.reset(c.registry, kOldLog, c.settings);
         SeamFault fault;
         fault.call = call;

@@ -2,9 +2,10 @@
 // The kill sweep, through the file layer's seam. install, install --again,
 // a replacing install, uninstall and configure run in a child of the test
 // and are killed outright (SIGKILL) just before each call of the file
-// layer in turn, and at random instants, while nodes of LORD's append
-// lines of their own to LORD's files as LORD does (taking the lock,
-// cutting at a Ctrl-Z); then the program runs once more (status, which
+// layer in turn (under the sanitizers, before each call that can find the
+// files otherwise than the one ahead of it did), and at random instants,
+// while nodes of LORD's append lines of their own to LORD's files as LORD
+// does (taking the lock, cutting at a Ctrl-Z); then the program runs once more (status, which
 // finishes what a killed run left, as every run does). Every node's line
 // must then be there once and whole, and, those lines set aside, each LORD
 // file must hold its old bytes or its new ones, never a splice, both old
@@ -28,6 +29,7 @@
 #include "faults/seam_run.h"
 #include "support/figures.h"
 #include "support/lord_bytes.h"
+#include "support/sanitized.h"
 #include "support/stored_form.h"
 #include "support/temp_dir.h"
 
@@ -62,6 +64,30 @@ void node_appends(const std::string& path, const std::string& line) {
   ASSERT_EQ(::ftruncate(fd, end), 0);
   ASSERT_EQ(::pwrite(fd, line.data(), line.size(), end), static_cast<ssize_t>(line.size()));
   ::close(fd);
+}
+
+// Whether a kill just before call `nth` of `whole` (a run that was not
+// killed) can leave the files otherwise than a kill just before the call
+// ahead of it: the first call, each one after a call that may change a
+// file or a name, and those past the run's end, where it is not killed.
+// A read, a seek, a look at a file or a directory's names, a file's flags,
+// a lock (which goes with the killed process) and an open or a close for
+// reading change nothing on the disk, so a kill just after one leaves what
+// a kill just before it left, and the next run walks the same way again.
+// Under the sanitizers, where each run costs several times as much, the
+// sweeps kill at these calls alone: the next run still finishes every
+// state a kill can leave the files in, each once. Elsewhere they kill
+// before every call, which shows as well that those calls change nothing.
+bool kill_leaves_new_files(const SeamRun& whole, int nth) {
+  if (!kSanitizedBuild || nth <= 1) return true;
+  const std::size_t before = static_cast<std::size_t>(nth - 2);
+  if (before >= whole.calls.size()) return true;
+  const SeamCall& c = whole.calls[before];
+  for (const char* look : {"read", "pread", "lseek", "fstat", "get_flags", "set_flags", "list_at",
+                           "lock_record", "lock_flock", "close_place", "faccess"}) {
+    if (c.call == look) return false;
+  }
+  return c.writing || !(c.call == "openat" || c.call == "reopen" || c.call == "close");
 }
 
 // What a command starts from and may end with. The settings start as the
@@ -178,9 +204,14 @@ class SeamKillSweep : public ::testing::Test {
     part_way_ += (r != c.registry && r != c.new_registry) || (l != c.log && l != c.new_log);
   }
 
-  // Killed before each call in turn; a node appends; run again.
+  // Killed before each call in turn (under the sanitizers, before each
+  // that can find the files otherwise: kill_leaves_new_files); a node
+  // appends; run again.
   void at_every_call(const Case& c) {
+    board_.reset(c.registry, c.log, start_settings(c));
+    const SeamRun whole = board_.command(c.args);
     for (int nth = 1;; ++nth) {
+      if (!kill_leaves_new_files(whole, nth)) continue;
       board_.reset(c.registry, c.log, start_settings(c));
       SeamFault fault;
       fault.nth = nth;
@@ -407,7 +438,10 @@ TEST_F(SeamKillSweep, TheScreensAtEveryCall) {
   const Case c = install();
   for (const Operator who : {Operator::Configure, Operator::Install}) {
     const bool save = who == Operator::Configure;
+    board_.reset(c.registry, c.log, settings);
+    const SeamRun whole = board_.screens(who, SeamFault{}, "new sysop", "bbs");
     for (int nth = 1;; ++nth) {
+      if (!kill_leaves_new_files(whole, nth)) continue;
       board_.reset(c.registry, c.log, settings);
       SeamFault fault;
       fault.nth = nth;
