@@ -59,6 +59,13 @@ DurableFile::DurableFile(const CheckedDirectory& dir, std::string name, std::str
       mode_(mode),
       exact_mode_(exact_mode) {}
 
+DurableFile::DurableFile(ReadBack, const CheckedDirectory& dir, std::string temporary, mode_t mode)
+    : dir_(dir),
+      name_(temporary),
+      temporary_(std::move(temporary)),
+      mode_(mode),
+      exact_mode_(false) {}
+
 DurableFile::~DurableFile() {
   discard();
 }
@@ -182,6 +189,16 @@ int DurableFile::commit() {
   note_staged(this, false);
   failed_verb_ = "write the directory of";
   return directory_sync(dir_.fd());
+}
+
+int DurableFile::remove() {
+  if (!staged_) return 0;
+  if (const int e = io_unlink_at(dir_.fd(), temporary_.empty() ? name_ : temporary_); e != 0) {
+    return e;
+  }
+  staged_ = false;
+  note_staged(this, false);
+  return 0;
 }
 
 void DurableFile::discard() {
