@@ -30,9 +30,13 @@ cd "$(dirname "$0")/.."
 hold_tree_lock "$(pwd)/scripts/test_all.sh" "$@"
 jobs=${JOBS:-$(nproc)}
 # Most tests wait on a pseudo-terminal or a timer rather than compute, so
-# twice as many run as there are cores; each test of the real binary in a
-# pseudo-terminal counts as two, so that their timers are not starved.
-test_jobs=${TEST_JOBS:-$((2 * jobs))}
+# twice as many run as there are cores, and at least eight: each test of
+# the real binary in a pseudo-terminal counts as two, so that their timers
+# are not starved, and on two cores four would let a preset run only two of
+# those at once, each waiting seconds on its timers with the processors
+# idle (on two cores eight take the three presets' tests from 242 s to
+# 167 s, none of them failing).
+test_jobs=${TEST_JOBS:-$((2 * jobs > 8 ? 2 * jobs : 8))}
 fuzz_seconds=${FUZZ_TEST_SECONDS:-20}
 werror=
 [ "${CI:-}" = true ] && werror=-DCMAKE_COMPILE_WARNING_AS_ERROR=ON

@@ -401,9 +401,16 @@ TEST_F(SeamKillSweep, ConfigureAtEveryCall) {
 }
 // The instant a line was once written twice at: appended to
 // between the install's last look and its append, killed before its
-// journal says where the append landed.
-TEST_F(SeamKillSweep, InstallBesideALocklessAppendAtEveryCall) {
-  for (const int later : {1, 3, 6}) beside_a_lockless_append(install(), later);
+// journal says where the append landed. Each distance of the kill from
+// the append is a case of its own, so that the three run side by side.
+TEST_F(SeamKillSweep, InstallBesideALocklessAppendAtEveryCallKilledOneCallLater) {
+  beside_a_lockless_append(install(), 1);
+}
+TEST_F(SeamKillSweep, InstallBesideALocklessAppendAtEveryCallKilledThreeCallsLater) {
+  beside_a_lockless_append(install(), 3);
+}
+TEST_F(SeamKillSweep, InstallBesideALocklessAppendAtEveryCallKilledSixCallsLater) {
+  beside_a_lockless_append(install(), 6);
 }
 TEST_F(SeamKillSweep, InstallAtRandomInstants) {
   at_random_instants(install(), 60);
