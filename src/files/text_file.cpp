@@ -114,20 +114,6 @@ int text_try_open_read(TextFile& f, Site where) {
   return 0;
 }
 
-void text_create_fresh(TextFile& f, mode_t mode, Site where) {
-  const FoundName h = find_dos_name(f.name);
-  if (h.dos_error != 0) file_fail_with(h.dos_error, h.cause, "create", f.name, "", where);
-  if (!h.dir) file_fail(ENOENT, true, "create", f.name, where);  // an empty name
-  if (const int e = io_unlink_at(h.dir->fd(), h.last); e != 0 && e != ENOENT) {
-    file_fail(e, true, "create", f.name, where);
-  }
-  int fd;
-  const int e = io_open_at(h.dir->fd(), h.last,
-                           O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode, &fd);
-  if (e != 0) file_fail(e, true, "create", f.name, where);
-  attach(f, fd, FileMode::Write);
-}
-
 void text_lock(TextFile& f, Site where) {
   if (f.mode == FileMode::Closed) {
     file_fail_with(ERROR_FILE_NOT_OPEN, EBADF, "lock", f.name, "", where);
