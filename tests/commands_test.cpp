@@ -10,6 +10,7 @@
 
 #include <map>
 #include <ostream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -257,6 +258,56 @@ TEST_F(Commands, AReaderHoldingASharedLockHoldsUpOnlyAChange) {
   set_lock_wait_ms(saved);
   EXPECT_EQ(read_file(lord() + "3RDPARTY.DAT"), registry);
   EXPECT_EQ(run({"uninstall"}).status, 0);
+}
+
+// 3RDPARTY.DAT as the seam sees it used: every close of one of its
+// descriptors while another of them holds a lock, which lets go of that
+// lock (a close lets go of every lock the process holds on the file);
+// LOGNOW.TXT refused for writing, as a file this user may only read.
+class LogReadOnlyDisk : public HostDisk {
+ public:
+  int locks_let_go = 0;
+
+  int openat(int dir, const char* path, int flags, mode_t mode) override {
+    const std::string p = path;
+    const std::string name = p.substr(p.find_last_of('/') + 1);
+    if (name == "LOGNOW.TXT" && (flags & O_ACCMODE) != O_RDONLY) {
+      errno = EACCES;
+      return -1;
+    }
+    const int fd = HostDisk::openat(dir, path, flags, mode);
+    if (fd >= 0 && name == "3RDPARTY.DAT") registry_.insert(fd);
+    return fd;
+  }
+  int close(int fd) override {
+    if (registry_.erase(fd) > 0) {
+      if (locked_ >= 0 && locked_ != fd) ++locks_let_go;
+      if (locked_ == fd) locked_ = -1;
+    }
+    return HostDisk::close(fd);
+  }
+  int lock_record(int fd, bool exclusive) override {
+    const int e = HostDisk::lock_record(fd, exclusive);
+    if (e == 0 && registry_.count(fd) > 0) locked_ = fd;
+    return e;
+  }
+
+ private:
+  std::set<int> registry_;
+  int locked_ = -1;
+};
+
+// A registry this user may write beside a log it may only read: the
+// install is decided under shared locks, and the registry's descriptor
+// the checks opened for writing is closed before the lock is taken.
+TEST_F(Commands, NoCloseLetsGoOfALockTheChangeHolds) {
+  install();
+  LogReadOnlyDisk disk;
+  const DiskInUse in_use(disk);
+  const Outcome o = run({"install"});
+  EXPECT_EQ(o.status, 0) << o.detail;
+  EXPECT_EQ(o.json["entry"], "present");
+  EXPECT_EQ(disk.locks_let_go, 0);
 }
 
 // --check and --diff with new values foretell both steps from the would-be

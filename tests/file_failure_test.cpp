@@ -41,13 +41,7 @@ TEST_F(FileFailureTest, FailedOperationsEndWithTheirErrorNumber) {
       {"open a missing file", [] { bound("sub/missing.dat", text_open_read); }, 2},
       {"append in a missing directory", [] { bound("nodir/missing.dat", open_at_end); }, 3},
       {"append to a missing file", [] { bound("sub/missing.dat", open_at_end); }, 2},
-      {"create over a directory",
-       [] {
-         TextFile f;
-         text_bind(f, "sub");
-         text_create_fresh(f);
-       },
-       5},
+      {"open a directory", [] { bound("sub", text_open_read); }, 5},
       {"erase a missing file", [] { file_erase("sub/missing.dat"); }, 2},
   };
   ::testing::internal::CaptureStdout();

@@ -15,11 +15,21 @@ TEST(ShiftCopy, ShiftsEveryByteAndShiftsBack) {
   std::string plain = "SYSOP\r\nBBS\r\n/bbs/lord/\r\n";
   for (int b = 32; b < 256; ++b) plain.push_back(static_cast<char>(b));
   dir.write("ORVEK.DAT", plain);
-  shift_copy("orvek.dat", "encode.$$$", SCRAMBLE_KEY);
+  ShiftCopy encoded("orvek.dat", "encode.$$$", SCRAMBLE_KEY);
   EXPECT_EQ(dir.read("encode.$$$"), stored_form(plain));
-  shift_copy("encode.$$$", "decode.$$$", UNSCRAMBLE_SHIFT);
+  ShiftCopy decoded("encode.$$$", "decode.$$$", UNSCRAMBLE_SHIFT);
   EXPECT_EQ(dir.read("decode.$$$"), plain);
   EXPECT_EQ(dir.read("ORVEK.DAT"), plain) << "the source is left alone";
+  decoded.erase();
+  EXPECT_FALSE(dir.exists("decode.$$$"));
+}
+
+// A copy not erased goes with it, as it goes on every way out.
+TEST(ShiftCopy, ACopyGoesWithIt) {
+  TempDir dir;
+  dir.write("f", stored_form("abc"));
+  { const ShiftCopy copy("f", "decode.$$$", UNSCRAMBLE_SHIFT); }
+  EXPECT_FALSE(dir.exists("decode.$$$"));
 }
 
 // The body runs before the end test: an empty file gives one byte, a first
@@ -49,7 +59,7 @@ TEST(ShiftCopy, TheCopyRunsToTheEndOfTheText) {
   };
   for (const Case& c : cases) {
     dir.write("f", c.source);
-    shift_copy("f", "g", SCRAMBLE_KEY);
+    const ShiftCopy copy("f", "g", SCRAMBLE_KEY);
     EXPECT_EQ(dir.read("g"), stored_form(c.copied)) << c.source.size() << " bytes";
   }
 }
@@ -59,7 +69,7 @@ TEST(ShiftCopy, ALinkPlantedUnderTheCopysNameIsNotFollowed) {
   dir.write("victim", "precious");
   ASSERT_EQ(::symlink((dir / "victim").c_str(), (dir / "decode.$$$").c_str()), 0);
   dir.write("f", stored_form("abc"));
-  shift_copy("f", "decode.$$$", UNSCRAMBLE_SHIFT);
+  const ShiftCopy copy("f", "decode.$$$", UNSCRAMBLE_SHIFT);
   EXPECT_EQ(dir.read("decode.$$$"), "abc");
   EXPECT_EQ(dir.read("victim"), "precious");
   struct stat st;
@@ -74,7 +84,7 @@ TEST(ShiftCopy, TheCopyIsReadableByItsOwnerAlone) {
   TempDir dir;
   const mode_t saved = ::umask(0);
   dir.write("f", stored_form("SYSOP\r\n"));
-  shift_copy("f", "decode.$$$", UNSCRAMBLE_SHIFT);
+  const ShiftCopy copy("f", "decode.$$$", UNSCRAMBLE_SHIFT);
   ::umask(saved);
   struct stat st;
   ASSERT_EQ(::stat((dir / "decode.$$$").c_str(), &st), 0);
@@ -83,7 +93,8 @@ TEST(ShiftCopy, TheCopyIsReadableByItsOwnerAlone) {
 
 TEST(ShiftCopy, AMissingSourceEndsWithError2AndMakesNoCopy) {
   TempDir dir;
-  EXPECT_EQ(quiet_end_status([] { shift_copy("ORVEK.DAT", "encode.$$$", SCRAMBLE_KEY); }), 2);
+  EXPECT_EQ(quiet_end_status([] { const ShiftCopy copy("ORVEK.DAT", "encode.$$$", SCRAMBLE_KEY); }),
+            2);
   EXPECT_FALSE(dir.exists("encode.$$$"));
 }
 

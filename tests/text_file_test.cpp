@@ -81,16 +81,16 @@ TEST_F(TextFileTest, ReadCharAndAtEndFollowTheCtrlZRules) {
   text_close(f);
 }
 
-TEST_F(TextFileTest, CreateFreshWritesInPlaceOfAnExistingFile) {
-  dir.write("out.txt", "old contents that are longer");
+TEST_F(TextFileTest, WritesMoreThanTheBufferHoldsAtTheEnd) {
+  dir.write("out.txt", "old\r\n");
   TextFile f;
   text_bind(f, "OUT.TXT");  // found in any letter case
-  text_create_fresh(f);
+  open_at_end(f);
   text_write(f, "a");
   text_write(f, "b\r\n");
   text_write(f, std::string(70000, 'c') + "\r\n");  // more than the buffer holds
   text_close(f);
-  EXPECT_EQ(dir.read("out.txt"), "ab\r\n" + std::string(70000, 'c') + "\r\n");
+  EXPECT_EQ(dir.read("out.txt"), "old\r\nab\r\n" + std::string(70000, 'c') + "\r\n");
   EXPECT_FALSE(dir.exists("OUT.TXT"));
 }
 
@@ -107,21 +107,6 @@ TEST_F(TextFileTest, TryOpenReadGivesTheErrorWithoutEnding) {
     EXPECT_EQ(text_try_open_read(f), c.code) << c.name;
     if (c.code == 0) text_close(f);
   }
-}
-
-TEST_F(TextFileTest, CreateFreshRemovesALinkInsteadOfWritingThroughIt) {
-  dir.write("target", "keep me");
-  ASSERT_EQ(::symlink((dir / "target").c_str(), (dir / "encode.$$$").c_str()), 0);
-  TextFile f;
-  text_bind(f, "encode.$$$");
-  text_create_fresh(f);
-  text_write(f, "fresh");
-  text_close(f);
-  EXPECT_EQ(dir.read("target"), "keep me");
-  struct stat st;
-  ASSERT_EQ(::lstat((dir / "encode.$$$").c_str(), &st), 0);
-  EXPECT_TRUE(S_ISREG(st.st_mode));
-  EXPECT_EQ(dir.read("encode.$$$"), "fresh");
 }
 
 // A NUL byte would cut the name short at the host: "x.txt\0..." would
@@ -141,12 +126,6 @@ TEST_F(TextFileTest, ANameHoldingANulByteIsRefusedAndNothingIsOpened) {
          open_at_end(f);
          text_write(f, "planted");
          text_close(f);
-       }},
-      {"create fresh",
-       [&] {
-         TextFile f;
-         text_bind(f, nul_name);
-         text_create_fresh(f);
        }},
       {"erase", [&] { file_erase(nul_name); }},
       {"open its directory", [&] { const CheckedDirectory place(nul_name); }},

@@ -13,7 +13,9 @@
 // once with the process's list, and the destructor does the same.
 //
 // A file with no temporary name (a backup under a name of its own) is
-// created under its own name; its commit only syncs the directory.
+// created under its own name; its commit only syncs the directory. A copy
+// made only to be read back (ReadBack) is staged and removed, never
+// committed.
 #pragma once
 
 #include <sys/types.h>
@@ -31,6 +33,12 @@ class DurableFile {
   // file's mode, less the umask unless `exact_mode`.
   DurableFile(const CheckedDirectory& dir, std::string name, std::string temporary, mode_t mode,
               bool exact_mode = false);
+  // A copy staged only to be read back and taken away again, never put in
+  // place (the settings in plain form while they are read): made under
+  // `temporary` alone, a file a killed run left there removed first. It is
+  // never committed: remove() takes it away, or the way out does.
+  struct ReadBack {};
+  DurableFile(ReadBack, const CheckedDirectory& dir, std::string temporary, mode_t mode);
   ~DurableFile();
   DurableFile(const DurableFile&) = delete;
   DurableFile& operator=(const DurableFile&) = delete;
@@ -47,13 +55,17 @@ class DurableFile {
   int commit();
   // Removes the staged file, if there is one; never fails.
   void discard();
+  // Removes the staged file: 0, or the host error (it then stays staged,
+  // and goes on the way out).
+  int remove();
 
   // The file put in place keeps the owner, group and mode of the regular
   // file it replaces (a board account's settings stay that account's, also
   // when root saves them); one that replaces none, or replaces a link, made
   // by root in a directory another user owns is given to that directory's
   // owner and group, its mode the one it was created with. Decided on what
-  // stands under the name when the file is staged.
+  // stands under the name when the file is staged (where the directory was
+  // checked by the name and found nothing under it, on that answer).
   void keep_ownership() { keep_ownership_ = true; }
 
   // True once a commit has put the file in place under its name (also one

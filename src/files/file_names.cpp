@@ -122,12 +122,6 @@ void file_erase(std::string_view name, Site where) {
   }
 }
 
-void file_discard(std::string_view name) {
-  const OnTheWayOut way_out;
-  const FoundName h = find_dos_name(name);
-  if (h.dos_error == 0 && h.dir) io_unlink_at(h.dir->fd(), h.last);
-}
-
 void file_clear_stale(std::string_view name, Site where) {
   // Removed by each of its spellings in turn, its directory's entries
   // looked through only when none of them is there.

@@ -2,7 +2,7 @@
 // Files reached by their DOS names (see dos_path.h): the checked open of a
 // regular file, and the operations on closed files and directories. Each
 // ends the program with its runtime error when it fails, but
-// file_discard and open_regular, which answer instead.
+// open_regular, which answers instead.
 #pragma once
 
 #include <sys/stat.h>
@@ -35,30 +35,9 @@ int file_check_writable(std::string_view name, int* cause);
 int file_check_directory_writable(std::string_view name, int* cause);
 
 void file_erase(std::string_view name, Site where = Site::current());
-// Erases a file if it can, and says nothing either way: for clearing away a
-// temporary file on the way out of a failure.
-void file_discard(std::string_view name);
 // Erases a file left over from an earlier run, if there is one.
 void file_clear_stale(std::string_view name, Site where = Site::current());
 
-// A temporary file that is discarded when the program ends before it has
-// been erased: no half-made copy is left behind. (A file put in place by a
-// rename is durable_file.h's.)
-class TemporaryFile {
- public:
-  explicit TemporaryFile(std::string_view name) : name_(name) {}
-  ~TemporaryFile() {
-    if (!done_) file_discard(name_);
-  }
-  TemporaryFile(const TemporaryFile&) = delete;
-  TemporaryFile& operator=(const TemporaryFile&) = delete;
-  const std::string& name() const { return name_; }
-  void done() { done_ = true; }  // renamed or erased: nothing left to clear
-
- private:
-  std::string name_;
-  bool done_ = false;
-};
 // An exclusive advisory lock (flock) on a directory, waited for as
 // text_lock waits: a handle to give back to file_unlock_directory, or -1
 // where the file system keeps no such locks. A directory the run holds

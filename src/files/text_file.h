@@ -51,10 +51,6 @@ int text_try_open_read(TextFile& f, Site where = Site::current());
 // Opens bytes held in memory as a file open for reading, under `name`: the
 // same reads as from a file, with no descriptor and nothing on the disk.
 void text_open_bytes(TextFile& f, std::string_view name, std::string_view bytes);
-// Creates a new file under the bound name, with `mode` (less the umask); a
-// file or link of that name is removed first, never followed or written
-// through.
-void text_create_fresh(TextFile& f, mode_t mode = 0666, Site where = Site::current());
 // Opens an existing file for reading and writing in place, under an
 // exclusive lock (see text_lock) held until it is closed. Nothing is
 // appended or taken back by the file layer: the caller writes through the

@@ -78,6 +78,13 @@ void open_lord_files(LordFiles& files, const std::string& lord_dir, bool with_lo
                      bool rewrite = false, LordFilesAhead* ahead = nullptr) {
   text_bind(files.registry, lord_dir + LORD_REGISTRY_FILE);
   text_bind(files.log, lord_dir + LORD_LOG_FILE);
+  const bool registry_taken =
+      !change && take_ahead(files.registry, ahead_registry(ahead), FileMode::Read);
+  const bool log_taken =
+      !change && with_log && take_ahead(files.log, ahead_log(ahead), FileMode::Read);
+  // The rest before any lock is taken: closing a file lets go of every
+  // lock this process holds on it, through any descriptor.
+  drop_ahead(ahead);
   if (change) {
     if (rewrite) {
       text_open_rewrite(files.registry);
@@ -85,9 +92,7 @@ void open_lord_files(LordFiles& files, const std::string& lord_dir, bool with_lo
       text_open_change(files.registry);
     }
   } else {
-    if (!take_ahead(files.registry, ahead_registry(ahead), FileMode::Read)) {
-      text_open_read(files.registry);
-    }
+    if (!registry_taken) text_open_read(files.registry);
     text_lock(files.registry);
   }
   files.log_open = with_log;
@@ -95,7 +100,7 @@ void open_lord_files(LordFiles& files, const std::string& lord_dir, bool with_lo
   if (change) {
     text_open_change(files.log);
   } else {
-    if (!take_ahead(files.log, ahead_log(ahead), FileMode::Read)) text_open_read(files.log);
+    if (!log_taken) text_open_read(files.log);
     text_lock(files.log);
   }
   refuse_one_file_under_two_names(files);
@@ -115,6 +120,7 @@ bool open_lord_files_at_once(LordFiles& files, const std::string& lord_dir, bool
   }
   take_ahead(files.registry, ahead_registry(ahead), FileMode::Write);
   if (with_log) take_ahead(files.log, ahead_log(ahead), FileMode::Write);
+  drop_ahead(ahead);  // the rest, before any lock is taken (see open_lord_files)
   if (!text_open_change_at_once(files.registry)) {
     text_bind(files.log, files.log.name);  // closed: nothing was written
     return false;
@@ -182,9 +188,7 @@ bool open_without_journal(LordFiles& files, std::optional<JournalPlace>& place,
     } else {
       open_lord_files(files, lord_dir, with_log, opening == Opening::Change, rewrite, ahead);
     }
-    // Taken over, or closed once a killed run's change is to be finished.
-    drop_ahead(ahead);
-    ahead = nullptr;
+    ahead = nullptr;  // taken over, or closed
     place.emplace(lord_dir + LORD_REGISTRY_FILE, LORD_JOURNAL_FILE, LORD_JOURNAL_TEMPORARY);
     if (!journal_present(*place)) {
       // Looked for once a run: by the first look at the files, at once

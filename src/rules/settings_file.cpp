@@ -145,16 +145,15 @@ ReplacedFile SettingsSave::replaced() const {
 Settings load_settings() {
   const SettingsLock lock;
   clear_stale_copies();
-  TemporaryFile copy(kDecodeCopy);  // the settings in plain form, for the moment
-  shift_copy(SETTINGS_FILE, copy.name(), UNSCRAMBLE_SHIFT);
+  // The settings in plain form, for the moment.
+  ShiftCopy copy(SETTINGS_FILE, kDecodeCopy, UNSCRAMBLE_SHIFT);
   TextFile f;
   text_bind(f, copy.name());
   text_open_read(f);
   Settings s;
   for (const auto field : SETTINGS_LINES) s.*field = text_read_line(f);
   text_close(f);
-  file_erase(copy.name());
-  copy.done();
+  copy.erase();
   return s;
 }
 

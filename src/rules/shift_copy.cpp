@@ -13,15 +13,16 @@ std::string shifted_text(TextFile& source, std::uint8_t shift) {
   return out;
 }
 
-void shift_copy(std::string_view from, std::string_view to, std::uint8_t shift) {
+ShiftCopy::ShiftCopy(std::string_view from, std::string_view to, std::uint8_t shift)
+    : name_(to), dir_(to, "create"), file_(DurableFile::ReadBack{}, dir_, dir_.file(), 0600) {
   TextFile source;
-  TextFile copy;
   text_bind(source, from);
   text_open_read(source);
-  text_bind(copy, to);
-  text_create_fresh(copy, 0600);  // a plain copy is for this user's eyes only
-  text_write(copy, shifted_text(source, shift));
+  const std::string copied = shifted_text(source, shift);
   text_close(source);
-  text_sync(copy);
-  text_close(copy);
+  if (const int e = file_.stage(copied); e != 0) file_fail(e, true, file_.failed_verb(), name_);
+}
+
+void ShiftCopy::erase() {
+  if (const int e = file_.remove(); e != 0) file_fail(e, true, "erase", name_);
 }
