@@ -8,7 +8,9 @@
 #include "files/dos_path.h"
 
 CheckedDirectory::CheckedDirectory(std::string_view beside, std::string_view verb, Site where) {
-  take(find_dos_name(beside), verb, beside, where);
+  const FoundName found = find_dos_name(beside);
+  take(found, verb, beside, where);
+  file_maybe_there_ = found.there;
 }
 
 CheckedDirectory::CheckedDirectory(DirectoryOnly, std::string_view beside, std::string_view verb,

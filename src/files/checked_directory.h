@@ -41,6 +41,10 @@ class CheckedDirectory {
   std::string shown(std::string_view name) const { return dir_name_ + std::string(name); }
   // The last name of `beside`, as this host spells it.
   const std::string& file() const { return file_; }
+  // False where the directory was found by the DOS name `beside` and
+  // nothing stood under its last name then; true where something did, or
+  // where it was not looked for.
+  bool file_maybe_there() const { return file_maybe_there_; }
 
  private:
   // Holds the directory H found, or ends the run with the failure it says.
@@ -51,6 +55,7 @@ class CheckedDirectory {
   int fd_ = -1;           // the handle's own: closed with it
   std::string dir_name_;  // the directory, with its trailing slash; empty for the current one
   std::string file_;
+  bool file_maybe_there_ = true;
 };
 
 // Waits until the entries of the directory open on `dir` are on the disk:

@@ -479,7 +479,7 @@ SafeOpen DirectoryHandle::open_here(int flags) const {
   return open_name(kHere, flags, 0);
 }
 
-int DirectoryHandle::find(const PathName& name, std::string* found) const {
+int DirectoryHandle::find(const PathName& name, std::string* found, bool* there) const {
   const OpenOne look = [&](const std::string& spelling, int* fd) {
     const int e = io_open_at(fd_, spelling, kPlaceOnly | O_NOFOLLOW | O_CLOEXEC, 0, fd);
     if (e == 0) io_close(*fd);  // only looked at
@@ -487,6 +487,7 @@ int DirectoryHandle::find(const PathName& name, std::string* found) const {
   };
   int fd;
   const int e = find_in(fd_, name, look, &fd, found, listing());
+  if (there != nullptr) *there = e == 0;
   return e == ENOENT ? 0 : e;  // a name for a new file
 }
 

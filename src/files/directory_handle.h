@@ -75,8 +75,8 @@ class DirectoryHandle {
   SafeOpen open_here(int flags) const;
   // Finds `name` beneath it without opening it: *found the spelling that
   // is there, or the first one where none is (no failure: a name for a new
-  // file).
-  int find(const PathName& name, std::string* found) const;
+  // file); *there, where given, whether one was.
+  int find(const PathName& name, std::string* found, bool* there = nullptr) const;
   // A name beneath it opened as a place to go on from: a directory, by the
   // rule (a link in it followed only where it allows).
   int open_directory(const std::string& name, int* fd) const;

@@ -233,6 +233,7 @@ FoundName find_dos_name(std::string_view name) {
   out.path = found.path.empty() ? std::string(name) : found.path;
   out.dir = found.dir;
   out.last = found.last;
+  out.there = found.there;
   return out;
 }
 

@@ -15,11 +15,12 @@
 // A DOS name found on this host: the directory that holds it, opened, and
 // its last name there.
 struct FoundName {
-  std::string path;   // the name on this host, as messages give it
-  Directory dir;      // the directory holding it (none on a failure)
-  std::string last;   // its last name in that directory (empty: the directory itself)
-  int dos_error = 0;  // the runtime error when the name cannot be used, else 0
-  int cause = 0;      // what caused it: a host errno, or a cause of file_failure.h
+  std::string path;    // the name on this host, as messages give it
+  Directory dir;       // the directory holding it (none on a failure)
+  std::string last;    // its last name in that directory (empty: the directory itself)
+  bool there = false;  // find_dos_name: a file (or anything) stood under that name
+  int dos_error = 0;   // the runtime error when the name cannot be used, else 0
+  int cause = 0;       // what caused it: a host errno, or a cause of file_failure.h
 };
 
 // How the walk looks for each part of a DOS name. Bytes above 127 stand

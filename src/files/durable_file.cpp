@@ -96,10 +96,13 @@ mode_t created_mode(mode_t mode) {
 
 // What the file replacing `name` in `dir` is to be owned by (see
 // keep_ownership), or nothing where it keeps whatever it was created with.
-std::optional<Ownership> ownership_for(int dir, const std::string& name, mode_t mode) {
+// `maybe_there`: false where the directory's check has just found nothing
+// under the name, which is then not looked at again.
+std::optional<Ownership> ownership_for(int dir, const std::string& name, mode_t mode,
+                                       bool maybe_there) {
   struct stat st;
   int fd = -1;
-  if (io_open_at(dir, name, kLookOnly, 0, &fd) == 0) {
+  if (maybe_there && io_open_at(dir, name, kLookOnly, 0, &fd) == 0) {
     const int e = io_stat(fd, &st);
     io_close(fd);  // only looked at
     if (e == 0 && S_ISREG(st.st_mode)) return Ownership{st.st_uid, st.st_gid, st.st_mode & 07777};
@@ -133,7 +136,9 @@ int give(int fd, mode_t mode, const Ownership& o) {
 int DurableFile::stage(const std::vector<std::string_view>& pieces, bool clear_stale) {
   discard();
   const std::optional<Ownership> owner =
-      keep_ownership_ ? ownership_for(dir_.fd(), name_, mode_) : std::nullopt;
+      keep_ownership_
+          ? ownership_for(dir_.fd(), name_, mode_, name_ != dir_.file() || dir_.file_maybe_there())
+          : std::nullopt;
   const std::string& under = temporary_.empty() ? name_ : temporary_;
   int fd = -1;
   int e = io_open_at(dir_.fd(), under, kCreate, mode_, &fd);

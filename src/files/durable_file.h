@@ -64,7 +64,8 @@ class DurableFile {
   // when root saves them); one that replaces none, or replaces a link, made
   // by root in a directory another user owns is given to that directory's
   // owner and group, its mode the one it was created with. Decided on what
-  // stands under the name when the file is staged.
+  // stands under the name when the file is staged (where the directory was
+  // checked by the name and found nothing under it, on that answer).
   void keep_ownership() { keep_ownership_ = true; }
 
   // True once a commit has put the file in place under its name (also one

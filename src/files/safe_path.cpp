@@ -60,7 +60,7 @@ SafeOpen safe_find(const PathNames& path) {
   SafeOpen out = walked(path, &last);
   if (!out.dir) return out;
   if (last == nullptr) return out;
-  out.error = out.dir->find(*last, &out.last);
+  out.error = out.dir->find(*last, &out.last, &out.there);
   out.path += out.last;
   return out;
 }

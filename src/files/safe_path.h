@@ -71,6 +71,8 @@ struct SafeOpen {
   // The directory that holds it, once the walk got there: names beside it
   // are reached through this handle, never by the path again.
   std::shared_ptr<const DirectoryHandle> dir;
+  // safe_find: the last name was there, in one of its spellings.
+  bool there = false;
 };
 
 // A host path taken as it is spelled: every name exactly, "/" separating.

@@ -29,6 +29,14 @@ void attach(TextFile& f, int fd, FileMode mode) {
   f.opened_size = 0;
 }
 
+// Attaches a descriptor just opened, with what its open looked at.
+void attach_opened(TextFile& f, int fd, FileMode mode, const struct stat& st) {
+  attach(f, fd, mode);
+  f.dev = st.st_dev;
+  f.ino = st.st_ino;
+  f.opened_size = st.st_size;
+}
+
 void require_mode(TextFile& f, FileMode mode, const Site& where) {
   if (f.mode != mode) {
     file_fail_with(ERROR_FILE_NOT_OPEN, EBADF, mode == FileMode::Read ? "read" : "write", f.name,
@@ -66,10 +74,7 @@ void open_checked(TextFile& f, int flags, FileMode mode, std::string_view purpos
   struct stat st {};
   const int fd = open_regular(f.name, flags, &code, &cause, &st);
   if (fd < 0) file_fail_with(code, cause, "open", f.name, purpose, where);
-  attach(f, fd, mode);
-  f.dev = st.st_dev;
-  f.ino = st.st_ino;
-  f.opened_size = st.st_size;
+  attach_opened(f, fd, mode, st);
 }
 
 }  // namespace
@@ -107,10 +112,7 @@ int text_try_open_read(TextFile& f, Site where) {
   struct stat st {};
   const int fd = open_to_read(f.name, true, &code, &cause, &st, where);
   if (fd < 0) return code;
-  attach(f, fd, FileMode::Read);
-  f.dev = st.st_dev;
-  f.ino = st.st_ino;
-  f.opened_size = st.st_size;
+  attach_opened(f, fd, FileMode::Read, st);
   return 0;
 }
 
@@ -140,10 +142,7 @@ bool text_open_change_at_once(TextFile& f) {
     struct stat st {};
     const int fd = open_regular(f.name, O_RDWR, &code, &cause, &st);
     if (fd < 0) return false;
-    attach(f, fd, FileMode::Write);
-    f.dev = st.st_dev;
-    f.ino = st.st_ino;
-    f.opened_size = st.st_size;
+    attach_opened(f, fd, FileMode::Write, st);
   }
   if (try_lock_whole_file(f.fd, true) == LockResult::Busy) {
     text_bind(f, f.name);  // closed: nothing was written, nothing to lose
@@ -158,10 +157,7 @@ int text_try_open_ahead(TextFile& f, bool write, int* cause, Site where) {
     struct stat st {};
     const int fd = open_regular(f.name, O_RDWR, &code, cause, &st);
     if (fd >= 0) {
-      attach(f, fd, FileMode::Write);
-      f.dev = st.st_dev;
-      f.ino = st.st_ino;
-      f.opened_size = st.st_size;
+      attach_opened(f, fd, FileMode::Write, st);
       return 0;
     }
     // Answered as the open for reading answers: a file that may only be
@@ -171,10 +167,7 @@ int text_try_open_ahead(TextFile& f, bool write, int* cause, Site where) {
   struct stat st {};
   const int fd = open_to_read(f.name, true, &code, cause, &st, where);
   if (fd < 0) return code;
-  attach(f, fd, FileMode::Read);
-  f.dev = st.st_dev;
-  f.ino = st.st_ino;
-  f.opened_size = st.st_size;
+  attach_opened(f, fd, FileMode::Read, st);
   return 0;
 }
 
