@@ -12,6 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "files/text_file.h"
+#include "support/temp_dir.h"
+
 namespace {
 
 struct Shape {
@@ -121,6 +124,44 @@ TEST(FileEdit, BytesNoInstantOfTheEditCanHoldAreNotExplained) {
   const Shape removal{"", entry + lines(0, 5), lines(0, 5)};
   EXPECT_FALSE(edit_extent("A new day.\r\n", removal.edit()).has_value());
   EXPECT_FALSE(edit_extent("X" + lines(0, 5), removal.edit()).has_value());
+}
+
+// A rewrite looks at the file's bytes again right before it writes, to
+// its true end, however large the file: bytes another program rewrote
+// without the lock, anywhere, leave the file as that program wrote it.
+TEST(FileEdit, ARewriteWritesNothingOverBytesRewrittenSinceItWasStated) {
+  const std::string entry = "/bbs/igm/ORVEK.EXE * /bbs/lord/\r\n`%Qu`7or`8ix O`7rv`%ek\r\n";
+  const std::string big = lines(0, 3000);  // far more than one read's piece
+  const std::string before = entry + big + entry;
+  struct Case {
+    const char* name;
+    std::size_t changed;  // the byte another program changed, npos: none
+  };
+  const std::vector<Case> cases = {
+      {"untouched", std::string::npos},
+      {"its first byte", 0},
+      {"a byte far into the file", before.size() / 2},
+      {"its last byte", before.size() - 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    dir.write("3RDPARTY.DAT", before);
+    TextFile f;
+    text_bind(f, dir / "3RDPARTY.DAT");
+    text_open_rewrite(f);
+    FileEdit edit = rewrite_edit(f.fd, f.name, 0, before, big);
+    std::string now = before;
+    if (c.changed != std::string::npos) {
+      now[c.changed] = now[c.changed] == 'X' ? 'Y' : 'X';
+      dir.write("3RDPARTY.DAT", now);
+    }
+    EditWritten written;
+    ASSERT_EQ(write_edit(edit, &written), 0);
+    text_close(f);
+    EXPECT_EQ(written.moved, c.changed != std::string::npos);
+    EXPECT_EQ(dir.read("3RDPARTY.DAT"), written.moved ? now : big);
+  }
 }
 
 }  // namespace

@@ -252,6 +252,26 @@ int write_append(const FileEdit& edit, EditWritten* w) {
   return io_sync(edit.fd);
 }
 
+// Whether the file's bytes from `at` to its true end are `expected`, read
+// and compared a piece at a time: a rewrite of a registry of a million
+// lines holds it twice (as it was and as it becomes), and the look before
+// the write adds no third copy. 0, or the host error of a failed read.
+int tail_is(int fd, off_t at, std::string_view expected, bool* same) {
+  constexpr std::size_t kPiece = 64 * 1024;
+  *same = false;
+  std::string piece;
+  for (std::size_t done = 0;; done += piece.size()) {
+    if (const int e = io_read_at(fd, at + static_cast<off_t>(done), kPiece, &piece); e != 0) {
+      return e;
+    }
+    if (expected.substr(done, piece.size()) != piece) return 0;  // other bytes, or more
+    if (piece.size() < kPiece) {
+      *same = done + piece.size() == expected.size();
+      return 0;
+    }
+  }
+}
+
 int write_rewrite(const FileEdit& edit, EditWritten* w) {
   const off_t old_end = edit.at + static_cast<off_t>(edit.before.size());
   const off_t new_end = edit.at + static_cast<off_t>(edit.after.size());
@@ -264,9 +284,9 @@ int write_rewrite(const FileEdit& edit, EditWritten* w) {
   // Looked at again right before the write, as an append is: a program
   // that takes no lock may have rewritten the bytes the edit was decided
   // on, and they are never written over.
-  std::string now;
-  if (const int e = read_tail(edit.fd, edit.at, &now); e != 0) return e;
-  if (now != edit.before) {
+  bool same = false;
+  if (const int e = tail_is(edit.fd, edit.at, edit.before, &same); e != 0) return e;
+  if (!same) {
     w->moved = true;
     return 0;
   }

@@ -40,7 +40,13 @@ std::size_t new_position(const ByteEdits& edits, std::size_t at, bool end) {
 }  // namespace
 
 std::string apply_edits(std::string_view bytes, const ByteEdits& edits) {
+  // Room for the result at once: grown piece by piece, the result of an
+  // edit in the middle of a registry of a million lines would for an
+  // instant hold its old room and a larger one beside the old bytes.
+  long size = static_cast<long>(bytes.size());
+  for (const ByteEdit& e : edits) size += growth(e);
   std::string out;
+  if (size > 0) out.reserve(static_cast<std::size_t>(size));
   std::size_t kept_from = 0;
   for (const ByteEdit& e : edits) {
     out.append(bytes.substr(kept_from, e.from - kept_from));
