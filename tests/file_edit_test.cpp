@@ -12,7 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "files/disk.h"
 #include "files/text_file.h"
+#include "support/failing_disk.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -162,6 +164,51 @@ TEST(FileEdit, ARewriteWritesNothingOverBytesRewrittenSinceItWasStated) {
     EXPECT_EQ(written.moved, c.changed != std::string::npos);
     EXPECT_EQ(dir.read("3RDPARTY.DAT"), written.moved ? now : big);
   }
+}
+
+// A rewrite stated on the bytes read, its new bytes made in the room of
+// the old ones for the write, writes what its edits give, and holds the
+// old bytes as they were afterwards, also where the write fails (they are
+// what a take-back puts back).
+TEST(FileEdit, ARewriteStatedOnTheBytesReadWritesWhatItsEditsGive) {
+  const std::string entry = "/bbs/igm/ORVEK.EXE * /bbs/lord/\r\n`%Qu`7or`8ix O`7rv`%ek\r\n";
+  const std::string before = entry + lines(0, 3000) + entry + lines(0, 5) + entry;
+  const ByteEdits removal = {
+      {0, entry.size(), ""},
+      {entry.size() + lines(0, 3000).size(), 2 * entry.size() + lines(0, 3000).size(), ""},
+      {before.size() - entry.size(), before.size(), ""}};
+  const ByteEdits longer = {{0, entry.size(), "/bbs/doors/orvek/ORVEK.EXE * /bbs/lord/\r\n"}};
+  for (const ByteEdits& edits : {removal, longer}) {
+    for (const bool failing : {false, true}) {
+      SCOPED_TRACE(std::string(edits.size() > 1 ? "removal" : "longer") +
+                   (failing ? ", the write failing" : ""));
+      TempDir dir;
+      dir.write("3RDPARTY.DAT", before);
+      TextFile f;
+      text_bind(f, dir / "3RDPARTY.DAT");
+      text_open_rewrite(f);
+      FileEdit edit = rewrite_edit(edits);
+      edit.fd = f.fd;
+      edit.name = f.name;
+      state_rewrite(edit, before);
+      EXPECT_TRUE(edit.changes());
+      FailingDisk full("pwrite", ENOSPC);
+      std::optional<DiskInUse> use;
+      if (failing) use.emplace(full);
+      EditWritten written;
+      EXPECT_EQ(write_edit(edit, &written), failing ? ENOSPC : 0);
+      use.reset();
+      text_close(f);
+      EXPECT_EQ(edit.before, before);
+      EXPECT_EQ(dir.read("3RDPARTY.DAT"), failing ? before : apply_edits(before, edits));
+      hold_after(edit);
+      EXPECT_EQ(edit.after, apply_edits(before, edits));
+    }
+  }
+  // Edits that leave the bytes as they were change nothing.
+  FileEdit same = rewrite_edit({{0, 1, ""}, {1, 2, "/b"}});
+  state_rewrite(same, entry);
+  EXPECT_FALSE(same.changes());
 }
 
 }  // namespace

@@ -112,7 +112,33 @@ FileEdit rewrite_edit(ByteEdits edits) {
 void state_rewrite(FileEdit& edit, std::string bytes) {
   bytes.erase(0, static_cast<std::size_t>(edit.at));
   edit.before = std::move(bytes);
+  edit.after.clear();
+  edit.after_pending = true;
+}
+
+bool FileEdit::changes() const {
+  if (!after_pending) return before != after;
+  if (edited_size(before, edits) != before.size()) return true;
+  // As long as before: compared piece by piece where the result has each.
+  std::size_t kept = 0;
+  std::size_t at = 0;
+  const std::string_view old(before);
+  auto differs = [&](std::string_view piece) {
+    const bool d = old.substr(at, piece.size()) != piece;
+    at += piece.size();
+    return d;
+  };
+  for (const ByteEdit& e : edits) {
+    if (differs(old.substr(kept, e.from - kept)) || differs(e.put)) return true;
+    kept = e.to;
+  }
+  return differs(old.substr(kept));
+}
+
+void hold_after(FileEdit& edit) {
+  if (!edit.after_pending) return;
   edit.after = apply_edits(edit.before, edit.edits);
+  edit.after_pending = false;
 }
 
 FileEdit append_edit(off_t size, std::string_view last, std::string_view lines) {
@@ -272,9 +298,23 @@ int tail_is(int fd, off_t at, std::string_view expected, bool* same) {
   }
 }
 
-int write_rewrite(const FileEdit& edit, EditWritten* w) {
+// Writes the new bytes of `edit` over the old from its offset: its
+// `after`, or, pending, made in the room of `before` for the instant of
+// the write where the edits let them be, put back however the write ends.
+int write_new_bytes(FileEdit& edit) {
+  if (edit.after_pending && EditsInPlace::fits(edit.edits)) {
+    const EditsInPlace made(edit.before, edit.edits);
+    return io_write_at(edit.fd, edit.at, made.result());
+  }
+  hold_after(edit);
+  return io_write_at(edit.fd, edit.at, edit.after);
+}
+
+int write_rewrite(FileEdit& edit, EditWritten* w) {
   const off_t old_end = edit.at + static_cast<off_t>(edit.before.size());
-  const off_t new_end = edit.at + static_cast<off_t>(edit.after.size());
+  const std::size_t after_size =
+      edit.after_pending ? edited_size(edit.before, edit.edits) : edit.after.size();
+  const off_t new_end = edit.at + static_cast<off_t>(after_size);
   off_t size = 0;
   if (const int e = io_size(edit.fd, &size); e != 0) return e;
   if (size != old_end) {
@@ -291,7 +331,7 @@ int write_rewrite(const FileEdit& edit, EditWritten* w) {
     return 0;
   }
   w->writing = true;
-  if (const int e = io_write_at(edit.fd, edit.at, edit.after); e != 0) return e;
+  if (const int e = write_new_bytes(edit); e != 0) return e;
   if (new_end < old_end) {
     // The cut is made only while nothing has been appended behind the old
     // bytes: it never takes another program's bytes with it.
@@ -309,7 +349,7 @@ int write_rewrite(const FileEdit& edit, EditWritten* w) {
 
 }  // namespace
 
-int write_edit(const FileEdit& edit, EditWritten* written) {
+int write_edit(FileEdit& edit, EditWritten* written) {
   *written = EditWritten{};
   return edit.append ? write_append(edit, written) : write_rewrite(edit, written);
 }

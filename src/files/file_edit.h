@@ -47,9 +47,19 @@ struct FileEdit {
   ByteEdits edits;
   bool append = false;  // written as an append (above)
   std::string lines;    // an append's text, before a line end is put in front of it
+  // A rewrite stated on the bytes read (state_rewrite) whose new bytes are
+  // not built yet: `after` is empty, and what it stands for is
+  // apply_edits(before, edits). The write makes them in the room of
+  // `before` itself for its instant where the edits take out more than
+  // they put (file_edit.cpp), so that the file is held once; hold_after
+  // builds them wherever they are looked at.
+  bool after_pending = false;
 
-  bool changes() const { return before != after; }
+  bool changes() const;
 };
+
+// Builds the new bytes of a rewrite whose `after` is pending.
+void hold_after(FileEdit& edit);
 
 // A rewrite of the file open on `fd` from `at` on, from `before` to `after`.
 FileEdit rewrite_edit(int fd, std::string_view name, off_t at, std::string before,
@@ -59,8 +69,9 @@ FileEdit rewrite_edit(int fd, std::string_view name, off_t at, std::string befor
 // at least one), from where the first begins.
 FileEdit rewrite_edit(ByteEdits edits);
 // States a planned rewrite on `bytes`, every byte of the file as read under
-// its lock, handed over rather than copied (a registry of a million lines
-// is held twice at most, as it was and as it becomes).
+// its lock, handed over rather than copied, its new bytes left pending (a
+// registry of a million lines is held once where entries are taken out,
+// and twice at most, as it was and as it becomes).
 void state_rewrite(FileEdit& edit, std::string bytes);
 
 // The append of `lines` to a file of `size` bytes whose last bytes are
@@ -113,7 +124,9 @@ struct EditWritten {
 // Writes an edit as described above and waits until the disk holds it.
 // An append looks at the file again right before it writes. 0, or the
 // host error of the step that failed.
-int write_edit(const FileEdit& edit, EditWritten* written);
+// A rewrite whose `after` is pending is written from the room of `before`,
+// which it holds as it was again on its way out.
+int write_edit(FileEdit& edit, EditWritten* written);
 
 // The file's bytes from `at` to its end.
 int read_tail(int fd, off_t at, std::string* tail);

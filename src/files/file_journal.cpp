@@ -83,6 +83,7 @@ const std::string& back_to_of(const Change& c, std::size_t i) {
 // Before an edit is stated again: what it was to give and what it found,
 // kept apart from it.
 void keep_ends(Change& c, std::size_t i) {
+  hold_after(c.files[i].edit);
   if (!c.files[i].target) c.files[i].target = c.files[i].edit.after;
   if (!c.files[i].back_to) c.files[i].back_to = c.files[i].edit.before;
   c.files[i].edit.edits.clear();  // no longer edits of the bytes it finds
@@ -157,6 +158,7 @@ std::optional<EditExtent> landed_later(const std::string& tail, const FileEdit& 
 // appended as LORD does cut the file at its Ctrl-Z first: c.cut says so,
 // and the change is then to end as such an append would have left it.
 int catch_up(Change& c, std::size_t i, std::string* tail, bool* explained) {
+  hold_after(c.files[i].edit);  // what it is told from
   const FileEdit& e = c.files[i].edit;
   off_t size = 0;
   if (const int error = io_size(e.fd, &size); error != 0) return error;
