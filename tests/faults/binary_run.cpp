@@ -3,13 +3,12 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <functional>
+#include <optional>
 #include <string>
 
 #include "e2e/orvek_binary.h"
 #include "pty/pty_terminal.h"
 #include "support/build_paths.h"
-#include "support/screen_texts.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -20,114 +19,55 @@ constexpr const char* kWrapper =
     "LD_PRELOAD=\"$PRELOAD\" \"$BIN\" \"$@\" >\"$OUT/stdout\" 2>\"$OUT/stderr\"\n"
     "echo $? >\"$OUT/status\"\n";
 
-constexpr int kStepTimeoutMs = 10000;
+constexpr int kStepTimeoutMs = 15000;
 
-// Drives the program through its screens as the in-process operator does,
-// waiting on what the screen shows rather than on time. A step that finds
-// the program ended, or a screen it does not know, stops the drive.
-class Driver {
- public:
-  Driver(PtyTerminal& t, SeamRun& run) : t_(t), run_(run) {}
+// The screen the terminal shows, as the operator sees it.
+ShownScreen shown(const PtyTerminal& t) {
+  ShownScreen s;
+  for (int r = 1; r <= t.rows(); ++r) s.rows.push_back(t.row_text(r));
+  s.cursor_col = t.cursor_col();
+  s.cursor_row = t.cursor_row();
+  return s;
+}
 
-  // The wait ends as soon as the screen cannot come to show what is
-  // awaited (PtyTerminal::wait_for): the program ended, or waits for a key
-  // with another screen.
-  bool await(const std::function<bool()>& condition, int timeout_ms = kStepTimeoutMs) {
-    if (t_.wait_for(condition, timeout_ms)) return true;
-    if (t_.wait_exit(0)) return false;
-    run_.stuck_screen.clear();
-    for (int r = 1; r <= t_.rows(); ++r) run_.stuck_screen += t_.row_text(r) + "\n";
-    return false;
-  }
+bool same(const ShownScreen& a, const ShownScreen& b) {
+  return a.rows == b.rows && a.cursor_col == b.cursor_col && a.cursor_row == b.cursor_row;
+}
 
-  bool main_menu() const {
-    return t_.row_text(1).find(kMainTitle) != std::string::npos && t_.row_text(6) == kMainQuit &&
-           t_.row_text(10).empty() && t_.cursor_row() == 8 && t_.cursor_col() == 1;
-  }
-  bool configuration_menu() const {
-    return t_.row_text(1) == kConfigTitle && t_.row_text(8) == kConfigQuit &&
-           t_.row_text(10).empty() && t_.cursor_row() == 9 && t_.cursor_col() == 1;
-  }
-  int rows_holding(const std::string& text) const {
-    int n = 0;
-    for (int r = 1; r <= t_.rows(); ++r) n += t_.row_text(r) == text;
-    return n;
-  }
-  // The prompt stands for the `nth` time with the cursor on the empty row
-  // below it.
-  bool prompt_ready(const std::string& prompt, int nth) const {
-    const int row = t_.cursor_row();
-    return rows_holding(prompt) == nth && row > 1 && t_.row_text(row - 1) == prompt &&
-           t_.row_text(row).empty() && t_.cursor_col() == 1;
-  }
-
-  // Answers a directory dialogue until the configuration menu is back: a
-  // failed probe shows its miss, waits two seconds and asks again.
-  bool directory(char key, const std::string& prompt, const std::string& dir) {
-    t_.send(std::string(1, key));
-    for (int asked = 1;; ++asked) {
-      if (!await([&] { return prompt_ready(prompt, asked); })) return false;
-      if (asked > 1) ++run_.misses_shown;
-      t_.send(dir + "\r");
-      if (!await([&] { return configuration_menu() || prompt_ready(prompt, asked + 1); }, 15000)) {
-        return false;
-      }
-      if (configuration_menu()) return true;
-    }
-  }
-
-  bool name(char key, const std::string& prompt, const std::string& text) {
-    t_.send(std::string(1, key));
-    if (!await([&] { return prompt_ready(prompt, 1); })) return false;
-    t_.send(text + "\r");
-    return await([&] { return configuration_menu(); });
-  }
-
-  void quit() {
-    t_.send("Q");
-    if (!await([&] {
-          return t_.row_text(10) == kQuitQuestion && t_.cursor_row() == 10 && t_.cursor_col() == 27;
-        })) {
+// Drives the program through its screens as the in-process operator does:
+// the keys come from `who`, asked each time the screen has changed since
+// the last keys to one it knows, or the program waits for a key with the
+// screen as it is (PtyTerminal::wait_for), rather than after a time. A
+// run that ended stops the drive; a screen the operator has no keys for is
+// where the run stuck.
+void operate(PtyTerminal& t, MenuOperator& who, SeamRun& run) {
+  std::optional<ShownScreen> answered;  // the screen the last keys were for
+  for (;;) {
+    bool changed = !answered;
+    t.wait_for(
+        [&] {
+          const ShownScreen now = shown(t);
+          changed = changed || !same(now, *answered);
+          if (!changed) return false;
+          return who.knows(now);
+        },
+        kStepTimeoutMs);
+    if (t.wait_exit(0)) return;
+    const ShownScreen now = shown(t);
+    const std::string keys = who.keys_for(now);
+    if (keys.empty()) {
+      run.stuck_screen.clear();
+      for (const std::string& row : now.rows) run.stuck_screen += row + "\n";
       return;
     }
-    t_.send("Y");
+    t.send(keys);
+    answered = now;
   }
+}
 
-  void configure(const Board& board, const std::string& sysop, const std::string& bbs) {
-    if (!await([&] { return main_menu(); })) return;
-    t_.send("C");
-    if (!await([&] { return configuration_menu(); })) return;
-    if (!directory('L', kLordPrompt, board.lord_dir())) return;
-    if (!directory('M', kModulePrompt, board.module_dir())) return;
-    if (!name('S', kSysopPrompt, sysop)) return;
-    if (!name('B', kBbsPrompt, bbs)) return;
-    t_.send("Q");
-    if (!await([&] { return main_menu(); })) return;
-    quit();
-  }
-
-  void install() {
-    if (!await([&] { return main_menu(); })) return;
-    t_.send("I");
-    auto installed = [&] { return t_.row_text(1) == kInstalled; };
-    auto refused = [&] { return t_.row_text(1) == kRunConfigFirst; };
-    if (!await([&] { return installed() || refused(); })) return;
-    if (refused()) {
-      ++run_.misses_shown;
-      t_.send(" ");
-    }
-    if (!await([&] { return main_menu(); })) return;
-    quit();
-  }
-
- private:
-  PtyTerminal& t_;
-  SeamRun& run_;
-};
-
-// The program run on `board` with `args`, `drive` at its screens.
-SeamRun binary_run(const Board& board, const std::vector<std::string>& args,
-                   const std::function<void(Driver&)>& drive) {
+// The program run on `board` with `args`, `who` at its screens (none: a
+// command, left to run to its end).
+SeamRun binary_run(const Board& board, const std::vector<std::string>& args, MenuOperator* who) {
   const std::string records = board.new_records();
   write_file(records + "run.sh", kWrapper);
   PtyOptions pty;
@@ -147,8 +87,10 @@ SeamRun binary_run(const Board& board, const std::vector<std::string>& args,
   SeamRun run;
   {
     PtyTerminal t(pty);
-    Driver driver(t, run);
-    drive(driver);
+    if (who != nullptr) {
+      operate(t, *who, run);
+      run.misses_shown = who->misses_shown();
+    }
     if (run.stuck_screen.empty() && t.wait_exit(kStepTimeoutMs)) {
       const std::string status = read_file(records + "status");
       if (!status.empty()) run.status = std::stoi(status);
@@ -165,15 +107,10 @@ SeamRun binary_run(const Board& board, const std::vector<std::string>& args,
 
 SeamRun binary_screens(const Board& board, Operator who, const std::string& sysop,
                        const std::string& bbs) {
-  return binary_run(board, {}, [&](Driver& d) {
-    if (who == Operator::Configure) {
-      d.configure(board, sysop, bbs);
-    } else {
-      d.install();
-    }
-  });
+  MenuOperator at_keys(who, board.lord_dir(), board.module_dir(), sysop, bbs);
+  return binary_run(board, {}, &at_keys);
 }
 
 SeamRun binary_command(const Board& board, const std::vector<std::string>& args) {
-  return binary_run(board, args, [](Driver&) {});
+  return binary_run(board, args, nullptr);
 }

@@ -23,7 +23,6 @@
 #include "files/disk.h"
 #include "process/program_exit.h"
 #include "screens/main_menu.h"
-#include "support/screen_texts.h"
 #include "support/scripted_console.h"
 #include "terminal/console.h"
 
@@ -206,18 +205,16 @@ class SeamDisk : public HostDisk {
   std::map<int, File> files_;
 };
 
-// An operator at the keyboard who reads the screen before each key: what
-// is typed next depends on what is shown, so a directory asked for again
-// after a miss is answered again, as a person would.
+// The operator's keys, in-process: asked for the screen as it stands
+// each time the program waits for a key and none typed is left.
 class Operating : public KeySource {
  public:
-  Operating(Operator who, const Board& board, std::string sysop, std::string bbs)
-      : who_(who), board_(board), sysop_(std::move(sysop)), bbs_(std::move(bbs)) {}
-
-  int misses_shown = 0;
+  explicit Operating(MenuOperator& who) : who_(who) {}
 
   Key wait_key() override {
-    if (pending_.empty()) answer();
+    if (pending_.empty()) {
+      for (unsigned char c : who_.keys_for(shown())) pending_.push_back(char_key(c));
+    }
     if (pending_.empty()) throw ScriptEnded{};
     const Key k = pending_.front();
     pending_.pop_front();
@@ -230,58 +227,20 @@ class Operating : public KeySource {
   void discard_pending() override { pending_.clear(); }
 
  private:
-  static std::string row(int r) {
+  static ShownScreen shown() {
+    ShownScreen s;
     char buffer[SCREEN_COLS];
-    std::string s(model_row_text(console_screen(), r, buffer));
-    while (!s.empty() && s.back() == ' ') s.pop_back();
+    for (int r = 1; r <= SCREEN_ROWS; ++r) {
+      std::string row(model_row_text(console_screen(), r, buffer));
+      while (!row.empty() && row.back() == ' ') row.pop_back();
+      s.rows.push_back(std::move(row));
+    }
+    s.cursor_col = console_screen().col;
+    s.cursor_row = console_screen().row;
     return s;
   }
-  static bool cursor_at(int col, int r) {
-    return console_screen().col == col && console_screen().row == r;
-  }
-  void type(const std::string& text) {
-    for (unsigned char c : text) pending_.push_back(char_key(c));
-  }
 
-  // The keys for the screen as it stands; none when it is not one the
-  // operator knows.
-  void answer() {
-    if (row(1).find(kMainTitle) != std::string::npos && row(6) == kMainQuit && cursor_at(1, 8)) {
-      // The first visit does the work; the next one quits.
-      type(menu_visits_++ > 0 ? "Q" : who_ == Operator::Configure ? "C" : "I");
-      return;
-    }
-    if (row(10) == kQuitQuestion && cursor_at(27, 10)) return type("Y");
-    if (row(1) == kRunConfigFirst) {
-      ++misses_shown;
-      return type(" ");
-    }
-    if (row(1) == kConfigTitle && row(8) == kConfigQuit && cursor_at(1, 9)) {
-      static constexpr char kFields[] = "LMSBQ";
-      if (next_field_ < 5) type(std::string(1, kFields[next_field_++]));
-      return;
-    }
-    // A dialogue: its prompt on the row above the cursor.
-    const int r = console_screen().row;
-    if (r < 2 || console_screen().col != 1 || !row(r).empty()) return;
-    const std::string prompt = row(r - 1);
-    const std::string reply = prompt == kLordPrompt     ? board_.lord_dir()
-                              : prompt == kModulePrompt ? board_.module_dir()
-                              : prompt == kSysopPrompt  ? sysop_
-                              : prompt == kBbsPrompt    ? bbs_
-                                                        : std::string("\x01");
-    if (reply == "\x01") return;
-    misses_shown += prompt == last_prompt_;
-    last_prompt_ = prompt;
-    type(reply + "\r");
-  }
-
-  Operator who_;
-  const Board& board_;
-  std::string sysop_, bbs_;
-  int next_field_ = 0;
-  int menu_visits_ = 0;
-  std::string last_prompt_;
+  MenuOperator& who_;
   std::deque<Key> pending_;
 };
 
@@ -436,7 +395,8 @@ int Board::start_screens(Operator who, const SeamFault& fault, const std::string
                          const std::string& bbs) const {
   const std::string records = new_records();
   return start_child(records, fault, [&] {
-    Operating keys(who, *this, sysop, bbs);
+    MenuOperator at_keys(who, lord_dir(), module_dir(), sysop, bbs);
+    Operating keys(at_keys);
     RecordingDisplay display;
     VirtualClock clock;
     console_start(keys, display, clock);
@@ -454,8 +414,8 @@ int Board::start_screens(Operator who, const SeamFault& fault, const std::string
       console_stop();
       status = 124;
     }
-    std::string record =
-        std::to_string(display.restores) + " " + std::to_string(keys.misses_shown) + "\n" + stuck;
+    std::string record = std::to_string(display.restores) + " " +
+                         std::to_string(at_keys.misses_shown()) + "\n" + stuck;
     write_file(records + "screens", record);
     return status;
   });

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "faults/call_log.h"
+#include "faults/menu_operator.h"
 #include "support/temp_dir.h"
 
 // The call of the seam to fail: the `nth` call named `call` (a Disk
@@ -52,12 +53,6 @@ struct SeamFault {
 // One call the file layer made, as the disk saw it (its call: the Disk
 // method's name).
 using SeamCall = LoggedCall;
-
-// What the operator does at the screens.
-enum class Operator {
-  Configure,  // C, L lord, M module, S sysop, B bbs, Q; then Q Y
-  Install,    // I (a key if it is refused); then Q Y
-};
 
 struct SeamRun {
   int status = -1;  // as the shell would see it: 128 + 9 when killed
