@@ -49,12 +49,32 @@ TempDir::TempDir() {
   if (::chdir(path_.c_str()) != 0) throw std::runtime_error("chdir failed");
 }
 
+namespace {
+
+// A test may leave a directory its owner can neither list nor write in (a
+// search-only LORD directory, one the run may not change): each directory
+// of the tree is given back its owner's rights, from the top down, so that
+// the tree can be removed by an ordinary user as by root, who needs none.
+// Links are not followed.
+void give_back_owner_rights(const std::filesystem::path& dir) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add, ec);
+  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    std::error_code type_ec;
+    if (it->symlink_status(type_ec).type() == fs::file_type::directory) {
+      give_back_owner_rights(it->path());
+    }
+  }
+}
+
+}  // namespace
+
 TempDir::~TempDir() {
   if (!previous_cwd_.empty()) [[maybe_unused]]
     int rc = ::chdir(previous_cwd_.c_str());
+  give_back_owner_rights(path_);
   std::error_code ec;
-  std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
-                               std::filesystem::perm_options::add, ec);
   std::filesystem::remove_all(path_, ec);
 }
 
