@@ -56,7 +56,7 @@ ansible-galaxy collection install --offline -p "$work/collections" "$tarball" >"
   fail "ansible-galaxy collection install"
 installed="$work/collections/ansible_collections/quorix/orvek"
 for file in plugins/modules/orvek_install.py plugins/modules/orvek_install_info.py \
-  plugins/module_utils/orvek.py roles/board/meta/argument_specs.yml playbooks/install.yml \
+  plugins/module_utils/orvek.py roles/board/meta/main.yml playbooks/install.yml \
   changelogs/changelog.yaml; do
   [ -f "$installed/$file" ] || fail "$file is not in the installed collection"
 done
