@@ -23,12 +23,6 @@
 
 namespace {
 
-std::size_t common_prefix_of(std::string_view a, std::string_view b) {
-  std::size_t k = 0;
-  while (k < a.size() && k < b.size() && a[k] == b[k]) ++k;
-  return k;
-}
-
 // How many times an edit is stated again because a program that takes no
 // lock keeps writing to the file, before the change gives up.
 constexpr int kMostRounds = 16;
@@ -367,7 +361,7 @@ bool cut_back(const FileEdit& e, const std::string& tail) {
 bool put_back_in_place(const FileEdit& e, const std::string& tail) {
   if (e.append) return false;
   const std::string& before = e.before;
-  const std::size_t written = common_prefix_of(tail, e.after);
+  const std::size_t written = common_prefix(tail, e.after);
   std::size_t upto = std::min(written, before.size());
   if (tail.size() > before.size()) {
     if (written < tail.size()) return false;  // not the new bytes, grown
@@ -376,8 +370,7 @@ bool put_back_in_place(const FileEdit& e, const std::string& tail) {
              tail.compare(upto, std::string::npos, before, upto, std::string::npos) != 0) {
     return false;
   }
-  const std::size_t from = common_prefix_of(tail, before);
-  constexpr off_t kPage = 4096;
+  const std::size_t from = common_prefix(tail, before);
   while (upto > from) {
     const off_t end = e.at + static_cast<off_t>(upto);
     const off_t page = std::max((end - 1) / kPage * kPage, e.at + static_cast<off_t>(from));
