@@ -446,17 +446,10 @@ void refuse_if_replaced(const FileEdit& e, const Site& where) {
     const FoundName found = find_dos_name(e.name);
     if (found.dos_error != 0)
       file_fail_with(found.dos_error, found.cause, "open", e.name, "", where);
-    int fd = -1;
-    const int error =
-        found.dir ? io_open_at(found.dir->fd(), found.last, O_PATH | O_CLOEXEC, 0, &fd) : ENOENT;
+    struct stat now;
+    const int error = found.dir ? io_look_at(found.dir->fd(), found.last, true, &now) : ENOENT;
     if (error != 0 && error != ENOENT) file_fail(error, false, "look at", e.name, where);
-    if (fd >= 0) {
-      struct stat now;
-      const int looked = io_stat(fd, &now);
-      io_close(fd);  // only a place: nothing to lose
-      if (looked != 0) file_fail(looked, false, "look at", e.name, where);
-      named = now.st_dev == written.st_dev && now.st_ino == written.st_ino;
-    }
+    if (error == 0) named = now.st_dev == written.st_dev && now.st_ino == written.st_ino;
   }
   if (named) return;
   runtime_error(ERROR_LOCK_VIOLATION,
@@ -470,13 +463,7 @@ void refuse_if_replaced(const FileEdit& e, const Site& where) {
 // host knows one.
 std::string owner_of(const JournalPlace& place) {
   struct stat st;
-  int fd;
-  if (io_open_at(place.dir(), place.journal(), O_PATH | O_NOFOLLOW | O_CLOEXEC, 0, &fd) != 0) {
-    return "the user who owns it";
-  }
-  const int e = io_stat(fd, &st);
-  io_close(fd);  // only looked at
-  if (e != 0) return "the user who owns it";
+  if (io_look_at(place.dir(), place.journal(), false, &st) != 0) return "the user who owns it";
   if (const passwd* pw = ::getpwuid(st.st_uid); pw != nullptr && pw->pw_name != nullptr) {
     return std::string(pw->pw_name) + " (uid " + std::to_string(st.st_uid) + ")";
   }
