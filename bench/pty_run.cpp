@@ -21,15 +21,7 @@ double ms_between(PtyTerminal::Clock::time_point from, PtyTerminal::Clock::time_
 
 std::string on_path(const std::string& name) {
   if (name.find('/') != std::string::npos) return name;
-  const char* path = std::getenv("PATH");
-  const std::string dirs = path != nullptr ? path : "/usr/bin:/bin";
-  for (std::size_t start = 0; start <= dirs.size();) {
-    const std::size_t end = std::min(dirs.find(':', start), dirs.size());
-    const std::string candidate = dirs.substr(start, end - start) + "/" + name;
-    if (::access(candidate.c_str(), X_OK) == 0) return candidate;
-    start = end + 1;
-  }
-  return name;
+  return find_on_path(name).value_or(name);
 }
 
 // The driver's own environment, with the terminal's type, a UTF-8 locale and
@@ -73,6 +65,18 @@ std::string screen_signature(const PtyTerminal& pty) {
 }
 
 }  // namespace
+
+std::optional<std::string> find_on_path(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  const std::string dirs = path != nullptr ? path : "/usr/bin:/bin";
+  for (std::size_t start = 0; start <= dirs.size();) {
+    const std::size_t end = std::min(dirs.find(':', start), dirs.size());
+    const std::string candidate = dirs.substr(start, end - start) + "/" + name;
+    if (::access(candidate.c_str(), X_OK) == 0) return candidate;
+    start = end + 1;
+  }
+  return std::nullopt;
+}
 
 PtyRun pty_run(const PtySubject& subject, const PtyRunOptions& options) {
   PtyRun run;

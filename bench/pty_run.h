@@ -5,6 +5,7 @@
 // memory.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -47,3 +48,6 @@ struct PtyRunOptions {
 };
 
 PtyRun pty_run(const PtySubject& subject, const PtyRunOptions& options);
+
+// Where a program of that name is on PATH, as a shell finds it.
+std::optional<std::string> find_on_path(const std::string& name);

@@ -2,8 +2,6 @@
 // orvek-install: registers the Quorix Orvek IGM with LORD. With no
 // arguments it runs its screens; with arguments, the command line.
 
-#include <unistd.h>
-
 #include <clocale>
 #include <string>
 
@@ -11,8 +9,8 @@
 #include "commands/drive_options.h"
 #include "commands/run_command.h"
 #include "process/exit_status.h"
+#include "process/problem_line.h"
 #include "process/program_exit.h"
-#include "process/write_all.h"
 #include "screens/run_screens.h"
 
 namespace {
@@ -23,7 +21,7 @@ int run_menus(const CommandLine& line) {
   try {
     std::string problem;
     if (!use_drive_map(line, &problem)) {
-      write_all(STDERR_FILENO, "orvek-install: " + problem + "\n");
+      tell_problem(problem);
       return EXIT_CHECK_FAILED;
     }
   } catch (const ProgramExit& end) {

@@ -46,11 +46,6 @@ ByteEdits settings_edits(const SettingsStep& step) {
   return edits;
 }
 
-// The first line of an entry, without its end.
-std::string first_line_of(const std::string& entry) {
-  return entry.substr(0, entry.find('\r'));
-}
-
 // Why a directory fails its probe: its file missing (with a hint when the
 // trailing slash alone is missing), or there and unreadable.
 std::string directory_problem(const DirectoryProbe& probe, const std::string& dir) {
@@ -100,7 +95,7 @@ bool entry_fits(const CommandLine& line, const Settings& s, Report& report) {
     return false;
   }
   if (!entry_recognised(s)) {
-    report.problem("the entry '" + printable_in_locale(first_line_of(lord_entry(s))) +
+    report.problem("the entry '" + printable_in_locale(first_line(lord_entry(s))) +
                    "' would not be found again in " + std::string(LORD_REGISTRY_FILE) + " as " +
                    std::string(MODULE_PROGRAM) +
                    " (it must begin its line or follow a '/' or '\\': the module directory "

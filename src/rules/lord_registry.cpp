@@ -91,12 +91,11 @@ bool same_directory(std::string_view a, std::string_view b) {
   return dos_drive_letter(a) && dos_drive_letter(b) && same_ignoring_case(a, b);
 }
 
-// The first line of `entry`, without its end.
+}  // namespace
+
 std::string_view first_line(std::string_view entry) {
   return without_line_end(entry.substr(0, entry.find('\n') + 1));
 }
-
-}  // namespace
 
 RegistryScan scan_registry(std::string_view bytes, std::string_view entry) {
   RegistryScan scan;

@@ -47,6 +47,9 @@ RegistryScan scan_registry(std::string_view bytes, std::string_view entry);
 // each install would append it anew, and uninstall leave it.
 bool entry_recognised(const Settings& s);
 
+// The first line of `entry`, without its end.
+std::string_view first_line(std::string_view entry);
+
 // Every entry of this IGM taken out, every other byte kept.
 ByteEdits removal_edits(const RegistryScan& scan);
 

@@ -109,14 +109,6 @@ TEST(LateAnswers, AreNeverTypedIntoAField) {
   EXPECT_EQ(t.cell(2, 4).fg, 0) << "the late colour answer counted: the key letters black";
 }
 
-// Bytes somewhere on the screen.
-bool shows(const PtyTerminal& t, const std::string& text) {
-  for (int row = 1; row <= t.rows(); ++row) {
-    if (t.row_text(row).find(text) != std::string::npos) return true;
-  }
-  return false;
-}
-
 bool configuration_at_rest(PtyTerminal& t, int timeout_ms) {
   return t.wait_for(
       [&] {
@@ -150,7 +142,7 @@ TEST_P(AnswersHeldBack, OpenNoDialogueAndTypeNothing) {
   ASSERT_TRUE(configuration_at_rest(t, 5000)) << "row 10: " << t.row_text(10);
   let_the_relay_run_dry(t, GetParam().answer_delay_ms + 5000);
   EXPECT_TRUE(configuration_at_rest(t, 100)) << "row 10: " << t.row_text(10);
-  EXPECT_FALSE(shows(t, "ffff")) << "the colour answer typed";
+  EXPECT_FALSE(t.shows("ffff")) << "the colour answer typed";
   EXPECT_EQ(t.cell(2, 4).fg, 0) << "the late colour answer counted: the key letters black";
   t.send("Q");
   ASSERT_TRUE(s.wait_for_menu());
@@ -219,7 +211,7 @@ TEST(AltKeysOnASlowLine, AreAltKeysWithinEscdelay) {
       "a");
   ASSERT_TRUE(t.wait_for_text(10, kLordPrompt, 5000));
   let_the_relay_run_dry(t, 5000);
-  EXPECT_TRUE(shows(t, "ab")) << "Alt-a cleared the line";
+  EXPECT_TRUE(t.shows("ab")) << "Alt-a cleared the line";
   t.send("\x1b");
   let_the_relay_run_dry(t, 5000);
   t.wait_for([] { return false; }, 400);  // past the Esc key's wait

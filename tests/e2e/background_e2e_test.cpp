@@ -140,13 +140,6 @@ void expect_legible(PtyTerminal& t, const std::string& screen,
   EXPECT_EQ(joined(faint_keys(t, keys)), "") << screen << ": key letters that do not stand out";
 }
 
-bool shows(const PtyTerminal& t, const std::string& text) {
-  for (int row = 1; row <= t.rows(); ++row) {
-    if (t.row_text(row).find(text) != std::string::npos) return true;
-  }
-  return false;
-}
-
 const std::vector<Emphasis> kMenuKeys = {{2, 4, 5}, {2, 5, 5}, {2, 6, 5}};
 const std::vector<Emphasis> kConfigurationKeys = {
     {2, 4, 5}, {2, 5, 5}, {2, 6, 5}, {2, 7, 5}, {2, 8, 5}};
@@ -195,7 +188,7 @@ void walk_the_screens(OrvekSession& s,
   ASSERT_TRUE(t.wait_for_text(14, kLordPrompt, 5000));
   check("the LORD directory missed", {});
   t.send(work + "/lord/\rm" + work + "/orvek/\rStyped name");
-  ASSERT_TRUE(t.wait_for([&] { return shows(t, "typed name"); }, 5000));
+  ASSERT_TRUE(t.wait_for([&] { return t.shows("typed name"); }, 5000));
   check("a name typed", {});
   t.send("\rbthe board\rQ");
   ASSERT_TRUE(s.wait_for_menu());

@@ -495,6 +495,13 @@ std::string PtyTerminal::screen_text() const {
   return s;
 }
 
+bool PtyTerminal::shows(std::string_view utf8) const {
+  for (int row = 1; row <= rows_; ++row) {
+    if (row_text(row).find(utf8) != std::string::npos) return true;
+  }
+  return false;
+}
+
 int PtyTerminal::cursor_col() const {
   VTermPos pos;
   vterm_state_get_cursorpos(vterm_obtain_state(emulator_->vt), &pos);

@@ -98,6 +98,8 @@ class PtyTerminal {
   std::string row_text(int row) const;
   // Every row so, each ended by a line feed.
   std::string screen_text() const;
+  // Whether some row contains the text.
+  bool shows(std::string_view utf8) const;
   CellInfo cell(int col, int row) const;  // 1-based
   int cursor_col() const;                 // 1-based
   int cursor_row() const;

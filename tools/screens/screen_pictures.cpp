@@ -37,19 +37,6 @@ ScreenShot snapshot(const PtyTerminal& t) {
   return shot;
 }
 
-std::string screen_text(const PtyTerminal& t) {
-  std::string s;
-  for (int row = 1; row <= t.rows(); ++row) s += t.row_text(row) + "\n";
-  return s;
-}
-
-bool any_row_has(const PtyTerminal& t, const std::string& text) {
-  for (int row = 1; row <= t.rows(); ++row) {
-    if (t.row_text(row).find(text) != std::string::npos) return true;
-  }
-  return false;
-}
-
 class Visit {
  public:
   Visit(PtyTerminal& t, std::string out_dir) : t_(t), out_dir_(std::move(out_dir)) {}
@@ -59,7 +46,7 @@ class Visit {
   void wait(const std::string& what, const std::function<bool()>& ready) {
     if (!t_.wait_for(ready, 10000)) {
       throw std::runtime_error("the screen never showed " + what + "; it shows:\n" +
-                               screen_text(t_));
+                               t_.screen_text());
     }
     t_.wait_for([] { return false; }, 200);
     // A screen shown for a while only (the install message stands for two
@@ -71,7 +58,7 @@ class Visit {
 
   void picture(const std::string& name, const std::string& title) {
     if (out_dir_.empty()) {
-      std::printf("---- %s\n%s", name.c_str(), screen_text(t_).c_str());
+      std::printf("---- %s\n%s", name.c_str(), t_.screen_text().c_str());
       return;
     }
     const std::string path = out_dir_ + "/" + name + ".svg";
@@ -118,9 +105,9 @@ void visit(const std::string& out_dir) {
   // pictures do not depend on where the run's temporary folder is.
   t.send("L");
   v.wait("the LORD directory dialogue",
-         [&] { return any_row_has(t, "Please enter full path to your LORD dir"); });
+         [&] { return t.shows("Please enter full path to your LORD dir"); });
   t.send("/bbs/lord/");
-  v.wait("the typed directory", [&] { return any_row_has(t, "/bbs/lord/"); });
+  v.wait("the typed directory", [&] { return t.shows("/bbs/lord/"); });
   v.picture("dialogue", "The LORD directory dialogue");
   t.send("\x01lord/\r");
   v.wait("the configuration screen again",
