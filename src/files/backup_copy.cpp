@@ -23,13 +23,8 @@ constexpr int kMostCopies = 1000;
 // through a place only (O_PATH): closing another descriptor of the file,
 // open for reading, would let go of the lock the change holds on it.
 mode_t mode_of(const CheckedDirectory& dir) {
-  int fd = -1;
-  if (io_open_at(dir.fd(), dir.file(), O_PATH | O_NOFOLLOW | O_CLOEXEC, 0, &fd) != 0) {
-    return 0600;
-  }
   struct stat st {};
-  const int e = io_stat(fd, &st);
-  io_close(fd);  // only a place
+  const int e = io_look_at(dir.fd(), dir.file(), false, &st);
   return e == 0 && S_ISREG(st.st_mode) ? static_cast<mode_t>(st.st_mode & 0777) : 0600;
 }
 

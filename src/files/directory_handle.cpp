@@ -68,13 +68,8 @@ int owner_of(int dir, uid_t* owner) {
 
 // Whether `name` in `dir` is a link (looked at without following it).
 int is_link(int dir, const std::string& name, bool* link) {
-  int fd;
-  if (const int e = io_open_at(dir, name, kPlaceOnly | O_NOFOLLOW | O_CLOEXEC, 0, &fd); e != 0) {
-    return e;
-  }
   struct stat st;
-  const int e = io_stat(fd, &st);
-  io_close(fd);
+  const int e = io_look_at(dir, name, false, &st);
   *link = e == 0 && S_ISLNK(st.st_mode);
   return e;
 }

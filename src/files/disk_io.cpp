@@ -205,6 +205,15 @@ int io_size(int fd, off_t* size) {
   return e;
 }
 
+int io_look_at(int dir, const std::string& name, bool follow_links, struct stat* st) {
+  int fd;
+  const int flags = O_PATH | O_CLOEXEC | (follow_links ? 0 : O_NOFOLLOW);
+  if (const int e = io_open_at(dir, name, flags, 0, &fd); e != 0) return e;
+  const int e = io_stat(fd, st);
+  io_close(fd);  // only a place: nothing to lose
+  return e;
+}
+
 int io_rename_at(int dir, const std::string& from, const std::string& to) {
   return outcome(
       again_if_interrupted([&] { return disk().renameat(dir, from.c_str(), to.c_str()); }));

@@ -50,6 +50,10 @@ int io_truncate(int fd, off_t length);
 
 int io_stat(int fd, struct stat* st);
 int io_size(int fd, off_t* size);
+// A look at the name `name` in `dir` through a descriptor that only names
+// its place (O_PATH, closed again): following a final link, or looking at
+// the link itself.
+int io_look_at(int dir, const std::string& name, bool follow_links, struct stat* st);
 // Names in the directory `dir` is open on.
 int io_rename_at(int dir, const std::string& from, const std::string& to);
 int io_unlink_at(int dir, const std::string& name);

@@ -16,13 +16,6 @@
 namespace {
 
 constexpr int kCreate = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
-// A name looked at, not opened for reading: a file the user cannot read
-// still has an owner to keep. A link is looked at itself.
-#ifdef O_PATH
-constexpr int kLookOnly = O_PATH | O_NOFOLLOW | O_CLOEXEC;
-#else
-constexpr int kLookOnly = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
-#endif
 
 // The files staged and not yet committed, for the way out that skips
 // destructors (exit from a signal's end): a few at most at once.
@@ -100,12 +93,11 @@ mode_t created_mode(mode_t mode) {
 // under the name, which is then not looked at again.
 std::optional<Ownership> ownership_for(int dir, const std::string& name, mode_t mode,
                                        bool maybe_there) {
+  // The name looked at, not opened for reading: a file the user cannot
+  // read still has an owner to keep. A link is looked at itself.
   struct stat st;
-  int fd = -1;
-  if (maybe_there && io_open_at(dir, name, kLookOnly, 0, &fd) == 0) {
-    const int e = io_stat(fd, &st);
-    io_close(fd);  // only looked at
-    if (e == 0 && S_ISREG(st.st_mode)) return Ownership{st.st_uid, st.st_gid, st.st_mode & 07777};
+  if (maybe_there && io_look_at(dir, name, false, &st) == 0 && S_ISREG(st.st_mode)) {
+    return Ownership{st.st_uid, st.st_gid, st.st_mode & 07777};
   }
   if (::geteuid() != 0 || io_stat(dir, &st) != 0 || st.st_uid == 0) return std::nullopt;
   return Ownership{st.st_uid, st.st_gid, created_mode(mode)};

@@ -7,18 +7,13 @@
 #include "files/disk_io.h"
 #include "files/end_mark.h"
 
-namespace {
-
 std::size_t common_prefix(std::string_view a, std::string_view b) {
   std::size_t k = 0;
   while (k < a.size() && k < b.size() && a[k] == b[k]) ++k;
   return k;
 }
 
-// A kernel stops a write that the program's end cuts short only where a
-// page of the file begins: at no other byte can a write that grows a file
-// have stopped.
-constexpr off_t kPage = 4096;
+namespace {
 
 // The longest part of `after`, written from `at` on, that `tail` can hold
 // written: all of it, or up to a page's start. `k` bytes of it match.

@@ -101,6 +101,14 @@ struct EditExtent {
 };
 std::optional<EditExtent> edit_extent(std::string_view tail, const FileEdit& edit);
 
+// A kernel stops a write that the program's end cuts short only where a
+// page of the file begins: at no other byte can a write that grows a file
+// have stopped.
+inline constexpr off_t kPage = 4096;
+
+// How many leading bytes `a` and `b` have in common.
+std::size_t common_prefix(std::string_view a, std::string_view b);
+
 // How many bytes of `after`, written from `at` on, `tail` holds written:
 // all of them, or as far as a page of the file begins (where a kernel
 // stops a write the program's end cuts short); 0 for none.

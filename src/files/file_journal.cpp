@@ -23,12 +23,6 @@
 
 namespace {
 
-std::size_t common_prefix_of(std::string_view a, std::string_view b) {
-  std::size_t k = 0;
-  while (k < a.size() && k < b.size() && a[k] == b[k]) ++k;
-  return k;
-}
-
 // How many times an edit is stated again because a program that takes no
 // lock keeps writing to the file, before the change gives up.
 constexpr int kMostRounds = 16;
@@ -367,7 +361,7 @@ bool cut_back(const FileEdit& e, const std::string& tail) {
 bool put_back_in_place(const FileEdit& e, const std::string& tail) {
   if (e.append) return false;
   const std::string& before = e.before;
-  const std::size_t written = common_prefix_of(tail, e.after);
+  const std::size_t written = common_prefix(tail, e.after);
   std::size_t upto = std::min(written, before.size());
   if (tail.size() > before.size()) {
     if (written < tail.size()) return false;  // not the new bytes, grown
@@ -376,8 +370,7 @@ bool put_back_in_place(const FileEdit& e, const std::string& tail) {
              tail.compare(upto, std::string::npos, before, upto, std::string::npos) != 0) {
     return false;
   }
-  const std::size_t from = common_prefix_of(tail, before);
-  constexpr off_t kPage = 4096;
+  const std::size_t from = common_prefix(tail, before);
   while (upto > from) {
     const off_t end = e.at + static_cast<off_t>(upto);
     const off_t page = std::max((end - 1) / kPage * kPage, e.at + static_cast<off_t>(from));
@@ -453,17 +446,10 @@ void refuse_if_replaced(const FileEdit& e, const Site& where) {
     const FoundName found = find_dos_name(e.name);
     if (found.dos_error != 0)
       file_fail_with(found.dos_error, found.cause, "open", e.name, "", where);
-    int fd = -1;
-    const int error =
-        found.dir ? io_open_at(found.dir->fd(), found.last, O_PATH | O_CLOEXEC, 0, &fd) : ENOENT;
+    struct stat now;
+    const int error = found.dir ? io_look_at(found.dir->fd(), found.last, true, &now) : ENOENT;
     if (error != 0 && error != ENOENT) file_fail(error, false, "look at", e.name, where);
-    if (fd >= 0) {
-      struct stat now;
-      const int looked = io_stat(fd, &now);
-      io_close(fd);  // only a place: nothing to lose
-      if (looked != 0) file_fail(looked, false, "look at", e.name, where);
-      named = now.st_dev == written.st_dev && now.st_ino == written.st_ino;
-    }
+    if (error == 0) named = now.st_dev == written.st_dev && now.st_ino == written.st_ino;
   }
   if (named) return;
   runtime_error(ERROR_LOCK_VIOLATION,
@@ -477,13 +463,7 @@ void refuse_if_replaced(const FileEdit& e, const Site& where) {
 // host knows one.
 std::string owner_of(const JournalPlace& place) {
   struct stat st;
-  int fd;
-  if (io_open_at(place.dir(), place.journal(), O_PATH | O_NOFOLLOW | O_CLOEXEC, 0, &fd) != 0) {
-    return "the user who owns it";
-  }
-  const int e = io_stat(fd, &st);
-  io_close(fd);  // only looked at
-  if (e != 0) return "the user who owns it";
+  if (io_look_at(place.dir(), place.journal(), false, &st) != 0) return "the user who owns it";
   if (const passwd* pw = ::getpwuid(st.st_uid); pw != nullptr && pw->pw_name != nullptr) {
     return std::string(pw->pw_name) + " (uid " + std::to_string(st.st_uid) + ")";
   }

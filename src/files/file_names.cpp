@@ -32,12 +32,8 @@ namespace {
 // Whether `name` in `dir` is a regular file, looked at through the name
 // as the open that failed followed it.
 bool is_regular(const DirectoryHandle& dir, const std::string& name) {
-  int fd;
-  if (io_open_at(dir.fd(), name, O_PATH | O_CLOEXEC, 0, &fd) != 0) return true;
   struct stat st;
-  const int e = io_stat(fd, &st);
-  io_close(fd);  // only looked at
-  return e != 0 || S_ISREG(st.st_mode);
+  return io_look_at(dir.fd(), name, true, &st) != 0 || S_ISREG(st.st_mode);
 }
 
 }  // namespace
