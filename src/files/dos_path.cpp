@@ -15,10 +15,6 @@
 
 namespace {
 
-bool is_separator(char c) {
-  return c == '/' || c == '\\';
-}
-
 // The spellings of one part, in the order they are tried.
 PathName part_of(const std::string& part) {
   if (part == "." || part == "..") return {{part}, false};
@@ -63,8 +59,9 @@ Directory drive_root(const Drive& d) {
   return drive_root(d, &failed);
 }
 
-// A name through the drive map: the names beneath a drive's directory in
-// their DOS spellings, walked beneath its handle.
+// A name through the drive map (where one is in effect): the names beneath
+// a drive's directory in their DOS spellings, walked beneath its handle;
+// with none, from this host's one root or the current directory.
 std::optional<PathNames> mapped_names(std::string_view name, int* cause) {
   const DosPlace place = resolve_dos_place(name, in_effect().map, in_effect().current);
   PathNames out;
@@ -162,26 +159,7 @@ std::optional<PathNames> dos_path_names(std::string_view name, int* cause) {
     *cause = CAUSE_NUL_IN_NAME;
     return std::nullopt;
   }
-  if (!in_effect().map.empty()) return mapped_names(name, cause);
-  PathNames out;
-  std::string_view rest = name;
-  if (rest.size() >= 2 && rest[1] == ':' && is_ascii_letter(rest[0])) {
-    rest.remove_prefix(2);
-    out.from_root = true;  // this host has one root
-  }
-  if (!rest.empty() && is_separator(rest.front())) out.from_root = true;
-  std::string current;
-  for (const char c : rest) {
-    if (!is_separator(c)) {
-      current.push_back(c);
-    } else if (!current.empty()) {
-      out.names.push_back(part_of(current));
-      current.clear();
-    }
-  }
-  out.ends_in_separator = current.empty() && !rest.empty() && is_separator(rest.back());
-  if (!current.empty()) out.names.push_back(part_of(current));
-  return out;
+  return mapped_names(name, cause);
 }
 
 int walk_error_code(const SafeOpen& failed) {

@@ -13,9 +13,6 @@ namespace {
 int wait_ms = 5000;
 constexpr int kRetryMs = 20;
 
-// Tries `attempt` (0 or a host error) until it succeeds, the file system
-// says it has no locks, or the wait is over. The pause between tries is
-// cut short by a signal, and a signal that ends the program ends it here.
 // What one try's answer says.
 LockResult answer_of(int e) {
   if (e == 0) return LockResult::Held;
@@ -26,6 +23,9 @@ LockResult answer_of(int e) {
   return LockResult::Busy;
 }
 
+// Tries `attempt` (0 or a host error) until it succeeds, the file system
+// says it has no locks, or the wait is over. The pause between tries is
+// cut short by a signal, and a signal that ends the program ends it here.
 template <typename Attempt>
 LockResult wait_for_lock(Attempt attempt) {
   const std::uint64_t deadline = monotonic_ms() + static_cast<std::uint64_t>(wait_ms);
