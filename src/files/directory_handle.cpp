@@ -233,10 +233,7 @@ Directory DirectoryHandle::walk_from(const Directory& base, const std::vector<Pa
   std::vector<std::unique_ptr<Place>> chain;
   std::vector<std::string> paths{base->path()};
   const auto fail = [&](int e, const std::string& path) {
-    *failure = SafeOpen{};
-    failure->error = e;
-    failure->stage = OpenStage::Directory;
-    failure->path = path;
+    *failure = directory_failure(e, path);
     return nullptr;
   };
   for (const PathName& name : names) {
@@ -280,9 +277,7 @@ Directory DirectoryHandle::current(SafeOpen* failure) {
   int fd;
   bool readable = false;
   if (const int e = open_place(AT_FDCWD, ".", 0, &fd, &readable); e != 0) {
-    *failure = SafeOpen{};
-    failure->error = e;
-    failure->stage = OpenStage::Directory;
+    *failure = directory_failure(e);
     return nullptr;
   }
   Directory here(new DirectoryHandle(fd, "", readable));
@@ -321,10 +316,7 @@ Directory DirectoryHandle::open(const PathNames& path, SafeOpen* failure) {
     if (!base) {
       int fd;
       if (const int e = io_open_at(AT_FDCWD, "/", kDirectory, 0, &fd); e != 0) {
-        *failure = SafeOpen{};
-        failure->error = e;
-        failure->stage = OpenStage::Directory;
-        failure->path = "/";
+        *failure = directory_failure(e, "/");
         return nullptr;
       }
       base = Directory(new DirectoryHandle(fd, "/"));
@@ -391,10 +383,7 @@ int DirectoryHandle::reader(int* fd) const {
 Directory DirectoryHandle::above(SafeOpen* failure) const {
   int fd;
   if (const int e = io_open_at(fd_, "..", kDirectory, 0, &fd); e != 0) {
-    *failure = SafeOpen{};
-    failure->error = e;
-    failure->stage = OpenStage::Directory;
-    failure->path = path_ + "../";
+    *failure = directory_failure(e, path_ + "../");
     return nullptr;
   }
   return Directory(new DirectoryHandle(fd, path_ + "../"));

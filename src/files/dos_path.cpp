@@ -94,9 +94,7 @@ void set_drive_map(DriveMap map, std::optional<char> current) {
 Directory drive_directory(char letter, SafeOpen* failure) {
   const Drive* d = in_effect().map.find(letter);
   if (d == nullptr) {
-    *failure = SafeOpen{};
-    failure->error = ENOENT;
-    failure->stage = OpenStage::Directory;
+    *failure = directory_failure(ENOENT);
     return nullptr;
   }
   return drive_root(*d, failure);

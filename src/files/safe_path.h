@@ -26,6 +26,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 class DirectoryHandle;
@@ -74,6 +75,15 @@ struct SafeOpen {
   // safe_find: the last name was there, in one of its spellings.
   bool there = false;
 };
+
+// A walk that stopped at a directory on its way: `error`, about `path`.
+inline SafeOpen directory_failure(int error, std::string path = {}) {
+  SafeOpen out;
+  out.error = error;
+  out.stage = OpenStage::Directory;
+  out.path = std::move(path);
+  return out;
+}
 
 // A host path taken as it is spelled: every name exactly, "/" separating.
 PathNames exact_names(const std::string& path);
